@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds Quillet and runs the whole test suite
+# against the embedded engine and a private Firebird server on loopback.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+
+work=$(mktemp -d /tmp/quillet-test.XXXXXX)
+export QUILLET_FB_PASSWORD="qt$(date +%s%N | sha256sum | cut -c1-12)"
+read -r port pid < <(scripts/fbserver.sh start "$work/fb" "$QUILLET_FB_PASSWORD")
+trap 'scripts/fbserver.sh stop "$work/fb"; rm -rf "$work"' EXIT
+export QUILLET_FB_HOST=127.0.0.1 QUILLET_FB_PORT=$port QUILLET_FB_USER=SYSDBA
+export QUILLET_FB_SERVER_DIR="$work/fb"   # lets the loss test stop and restart the server
+export QUILLET_FB_DATA="$work/fb/data"    # server-side database folder, owned by this user
+export FIREBIRD_LOCK="$work/embedded-lock"
+mkdir -p "$FIREBIRD_LOCK"
+cd build
+ctest --output-on-failure -j"$(nproc)" "$@"

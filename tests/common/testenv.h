@@ -1,0 +1,27 @@
+#pragma once
+// Test environment: every test runs in its own temporary folder, with the
+// documents and configuration folders pointed into it so nothing touches the
+// real home folder.
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace quillet::test {
+
+class TestEnv {
+public:
+    TestEnv();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Reads a whole file's bytes ("" when missing).
+QByteArray readBytes(const QString &fileName);
+// Writes bytes to a file, creating it.
+void writeBytes(const QString &fileName, const QByteArray &bytes);
+
+} // namespace quillet::test
