@@ -1,0 +1,50 @@
+#pragma once
+// Shared pieces of the database tests: the private test server (from the
+// environment the test command sets) and embedded database files.
+
+#include "connection.h"
+
+#include <QDir>
+#include <QString>
+
+namespace quillet::test {
+
+struct TestServer {
+    QString host = qEnvironmentVariable("QUILLET_FB_HOST", QStringLiteral("127.0.0.1"));
+    QString port = qEnvironmentVariable("QUILLET_FB_PORT");
+    QString user = qEnvironmentVariable("QUILLET_FB_USER", QStringLiteral("SYSDBA"));
+    QString password = qEnvironmentVariable("QUILLET_FB_PASSWORD");
+    QString dataDir = qEnvironmentVariable("QUILLET_FB_DATA");
+    QString serverDir = qEnvironmentVariable("QUILLET_FB_SERVER_DIR");
+    bool available() const { return !port.isEmpty() && !dataDir.isEmpty(); }
+    // host/port:path of a database file in the server's data folder
+    QString databaseName(const QString &file) const
+    {
+        return host + u'/' + port + u':' + QDir(dataDir).filePath(file);
+    }
+    QString serviceHost() const { return host + u'/' + port; }
+};
+
+// Fills a connection for a database name with the usual settings.
+inline void configure(db::DatabaseConnection &c, const QString &databaseName,
+                      const QString &user = QStringLiteral("SYSDBA"),
+                      const QString &password = QStringLiteral("masterkey"))
+{
+    c.setLibraryName(QStringLiteral("FBCLIENT.DLL"));
+    c.setDatabaseName(databaseName);
+    c.setUserName(user);
+    c.setPassWord(password);
+    c.setSQLDialect(3);
+    c.setParams({QStringLiteral("sql_dialect=3"), QStringLiteral("lc_ctype=WIN1252")});
+}
+
+// CREATE DATABASE statement for a file (embedded path or host/port:path).
+inline QString createStatement(const QString &databaseName, const QString &user,
+                               const QString &password)
+{
+    return QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' PAGE_SIZE 8192 "
+                          "DEFAULT CHARACTER SET WIN1252")
+        .arg(databaseName, user, password);
+}
+
+} // namespace quillet::test

@@ -1,0 +1,285 @@
+#include "connection.h"
+
+#include "textfile.h"
+
+namespace quillet::db {
+
+namespace {
+
+// Transaction existence block of isc_start_multiple.
+struct TransactionBlock {
+    isc_db_handle *database;
+    int tpbLength;
+    const char *tpb;
+};
+
+void addDpbText(QByteArray &dpb, char tag, const QByteArray &value)
+{
+    const qsizetype n = qMin<qsizetype>(value.size(), 255);
+    dpb.append(tag);
+    dpb.append(char(n));
+    dpb.append(value.constData(), n);
+}
+
+QString paramValue(const QStringList &params, const QString &name)
+{
+    for (const QString &line : params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+DatabaseConnection::DatabaseConnection(QObject *parent) : QObject(parent) {}
+
+DatabaseConnection::~DatabaseConnection()
+{
+    for (DatabaseTransaction *t : std::as_const(m_transactions))
+        t->m_connection = nullptr;
+    if (m_db) {
+        Status st;
+        for (DatabaseTransaction *t : std::as_const(m_transactions))
+            if (t->m_tr)
+                client().isc_rollback_transaction(st, &t->m_tr);
+        client().isc_detach_database(st, &m_db);
+    }
+}
+
+void DatabaseConnection::setLibraryName(const QString &name)
+{
+    if (name != m_libraryName && !m_db)
+        m_client.reset();
+    m_libraryName = name;
+}
+
+QString DatabaseConnection::CharacterSet() const
+{
+    return paramValue(m_params, QStringLiteral("lc_ctype")).toUpper();
+}
+
+FirebirdClientLibrary &DatabaseConnection::client() const
+{
+    if (!m_client) {
+        auto *self = const_cast<DatabaseConnection *>(this);
+        self->m_client = FirebirdClientLibrary::load(m_libraryName);
+    }
+    return *m_client;
+}
+
+QByteArray DatabaseConnection::encode(const QString &text) const
+{
+    return m_utf8 ? text.toUtf8() : encodeWindows1252(text);
+}
+
+QString DatabaseConnection::decode(const char *data, qsizetype size) const
+{
+    return m_utf8 ? QString::fromUtf8(data, size) : decodeWindows1252(QByteArrayView(data, size));
+}
+
+QByteArray DatabaseConnection::buildDpb() const
+{
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    if (!m_userName.isEmpty())
+        addDpbText(dpb, isc_dpb_user_name, m_userName.toUtf8());
+    if (!m_password.isEmpty())
+        addDpbText(dpb, isc_dpb_password, m_password.toUtf8());
+    if (!m_role.isEmpty())
+        addDpbText(dpb, isc_dpb_sql_role_name, m_role.toUtf8());
+    const QString charset = CharacterSet();
+    if (!charset.isEmpty())
+        addDpbText(dpb, isc_dpb_lc_ctype, charset.toLatin1());
+    dpb.append(char(isc_dpb_sql_dialect));
+    dpb.append(char(4));
+    const qint32 dialect = m_dialect;
+    dpb.append(reinterpret_cast<const char *>(&dialect), 4); // little-endian, as the DPB wants
+    return dpb;
+}
+
+void DatabaseConnection::attached()
+{
+    m_utf8 = CharacterSet() == QLatin1String("UTF8");
+    ++m_serial;
+    m_lostReported = false;
+    emit AfterConnect();
+}
+
+void DatabaseConnection::setConnected(bool connected)
+{
+    if (connected == Connected())
+        return;
+    if (connected) {
+        FirebirdClientLibrary &lib = client();
+        const QByteArray name = m_databaseName.toLocal8Bit();
+        const QByteArray dpb = buildDpb();
+        Status st;
+        isc_db_handle db = 0;
+        lib.isc_attach_database(st, short(name.size()), name.constData(), &db, short(dpb.size()),
+                                dpb.constData());
+        if (st.failed()) {
+            if (db) {
+                Status ignored;
+                lib.isc_detach_database(ignored, &db);
+            }
+            lib.check(st);
+        }
+        m_db = db;
+        attached();
+    } else {
+        Status st;
+        for (DatabaseTransaction *t : std::as_const(m_transactions))
+            if (t->m_tr) {
+                client().isc_rollback_transaction(st, &t->m_tr);
+                t->m_tr = 0;
+            }
+        client().isc_detach_database(st, &m_db);
+        // A lost attachment detaches with OK or with a network error; either
+        // way the handle is gone.
+        dropHandles();
+    }
+}
+
+void DatabaseConnection::dropHandles()
+{
+    for (DatabaseTransaction *t : std::as_const(m_transactions))
+        t->forget();
+    m_db = 0;
+}
+
+void DatabaseConnection::check(Status &status)
+{
+    if (!status.failed())
+        return;
+    EDatabaseError err = client().error(status);
+    if (err.isConnectionLost() && m_db) {
+        Status ignored;
+        client().isc_detach_database(ignored, &m_db);
+        dropHandles();
+        if (!m_lostReported) {
+            m_lostReported = true;
+            emit OnConnectionLost();
+        }
+    }
+    throw err;
+}
+
+void DatabaseConnection::GetMetadata(bool)
+{
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("Database not connected."));
+    // Any information request is a round trip to the server.
+    const char items[] = {isc_info_ods_version, isc_info_end};
+    char result[64];
+    Status st;
+    client().isc_database_info(st, &m_db, sizeof items, items, sizeof result, result);
+    check(st);
+}
+
+void DatabaseConnection::createDatabase(const QString &createStatement, int dialect)
+{
+    if (m_db)
+        setConnected(false);
+    FirebirdClientLibrary &lib = client();
+    const QByteArray sql = encode(createStatement);
+    Status st;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    lib.isc_dsql_execute_immediate(st, &db, &tr, 0, sql.constData(), ushort(dialect), nullptr);
+    lib.check(st);
+    m_db = db;
+    attached();
+}
+
+// ---------------------------------------------------------------------------
+
+DatabaseTransaction::DatabaseTransaction(QObject *parent) : QObject(parent) {}
+
+DatabaseTransaction::~DatabaseTransaction()
+{
+    if (m_connection) {
+        if (m_tr) {
+            Status st;
+            m_connection->client().isc_rollback_transaction(st, &m_tr);
+        }
+        m_connection->m_transactions.removeAll(this);
+    }
+}
+
+void DatabaseTransaction::setDataBase(DatabaseConnection *connection)
+{
+    if (connection == m_connection)
+        return;
+    if (m_connection) {
+        if (m_tr) {
+            Status st;
+            m_connection->client().isc_rollback_transaction(st, &m_tr);
+            m_tr = 0;
+        }
+        m_connection->m_transactions.removeAll(this);
+    }
+    m_connection = connection;
+    if (m_connection)
+        m_connection->m_transactions.append(this);
+}
+
+DatabaseConnection &DatabaseTransaction::connection() const
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Transaction has no database."));
+    return *m_connection;
+}
+
+void DatabaseTransaction::StartTransaction()
+{
+    DatabaseConnection &c = connection();
+    if (m_tr)
+        return;
+    if (!c.Connected())
+        throw EDatabaseError(QStringLiteral("Database not connected."));
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                               isc_tpb_rec_version, isc_tpb_nowait};
+    TransactionBlock teb{c.handle(), int(sizeof tpb), tpb};
+    Status st;
+    c.client().isc_start_multiple(st, &m_tr, 1, &teb);
+    c.check(st);
+}
+
+void DatabaseTransaction::Commit()
+{
+    if (!m_tr)
+        return;
+    Status st;
+    connection().client().isc_commit_transaction(st, &m_tr);
+    connection().check(st);
+}
+
+void DatabaseTransaction::CommitRetaining()
+{
+    if (!m_tr)
+        return;
+    Status st;
+    connection().client().isc_commit_retaining(st, &m_tr);
+    connection().check(st);
+}
+
+void DatabaseTransaction::RollBack()
+{
+    if (!m_tr)
+        return;
+    Status st;
+    connection().client().isc_rollback_transaction(st, &m_tr);
+    if (st.failed())
+        m_tr = 0; // a failed rollback leaves nothing to roll back
+    connection().check(st);
+}
+
+isc_tr_handle *DatabaseTransaction::handle()
+{
+    StartTransaction();
+    return &m_tr;
+}
+
+} // namespace quillet::db

@@ -1,0 +1,118 @@
+#pragma once
+// A database connection (the data module's UIBDB1 / UIBDBLocal) and the
+// transaction bound to it. Every client call made on the connection's handles
+// goes through check(), which turns a failed status into EDatabaseError and
+// notices a broken connection: the handles are dropped, Connected reads false
+// and OnConnectionLost is raised once, until a later attach succeeds.
+
+#include "fbclient.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace quillet::db {
+
+class DatabaseTransaction;
+
+class DatabaseConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit DatabaseConnection(QObject *parent = nullptr);
+    ~DatabaseConnection() override;
+
+    QString LibraryName() const { return m_libraryName; }
+    void setLibraryName(const QString &name);
+    // host "/" port ":" path over TCP, or a plain path through the embedded engine
+    QString DatabaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString &name) { m_databaseName = name; }
+    QString UserName() const { return m_userName; }
+    void setUserName(const QString &name) { m_userName = name; }
+    QString PassWord() const { return m_password; }
+    void setPassWord(const QString &password) { m_password = password; }
+    QString Role() const { return m_role; }
+    void setRole(const QString &role) { m_role = role; }
+    int SQLDialect() const { return m_dialect; }
+    void setSQLDialect(int dialect) { m_dialect = dialect; }
+    // Connection parameter lines such as "sql_dialect=3" and "lc_ctype=WIN1252".
+    QStringList Params() const { return m_params; }
+    void setParams(const QStringList &params) { m_params = params; }
+    // The connection character set (lc_ctype); text is converted with it.
+    QString CharacterSet() const;
+
+    bool Connected() const { return m_db != 0; }
+    // true attaches (nothing happens when already attached), false detaches.
+    void setConnected(bool connected);
+    // Re-reads what the server knows of the attachment; only failure matters
+    // (the liveness probe).
+    void GetMetadata(bool refresh = true);
+
+    // For the layer's own classes.
+    FirebirdClientLibrary &client() const;
+    isc_db_handle *handle() { return &m_db; }
+    // Increases with every attach, so objects made on an earlier attachment
+    // can tell their handles are gone.
+    quint64 attachmentSerial() const { return m_serial; }
+    // Raises the error of a failed status; a lost connection is dropped and reported.
+    void check(Status &status);
+    // Text conversions in the connection character set.
+    QByteArray encode(const QString &text) const;
+    QString decode(const char *data, qsizetype size) const;
+
+    // Creates a database with the statement "CREATE DATABASE ..." and leaves
+    // this connection attached to it.
+    void createDatabase(const QString &createStatement, int dialect);
+
+signals:
+    void AfterConnect();
+    void OnConnectionLost();
+
+private:
+    friend class DatabaseTransaction;
+    void dropHandles();
+    QByteArray buildDpb() const;
+    void attached();
+
+    QString m_libraryName;
+    QString m_databaseName;
+    QString m_userName;
+    QString m_password;
+    QString m_role;
+    int m_dialect = 3;
+    QStringList m_params;
+    bool m_utf8 = false;
+    std::shared_ptr<FirebirdClientLibrary> m_client;
+    isc_db_handle m_db = 0;
+    quint64 m_serial = 0;
+    bool m_lostReported = false;
+    QList<DatabaseTransaction *> m_transactions;
+};
+
+class DatabaseTransaction : public QObject {
+    Q_OBJECT
+public:
+    explicit DatabaseTransaction(QObject *parent = nullptr);
+    ~DatabaseTransaction() override;
+
+    DatabaseConnection *DataBase() const { return m_connection; }
+    // Binds the transaction to a connection; an active transaction is rolled back first.
+    void setDataBase(DatabaseConnection *connection);
+
+    bool InTransaction() const { return m_tr != 0; }
+    void StartTransaction();
+    void Commit();
+    void CommitRetaining();
+    void RollBack();
+
+    // The handle, starting the transaction when none is active.
+    isc_tr_handle *handle();
+
+private:
+    friend class DatabaseConnection;
+    void forget() { m_tr = 0; }
+    DatabaseConnection &connection() const;
+
+    DatabaseConnection *m_connection = nullptr;
+    isc_tr_handle m_tr = 0;
+};
+
+} // namespace quillet::db

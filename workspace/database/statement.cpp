@@ -1,0 +1,497 @@
+#include "statement.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cstring>
+
+namespace quillet::db {
+
+namespace {
+
+constexpr int kInitialColumns = 32;
+
+std::vector<char> makeDa(int columns)
+{
+    std::vector<char> mem(XSQLDA_LENGTH(columns), 0);
+    auto *da = reinterpret_cast<XSQLDA *>(mem.data());
+    da->version = SQLDA_VERSION1;
+    da->sqln = short(columns);
+    return mem;
+}
+
+qsizetype dataSize(const XSQLVAR &v)
+{
+    switch (v.sqltype & ~1) {
+    case SQL_VARYING:
+        return v.sqllen + 2;
+    case SQL_TEXT:
+        return v.sqllen;
+    case SQL_SHORT:
+        return 2;
+    case SQL_LONG:
+    case SQL_FLOAT:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+        return 4;
+    case SQL_INT64:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+    case SQL_TIMESTAMP:
+    case SQL_BLOB:
+    case SQL_ARRAY:
+    case SQL_QUAD:
+        return 8;
+    case SQL_BOOLEAN:
+        return 1;
+    default:
+        return qMax<qsizetype>(v.sqllen, 1);
+    }
+}
+
+// Exact decimal text of a scaled integer.
+QString scaledText(qint64 value, int scale)
+{
+    if (scale >= 0) {
+        QString s = QString::number(value);
+        if (value != 0)
+            s.append(QString(scale, u'0'));
+        return s;
+    }
+    const bool negative = value < 0;
+    // The magnitude as unsigned, so the lowest 64-bit value works too.
+    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    QString digits = QString::number(magnitude);
+    const int places = -scale;
+    if (digits.size() <= places)
+        digits.prepend(QString(places - digits.size() + 1, u'0'));
+    digits.insert(digits.size() - places, u'.');
+    if (negative)
+        digits.prepend(u'-');
+    return digits;
+}
+
+QDate iscDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + 2400001); }
+
+QTime iscTime(ISC_TIME t)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
+
+QString timeText(ISC_TIME t)
+{
+    const unsigned hours = t / (3600u * 10000u);
+    const unsigned minutes = t / (60u * 10000u) % 60u;
+    const unsigned seconds = t / 10000u % 60u;
+    const unsigned fraction = t % 10000u;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%04u", hours, minutes, seconds, fraction);
+    return QString::fromLatin1(buf);
+}
+
+QString dateText(ISC_DATE d)
+{
+    return iscDate(d).toString(Qt::ISODate);
+}
+
+} // namespace
+
+SqlStatement::SqlStatement(DatabaseConnection &connection, DatabaseTransaction &transaction)
+    : m_connection(connection), m_transaction(transaction)
+{
+    m_outDaMem = makeDa(kInitialColumns);
+    m_inDaMem = makeDa(1);
+}
+
+SqlStatement::~SqlStatement() { freeHandle(DSQL_drop); }
+
+void SqlStatement::freeHandle(unsigned short option)
+{
+    if (m_stmt && m_connection.Connected() && m_connection.attachmentSerial() == m_serial) {
+        Status st;
+        m_connection.client().isc_dsql_free_statement(st, &m_stmt, option);
+    }
+    if (option == DSQL_drop)
+        m_stmt = 0;
+    m_cursorOpen = false;
+}
+
+void SqlStatement::allocate()
+{
+    if (m_stmt && m_connection.attachmentSerial() == m_serial)
+        return;
+    m_stmt = 0;
+    if (!m_connection.Connected())
+        throw EDatabaseError(QStringLiteral("Database not connected."));
+    Status st;
+    m_connection.client().isc_dsql_allocate_statement(st, m_connection.handle(), &m_stmt);
+    m_connection.check(st);
+    m_serial = m_connection.attachmentSerial();
+}
+
+void SqlStatement::setupBuffers(XSQLDA *da, std::vector<char> &data, std::vector<short> &nulls)
+{
+    qsizetype total = 0;
+    for (int i = 0; i < da->sqld; ++i)
+        total += (dataSize(da->sqlvar[i]) + 7) & ~qsizetype(7);
+    data.assign(size_t(total), 0);
+    nulls.assign(size_t(da->sqld), 0);
+    qsizetype offset = 0;
+    for (int i = 0; i < da->sqld; ++i) {
+        XSQLVAR &v = da->sqlvar[i];
+        v.sqldata = data.data() + offset;
+        v.sqlind = &nulls[size_t(i)];
+        v.sqltype |= 1; // always receive the null indicator
+        offset += (dataSize(v) + 7) & ~qsizetype(7);
+    }
+}
+
+void SqlStatement::prepare(const QString &sql)
+{
+    if (m_cursorOpen)
+        closeCursor();
+    allocate();
+    const QByteArray text = m_connection.encode(sql);
+    m_outDaMem = makeDa(kInitialColumns);
+    Status st;
+    FirebirdClientLibrary &lib = m_connection.client();
+    lib.isc_dsql_prepare(st, m_transaction.handle(), &m_stmt, 0, text.constData(),
+                         ushort(m_connection.SQLDialect()), outDa());
+    m_connection.check(st);
+
+    // Statement type.
+    const char items[] = {isc_info_sql_stmt_type};
+    char info[16] = {};
+    lib.isc_dsql_sql_info(st, &m_stmt, sizeof items, items, sizeof info, info);
+    m_connection.check(st);
+    m_type = StatementType::Unknown;
+    if (info[0] == isc_info_sql_stmt_type) {
+        const short len = short(lib.isc_vax_integer(info + 1, 2));
+        m_type = StatementType(lib.isc_vax_integer(info + 3, len));
+    }
+    describeOutput();
+
+    // Input parameters.
+    m_inDaMem = makeDa(1);
+    lib.isc_dsql_describe_bind(st, &m_stmt, 1, inDa());
+    m_connection.check(st);
+    if (inDa()->sqld > inDa()->sqln) {
+        const int n = inDa()->sqld;
+        m_inDaMem = makeDa(n);
+        lib.isc_dsql_describe_bind(st, &m_stmt, 1, inDa());
+        m_connection.check(st);
+    }
+    m_inValues.assign(size_t(inDa()->sqld), QByteArray());
+    m_inNulls.assign(size_t(inDa()->sqld), -1);
+}
+
+void SqlStatement::describeOutput()
+{
+    if (outDa()->sqld > outDa()->sqln) {
+        const int n = outDa()->sqld;
+        m_outDaMem = makeDa(n);
+        Status st;
+        m_connection.client().isc_dsql_describe(st, &m_stmt, 1, outDa());
+        m_connection.check(st);
+    }
+    XSQLDA *da = outDa();
+    setupBuffers(da, m_outData, m_outNulls);
+    m_columns.clear();
+    m_columns.reserve(size_t(da->sqld));
+    for (int i = 0; i < da->sqld; ++i) {
+        const XSQLVAR &v = da->sqlvar[i];
+        ColumnInfo c;
+        c.name = m_connection.decode(v.sqlname, v.sqlname_length);
+        c.alias = m_connection.decode(v.aliasname, v.aliasname_length);
+        c.relation = m_connection.decode(v.relname, v.relname_length);
+        c.sqlType = short(v.sqltype & ~1);
+        c.subType = v.sqlsubtype;
+        c.scale = v.sqlscale;
+        c.length = v.sqllen;
+        m_columns.push_back(c);
+    }
+}
+
+int SqlStatement::parameterCount() const
+{
+    return reinterpret_cast<const XSQLDA *>(m_inDaMem.data())->sqld;
+}
+
+void SqlStatement::bind(int index, const QVariant &value)
+{
+    if (index < 0 || index >= parameterCount())
+        throw EDatabaseError(QStringLiteral("Parameter index %1 out of range.").arg(index));
+    if (value.isNull()) {
+        m_inNulls[size_t(index)] = -1;
+        m_inValues[size_t(index)].clear();
+    } else {
+        m_inNulls[size_t(index)] = 0;
+        m_inValues[size_t(index)] = m_connection.encode(value.toString());
+    }
+}
+
+void SqlStatement::execute()
+{
+    if (!m_stmt)
+        throw EDatabaseError(QStringLiteral("Statement not prepared."));
+    if (m_cursorOpen)
+        closeCursor();
+    FirebirdClientLibrary &lib = m_connection.client();
+    XSQLDA *in = nullptr;
+    if (parameterCount() > 0) {
+        in = inDa();
+        for (int i = 0; i < in->sqld; ++i) {
+            XSQLVAR &v = in->sqlvar[i];
+            QByteArray &bytes = m_inValues[size_t(i)];
+            v.sqltype = SQL_TEXT | 1;
+            v.sqlsubtype = 0;
+            v.sqlscale = 0;
+            v.sqllen = short(qMin<qsizetype>(bytes.size(), 32767));
+            v.sqldata = bytes.data();
+            v.sqlind = &m_inNulls[size_t(i)];
+        }
+    }
+    Status st;
+    const ushort dialect = ushort(m_connection.SQLDialect());
+    if (m_type == StatementType::ExecProcedure && outDa()->sqld > 0) {
+        lib.isc_dsql_execute2(st, m_transaction.handle(), &m_stmt, dialect, in, outDa());
+        m_connection.check(st);
+        m_singletonPending = true;
+        return;
+    }
+    lib.isc_dsql_execute(st, m_transaction.handle(), &m_stmt, dialect, in);
+    m_connection.check(st);
+    m_cursorOpen = outDa()->sqld > 0 &&
+                   (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate);
+}
+
+bool SqlStatement::fetch()
+{
+    if (m_singletonPending) {
+        m_singletonPending = false;
+        return true;
+    }
+    if (!m_cursorOpen)
+        return false;
+    Status st;
+    const ISC_STATUS rc = m_connection.client().isc_dsql_fetch(st, &m_stmt, 1, outDa());
+    if (rc == 100) {
+        closeCursor();
+        return false;
+    }
+    m_connection.check(st);
+    return true;
+}
+
+void SqlStatement::closeCursor()
+{
+    if (m_cursorOpen)
+        freeHandle(DSQL_close);
+    m_cursorOpen = false;
+}
+
+qint64 SqlStatement::rowsAffected()
+{
+    if (!m_stmt)
+        return 0;
+    const char items[] = {isc_info_sql_records};
+    char info[64] = {};
+    Status st;
+    FirebirdClientLibrary &lib = m_connection.client();
+    lib.isc_dsql_sql_info(st, &m_stmt, sizeof items, items, sizeof info, info);
+    m_connection.check(st);
+    if (info[0] != isc_info_sql_records)
+        return 0;
+    qint64 total = 0;
+    const char *p = info + 3;
+    const char *end = info + sizeof info;
+    while (p < end && *p != isc_info_end) {
+        const char item = *p++;
+        const short len = short(lib.isc_vax_integer(p, 2));
+        p += 2;
+        const qint64 count = lib.isc_vax_integer(p, len);
+        p += len;
+        if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
+            item == isc_info_req_delete_count)
+            total += count;
+    }
+    return total;
+}
+
+bool SqlStatement::isNull(int index) const
+{
+    const XSQLVAR &v = outDa()->sqlvar[index];
+    return v.sqlind && *v.sqlind < 0;
+}
+
+QByteArray SqlStatement::readBlob(const ISC_QUAD &id)
+{
+    FirebirdClientLibrary &lib = m_connection.client();
+    Status st;
+    isc_blob_handle blob = 0;
+    ISC_QUAD blobId = id;
+    lib.isc_open_blob2(st, m_connection.handle(), m_transaction.handle(), &blob, &blobId, 0, nullptr);
+    m_connection.check(st);
+    QByteArray out;
+    char buffer[32768];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS rc = lib.isc_get_segment(st, &blob, &got, sizeof buffer, buffer);
+        if (rc == 0 || rc == isc_segment) {
+            out.append(buffer, got);
+            continue;
+        }
+        if (rc == isc_segstr_eof)
+            break;
+        Status ignored;
+        lib.isc_close_blob(ignored, &blob);
+        m_connection.check(st);
+        break;
+    }
+    lib.isc_close_blob(st, &blob);
+    return out;
+}
+
+QVariant SqlStatement::value(int index)
+{
+    if (isNull(index))
+        return QVariant();
+    const XSQLVAR &v = outDa()->sqlvar[index];
+    const char *d = v.sqldata;
+    switch (v.sqltype & ~1) {
+    case SQL_TEXT:
+        return m_connection.decode(d, v.sqllen);
+    case SQL_VARYING: {
+        short len;
+        std::memcpy(&len, d, 2);
+        return m_connection.decode(d + 2, len);
+    }
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, d, 2);
+        return v.sqlscale ? QVariant(scaledText(x, v.sqlscale)) : QVariant(int(x));
+    }
+    case SQL_LONG: {
+        ISC_LONG x;
+        std::memcpy(&x, d, 4);
+        return v.sqlscale ? QVariant(scaledText(x, v.sqlscale)) : QVariant(int(x));
+    }
+    case SQL_INT64: {
+        ISC_INT64 x;
+        std::memcpy(&x, d, 8);
+        return v.sqlscale ? QVariant(scaledText(x, v.sqlscale)) : QVariant(qint64(x));
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, d, 4);
+        return double(x);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, d, 8);
+        return x;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE x;
+        std::memcpy(&x, d, 4);
+        return iscDate(x);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME x;
+        std::memcpy(&x, d, 4);
+        return iscTime(x);
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP x;
+        std::memcpy(&x, d, 8);
+        return QDateTime(iscDate(x.timestamp_date), iscTime(x.timestamp_time));
+    }
+    case SQL_BOOLEAN:
+        return bool(*d);
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, d, 8);
+        const QByteArray bytes = readBlob(id);
+        if (v.sqlsubtype == isc_blob_text)
+            return m_connection.decode(bytes.constData(), bytes.size());
+        return bytes;
+    }
+    default:
+        return QStringLiteral("<unsupported type %1>").arg(v.sqltype & ~1);
+    }
+}
+
+QString SqlStatement::text(int index)
+{
+    if (isNull(index))
+        return QString();
+    const XSQLVAR &v = outDa()->sqlvar[index];
+    const char *d = v.sqldata;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        qint64 x = 0;
+        if ((v.sqltype & ~1) == SQL_SHORT) {
+            short s;
+            std::memcpy(&s, d, 2);
+            x = s;
+        } else if ((v.sqltype & ~1) == SQL_LONG) {
+            ISC_LONG l;
+            std::memcpy(&l, d, 4);
+            x = l;
+        } else {
+            std::memcpy(&x, d, 8);
+        }
+        return v.sqlscale ? scaledText(x, v.sqlscale) : QString::number(x);
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, d, 4);
+        return QString::number(double(x), 'g', 7);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, d, 8);
+        return QString::number(x, 'g', 16);
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE x;
+        std::memcpy(&x, d, 4);
+        return dateText(x);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME x;
+        std::memcpy(&x, d, 4);
+        return timeText(x);
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP x;
+        std::memcpy(&x, d, 8);
+        return dateText(x.timestamp_date) + u' ' + timeText(x.timestamp_time);
+    }
+    case SQL_BOOLEAN:
+        return *d ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case SQL_BLOB: {
+        const QVariant val = value(index);
+        return val.typeId() == QMetaType::QByteArray ? QString::fromLatin1(val.toByteArray().toHex())
+                                                     : val.toString();
+    }
+    default:
+        return value(index).toString();
+    }
+}
+
+void SqlStatement::executeImmediate(DatabaseConnection &connection, DatabaseTransaction &transaction,
+                                    const QString &sql, int dialect)
+{
+    const QByteArray text = connection.encode(sql);
+    Status st;
+    connection.client().isc_dsql_execute_immediate(st, connection.handle(), transaction.handle(), 0,
+                                                   text.constData(), ushort(dialect), nullptr);
+    connection.check(st);
+}
+
+} // namespace quillet::db

@@ -1,0 +1,99 @@
+#pragma once
+// One DSQL statement on a connection and transaction: prepare, bind text
+// parameters, execute, fetch rows and read columns. The statement handle is
+// freed with the object unless the attachment it was made on is gone.
+
+#include "connection.h"
+
+#include <QVariant>
+#include <vector>
+
+namespace quillet::db {
+
+enum class StatementType {
+    Unknown = 0,
+    Select = isc_info_sql_stmt_select,
+    Insert = isc_info_sql_stmt_insert,
+    Update = isc_info_sql_stmt_update,
+    Delete = isc_info_sql_stmt_delete,
+    DDL = isc_info_sql_stmt_ddl,
+    GetSegment = isc_info_sql_stmt_get_segment,
+    PutSegment = isc_info_sql_stmt_put_segment,
+    ExecProcedure = isc_info_sql_stmt_exec_procedure,
+    StartTransaction = isc_info_sql_stmt_start_trans,
+    Commit = isc_info_sql_stmt_commit,
+    Rollback = isc_info_sql_stmt_rollback,
+    SelectForUpdate = isc_info_sql_stmt_select_for_upd,
+    SetGenerator = isc_info_sql_stmt_set_generator,
+    Savepoint = isc_info_sql_stmt_savepoint,
+};
+
+struct ColumnInfo {
+    QString name;     // field name (empty for expressions)
+    QString alias;    // the name the result shows
+    QString relation; // table of the field, when any
+    short sqlType = 0; // SQL_* without the null flag
+    short subType = 0;
+    short scale = 0;
+    short length = 0;
+    bool nullable = true;
+};
+
+class SqlStatement {
+public:
+    SqlStatement(DatabaseConnection &connection, DatabaseTransaction &transaction);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement &) = delete;
+    SqlStatement &operator=(const SqlStatement &) = delete;
+
+    void prepare(const QString &sql);
+    StatementType type() const { return m_type; }
+    int parameterCount() const;
+    // Parameters are sent as text (or NULL) and converted by the server.
+    void bind(int index, const QVariant &value);
+    void execute();
+    // Next row of an open cursor; false at the end (the cursor is then closed).
+    bool fetch();
+    void closeCursor();
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    qint64 rowsAffected();
+
+    int columnCount() const { return int(m_columns.size()); }
+    const ColumnInfo &column(int index) const { return m_columns[size_t(index)]; }
+    bool isNull(int index) const;
+    // The column as a Qt value: integers, doubles, exact decimals as text,
+    // dates and times, text, text blobs as text, binary blobs as bytes.
+    QVariant value(int index);
+    // The column as text the way a CSV file or the grid shows it ("" for NULL).
+    QString text(int index);
+
+    // Runs a statement without preparing it first: one round trip.
+    static void executeImmediate(DatabaseConnection &connection, DatabaseTransaction &transaction,
+                                 const QString &sql, int dialect);
+
+private:
+    struct Buffer;
+    void allocate();
+    void describeOutput();
+    void freeHandle(unsigned short option);
+    QByteArray readBlob(const ISC_QUAD &id);
+    static void setupBuffers(XSQLDA *da, std::vector<char> &data, std::vector<short> &nulls);
+
+    DatabaseConnection &m_connection;
+    DatabaseTransaction &m_transaction;
+    isc_stmt_handle m_stmt = 0;
+    quint64 m_serial = 0;
+    StatementType m_type = StatementType::Unknown;
+    bool m_cursorOpen = false;
+    bool m_singletonPending = false;
+    std::vector<char> m_outDaMem, m_inDaMem;
+    std::vector<char> m_outData, m_inData;
+    std::vector<short> m_outNulls, m_inNulls;
+    std::vector<QByteArray> m_inValues;
+    std::vector<ColumnInfo> m_columns;
+    XSQLDA *outDa() { return reinterpret_cast<XSQLDA *>(m_outDaMem.data()); }
+    XSQLDA *inDa() { return reinterpret_cast<XSQLDA *>(m_inDaMem.data()); }
+    const XSQLDA *outDa() const { return reinterpret_cast<const XSQLDA *>(m_outDaMem.data()); }
+};
+
+} // namespace quillet::db
