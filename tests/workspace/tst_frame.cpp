@@ -1,0 +1,122 @@
+#include "exceptions.h"
+#include "formbasic.h"
+#include "frametop.h"
+#include "splash.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace quillet;
+
+class FrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void basicWindowShowsCaptionInTitleBar();
+    void progressIgnoresValuesAbove100();
+    void infoListNewestFirst();
+    void pictures();
+    void playControl();
+    void fbSplashClosesOnFechar();
+};
+
+void FrameTest::basicWindowShowsCaptionInTitleBar()
+{
+    TformBasic w(nullptr, QStringLiteral("Orvan - Usuários do Banco de Dados"));
+    auto *title = w.findChild<GradientBar *>(QStringLiteral("FrameTopTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("Orvan - Usuários do Banco de Dados"));
+    QCOMPARE(w.frameTopBasic->p_FrameTopTitle(), QStringLiteral("Orvan - Usuários do Banco de Dados"));
+    w.frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Outro"));
+    QCOMPARE(title->text(), QStringLiteral("Orvan - Outro"));
+    QCOMPARE(title->label()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(w.frameTopBasic->height(), 23);
+
+    w.MostraForm(400, 300);
+    QCOMPARE(w.p_Width(), 400);
+    QCOMPARE(w.width(), 400);
+    QWidget page;
+    TformBasic docked(nullptr, QStringLiteral("Orvan - Página"));
+    docked.MostraDocked(&page);
+    QCOMPARE(docked.parentWidget(), &page);
+    QVERIFY(!docked.isWindow());
+}
+
+void FrameTest::progressIgnoresValuesAbove100()
+{
+    TformSplash s;
+    auto *bar = s.findChild<QProgressBar *>(QStringLiteral("SplashProgress"));
+    QCOMPARE(bar->value(), 50);
+    s.IncProgress(150);
+    QCOMPARE(bar->value(), 50);
+    s.IncProgress(100);
+    QCOMPARE(bar->value(), 100);
+    s.IncProgress(0);
+    QCOMPARE(bar->value(), 0);
+}
+
+void FrameTest::infoListNewestFirst()
+{
+    TformSplash s;
+    s.AddInfo(QStringLiteral("Inicializando componentes"));
+    s.AddInfo(QStringLiteral("Tentando conectar"));
+    QCOMPARE(s.SplashMemo->toPlainText(),
+             QStringLiteral("Tentando conectar\nInicializando componentes"));
+    QVERIFY(s.SplashMemo->isReadOnly());
+}
+
+void FrameTest::pictures()
+{
+    TformSplash s;
+    const QString dir = QFINDTESTDATA("../../resources/Images");
+    s.ChangeIcon(dir + QStringLiteral("/Trabalhando.gif"));
+    QVERIFY(!s.SplashIcone->pixmap().isNull());
+    const qint64 key = s.SplashIcone->pixmap().cacheKey();
+    s.ChangeIcon(dir + QStringLiteral("/missing.gif"));
+    QCOMPARE(s.SplashIcone->pixmap().cacheKey(), key);
+
+    s.ChangeWelcome(dir + QStringLiteral("/Trabalhando.png"));
+    QCOMPARE(s.SplashWelcome->size(), s.SplashWelcome->pixmap().size());
+    QVERIFY_THROWS_EXCEPTION(EFOpenError, s.ChangeWelcome(dir + QStringLiteral("/missing.png")));
+}
+
+void FrameTest::playControl()
+{
+    TformSplash s;
+    s.show();
+    s.ShowButtons(true);
+    QVERIFY(s.cxbtnPause->isVisible());
+    QCOMPARE(s.p_PlayStatus(), btcPlaying);
+    s.DoPlay(btcStoped);
+    QCOMPARE(s.SplashPlayStatus->text(), QStringLiteral("Parado."));
+    s.cxbtnPause->click(); // nothing while stopped
+    QCOMPARE(s.p_PlayStatus(), btcStoped);
+    s.DoPlay(btcPlaying);
+    s.cxbtnPause->click();
+    QCOMPARE(s.p_PlayStatus(), btcPaused);
+    QCOMPARE(s.SplashPlayStatus->text(), QStringLiteral("Pausado..."));
+    // DoPause stays in its loop until "Pause/Play" resumes.
+    QTimer::singleShot(50, s.cxbtnPause, &QPushButton::click);
+    s.DoPause();
+    QCOMPARE(s.p_PlayStatus(), btcPlaying);
+    QCOMPARE(s.SplashPlayStatus->text(), QStringLiteral("Trabalhando..."));
+    s.cxbtnStop->click();
+    QCOMPARE(s.p_PlayStatus(), btcStoped);
+    QVERIFY(!s.isVisible());
+}
+
+void FrameTest::fbSplashClosesOnFechar()
+{
+    TfrmSplashFB s;
+    s.show();
+    QVERIFY(s.SplashWelcome->isVisible());
+    QVERIFY(s.SplashIcone->isVisible());
+    QVERIFY(!s.SplashMemo->isVisible());
+    s.btnFechar->click();
+    QVERIFY(!s.isVisible());
+}
+
+QTEST_MAIN(FrameTest)
+#include "tst_frame.moc"
