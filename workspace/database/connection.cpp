@@ -242,6 +242,8 @@ void DatabaseTransaction::StartTransaction()
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                isc_tpb_rec_version, isc_tpb_nowait};
     TransactionBlock teb{c.handle(), int(sizeof tpb), tpb};
+    if (!m_tpb.isEmpty())
+        teb = {c.handle(), int(m_tpb.size()), m_tpb.constData()};
     Status st;
     c.client().isc_start_multiple(st, &m_tr, 1, &teb);
     c.check(st);

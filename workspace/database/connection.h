@@ -97,6 +97,11 @@ public:
     // Binds the transaction to a connection; an active transaction is rolled back first.
     void setDataBase(DatabaseConnection *connection);
 
+    // Transaction parameter block used by the next start; empty means the
+    // default (read committed, record versions, no wait).
+    QByteArray Params() const { return m_tpb; }
+    void setParams(const QByteArray &tpb) { m_tpb = tpb; }
+
     bool InTransaction() const { return m_tr != 0; }
     void StartTransaction();
     void Commit();
@@ -113,6 +118,7 @@ private:
 
     DatabaseConnection *m_connection = nullptr;
     isc_tr_handle m_tr = 0;
+    QByteArray m_tpb;
 };
 
 } // namespace quillet::db
