@@ -105,9 +105,8 @@ void LogWrite(const QString &message, QStringList &lines, const QString &fileNam
         file.insert(dayLine + 1 + i, entry[i]);
 
     writeTextLines(fileName, file, enc);
-    lines.clear();
-    if (&lines != &PendingLog())
-        PendingLog().clear();
+    // Only the pending lines are emptied; a caller's own list stays as it was.
+    PendingLog().clear();
 }
 
 void TMyException::SetiLogString(const QString &aValue)

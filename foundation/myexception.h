@@ -4,7 +4,10 @@
 
 #include "exceptions.h"
 
+#include <exception>
 #include <functional>
+
+class QObject;
 
 namespace quillet {
 
@@ -20,6 +23,14 @@ public:
     void SetiLogString(const QString &aValue);
     // Reports the last line once more.
     void RegisterException();
+
+    // The handler of every error that escapes an event handler: logs the
+    // error's Portuguese text, prefixed with the error context, twice, and
+    // hands the line to p_OnException. A failure to write the log escapes.
+    void AppException(QObject *Sender, const Exception &E);
+    // The same for any thrown object; standard exceptions are mapped to the
+    // nearest class of the table (see apphandler.cpp).
+    void AppException(QObject *Sender, std::exception_ptr E);
 
     TOnExceptionDO p_OnException() const { return FOnException; }
     void setP_OnException(TOnExceptionDO handler) { FOnException = std::move(handler); }
