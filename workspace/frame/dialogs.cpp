@@ -1,0 +1,164 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillet::ui {
+
+namespace {
+
+Responder &responder()
+{
+    static Responder r;
+    return r;
+}
+
+// Records the request and, when a responder is installed, answers it.
+bool answered(const DialogRequest &request, QString *answer)
+{
+    requests().append(request);
+    if (!responder())
+        return false;
+    *answer = responder()(request);
+    return true;
+}
+
+// Converts the file filter "Name|*.a;*.b|Other|*.c" into Qt's "Name (*.a *.b);;Other (*.c)".
+QString qtFilter(const QString &filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        out << parts[i] + QStringLiteral(" (") + patterns + u')';
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+class Balloon : public QFrame {
+public:
+    Balloon(QWidget *anchor, const QString &title, const QString &text)
+        : QFrame(anchor->window(), Qt::ToolTip | Qt::FramelessWindowHint)
+    {
+        setObjectName(QStringLiteral("balloon"));
+        setFrameShape(QFrame::Box);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(255, 255, 225));
+        p.setColor(QPalette::WindowText, Qt::black);
+        setPalette(p);
+        auto *layout = new QVBoxLayout(this);
+        auto *head = new QHBoxLayout;
+        auto *titleLabel = new QLabel(QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped()), this);
+        titleLabel->setObjectName(QStringLiteral("balloonTitle"));
+        head->addWidget(titleLabel, 1);
+        auto *close = new QToolButton(this);
+        close->setText(QStringLiteral("x"));
+        close->setAutoRaise(true);
+        connect(close, &QToolButton::clicked, this, &QWidget::close);
+        head->addWidget(close);
+        layout->addLayout(head);
+        auto *body = new QLabel(text, this);
+        body->setObjectName(QStringLiteral("balloonText"));
+        body->setTextFormat(Qt::PlainText);
+        layout->addWidget(body);
+        setAttribute(Qt::WA_DeleteOnClose);
+        adjustSize();
+        move(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height())));
+    }
+};
+
+} // namespace
+
+void setResponder(Responder r) { responder() = std::move(r); }
+
+QList<DialogRequest> &requests()
+{
+    static QList<DialogRequest> list;
+    return list;
+}
+
+void showMessage(QWidget *parent, const QString &text, DialogKind kind, const QString &title)
+{
+    QString ignored;
+    if (answered({kind, title, text}, &ignored))
+        return;
+    const QString t = title.isEmpty() ? QStringLiteral("Quillet") : title;
+    switch (kind) {
+    case DialogKind::Warning:
+        QMessageBox::warning(parent, t, text);
+        break;
+    case DialogKind::Error:
+        QMessageBox::critical(parent, t, text);
+        break;
+    default:
+        QMessageBox::information(parent, t, text);
+        break;
+    }
+}
+
+bool askYesNo(QWidget *parent, const QString &text, const QString &title, DialogKind look)
+{
+    QString answer;
+    if (answered({DialogKind::YesNo, title, text}, &answer))
+        return answer.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    QMessageBox box(look == DialogKind::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                    title.isEmpty() ? QStringLiteral("Quillet") : title, text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString chooseFolder(QWidget *parent, const QString &title, const QString &startFolder)
+{
+    QString answer;
+    if (answered({DialogKind::Folder, title, QString(), startFolder}, &answer))
+        return answer;
+    return QFileDialog::getExistingDirectory(parent, title, startFolder);
+}
+
+QString chooseOpenFile(QWidget *parent, const QString &title, const QString &startPath,
+                       const QString &filter)
+{
+    QString answer;
+    if (answered({DialogKind::OpenFile, title, QString(), startPath, filter}, &answer))
+        return answer;
+    return QFileDialog::getOpenFileName(parent, title, startPath, qtFilter(filter));
+}
+
+QString chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
+                       const QString &filter)
+{
+    QString answer;
+    if (answered({DialogKind::SaveFile, title, QString(), startPath, filter}, &answer))
+        return answer;
+    return QFileDialog::getSaveFileName(parent, title, startPath, qtFilter(filter));
+}
+
+void showBalloon(QWidget *anchor, const QString &title, const QString &text, int timeoutMs)
+{
+    const QString header = title.isEmpty() ? QStringLiteral("Informação") : title;
+    DialogRequest r{DialogKind::Balloon, header, text};
+    r.timeoutMs = timeoutMs;
+    r.anchor = anchor ? anchor->objectName() : QString();
+    QString ignored;
+    if (answered(r, &ignored) || !anchor)
+        return;
+    QPointer<Balloon> b = new Balloon(anchor, header, text);
+    b->show();
+    if (timeoutMs > 0)
+        QTimer::singleShot(timeoutMs, b, [b] {
+            if (b)
+                b->close();
+        });
+}
+
+} // namespace quillet::ui

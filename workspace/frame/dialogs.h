@@ -1,0 +1,49 @@
+#pragma once
+// The one seam through which windows ask the user something: message boxes,
+// questions, file and folder choosers and balloon hints. Tests install a
+// responder that answers instead of the real dialogs and see every request.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace quillet::ui {
+
+enum class DialogKind { Message, Information, Warning, Error, YesNo, Folder, OpenFile, SaveFile, Balloon };
+
+struct DialogRequest {
+    DialogKind kind;
+    QString title;
+    QString text;
+    QString startPath; // folder and file choosers
+    QString filter;    // file choosers
+    int timeoutMs = 0; // balloons
+    QString anchor;    // object name of the widget a balloon points at
+};
+
+// Answers a request: "yes"/"no" for questions, a path (empty = cancelled)
+// for choosers; ignored for messages and balloons.
+using Responder = std::function<QString(const DialogRequest &)>;
+
+// With a responder installed no real dialog opens; nullptr restores them.
+void setResponder(Responder responder);
+// Every request made since the last clear, in order.
+QList<DialogRequest> &requests();
+
+void showMessage(QWidget *parent, const QString &text, DialogKind kind = DialogKind::Message,
+                 const QString &title = QString());
+bool askYesNo(QWidget *parent, const QString &text, const QString &title = QString(),
+              DialogKind look = DialogKind::Information);
+// Empty result when cancelled.
+QString chooseFolder(QWidget *parent, const QString &title, const QString &startFolder);
+QString chooseOpenFile(QWidget *parent, const QString &title, const QString &startPath,
+                       const QString &filter);
+QString chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
+                       const QString &filter);
+// A balloon hint anchored at the widget, closing after timeoutMs (0: on click).
+// An empty title shows the default header "Informação".
+void showBalloon(QWidget *anchor, const QString &title, const QString &text, int timeoutMs);
+
+} // namespace quillet::ui
