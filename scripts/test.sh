@@ -3,13 +3,14 @@
 # against the embedded engine and a private Firebird server on loopback.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 scripts/install-deps.sh
 scripts/build.sh
 
 work=$(mktemp -d /tmp/quillet-test.XXXXXX)
 export QUILLET_FB_PASSWORD="qt$(date +%s%N | sha256sum | cut -c1-12)"
+trap '"$root/scripts/fbserver.sh" stop "$work/fb"; rm -rf "$work"' EXIT
 read -r port pid < <(scripts/fbserver.sh start "$work/fb" "$QUILLET_FB_PASSWORD")
-trap 'scripts/fbserver.sh stop "$work/fb"; rm -rf "$work"' EXIT
 export QUILLET_FB_HOST=127.0.0.1 QUILLET_FB_PORT=$port QUILLET_FB_USER=SYSDBA
 export QUILLET_FB_SERVER_DIR="$work/fb"   # lets the loss test stop and restart the server
 export QUILLET_FB_DATA="$work/fb/data"    # server-side database folder, owned by this user
