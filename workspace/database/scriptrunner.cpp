@@ -1,0 +1,227 @@
+#include "scriptrunner.h"
+
+#include "statement.h"
+
+#include <QRegularExpression>
+
+namespace quillet::db {
+
+namespace {
+
+QString firstWord(const QString &text, qsizetype *after = nullptr)
+{
+    qsizetype e = 0;
+    while (e < text.size() && (text[e].isLetterOrNumber() || text[e] == u'_'))
+        ++e;
+    if (after)
+        *after = e;
+    return text.left(e).toUpper();
+}
+
+QString secondWord(const QString &text)
+{
+    qsizetype after = 0;
+    firstWord(text, &after);
+    while (after < text.size() && text[after].isSpace())
+        ++after;
+    return firstWord(text.mid(after, 32));
+}
+
+// Statements whose changes to the metadata auto-DDL commits. Decided from the
+// leading keyword so no round trip is spent asking the server.
+bool isDdl(const QString &first, const QString &text)
+{
+    static const QStringList keywords{
+        QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+        QStringLiteral("RECREATE"), QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
+        QStringLiteral("GRANT"), QStringLiteral("REVOKE")};
+    if (keywords.contains(first))
+        return true;
+    if (first == QLatin1String("SET")) {
+        const QString second = secondWord(text);
+        return second == QLatin1String("GENERATOR") || second == QLatin1String("STATISTICS");
+    }
+    return false;
+}
+
+bool isCreateDatabase(const QString &first, const QString &text)
+{
+    if (first != QLatin1String("CREATE"))
+        return false;
+    const QString second = secondWord(text);
+    return second == QLatin1String("DATABASE") || second == QLatin1String("SCHEMA");
+}
+
+// CREATE DATABASE attaches with the character set named in the statement.
+// Without one the new attachment would use NONE while the connection
+// converts text with its own set, so the connection's set is added.
+QString withCharacterSet(const QString &statement, const QString &charset)
+{
+    if (charset.isEmpty())
+        return statement;
+    static const QRegularExpression strings(QStringLiteral("'(?:[^']|'')*'"));
+    QString bare = statement;
+    bare.replace(strings, QStringLiteral("''"));
+    static const QRegularExpression setNames(QStringLiteral("\\bSET\\s+NAMES\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (bare.contains(setNames))
+        return statement;
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*CREATE\\s+(?:DATABASE|SCHEMA)\\s+'(?:[^']|'')*'"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(statement);
+    if (!m.hasMatch())
+        return statement;
+    QString result = statement;
+    result.insert(m.capturedEnd(), QStringLiteral(" SET NAMES '%1'").arg(charset));
+    return result;
+}
+
+} // namespace
+
+EScriptError::EScriptError(const QString &reason, int statementNumber, int line,
+                           const QString &statement, ISC_STATUS gdsCode, int sqlCode)
+    : EDatabaseError(QStringLiteral("%1\nStatement %2, line %3.").arg(reason).arg(statementNumber).arg(line),
+                     gdsCode, sqlCode),
+      m_reason(reason), m_number(statementNumber), m_line(line), m_statement(statement)
+{
+}
+
+ScriptRunner::ScriptRunner(QObject *parent) : QObject(parent) {}
+
+DatabaseConnection *ScriptRunner::DataBase() const
+{
+    return m_transaction ? m_transaction->DataBase() : nullptr;
+}
+
+void ScriptRunner::setOnParse(QObject *receiver, ParseHandler handler)
+{
+    m_parseReceiver = receiver;
+    m_parseHasReceiver = receiver != nullptr;
+    m_parseHandler = std::move(handler);
+}
+
+bool ScriptRunner::hasOnParse() const
+{
+    return m_parseHandler && (!m_parseHasReceiver || m_parseReceiver);
+}
+
+void ScriptRunner::notifyParse(const QString &text)
+{
+    if (!hasOnParse())
+        return;
+    // A copy, so the handler may replace or clear itself while it runs.
+    const ParseHandler handler = m_parseHandler;
+    handler(text);
+}
+
+void ScriptRunner::ExecuteScript()
+{
+    m_executed = 0;
+    const StatementSplitter split(m_script);
+    m_runAutoDdl = m_autoDdl;
+    const DatabaseConnection *db = DataBase();
+    m_runDialect = db ? db->SQLDialect() : 3;
+
+    for (const ScriptStatement &st : split.statements()) {
+        notifyParse(st.text);
+        try {
+            runStatement(st);
+        } catch (const EDatabaseError &e) {
+            throw EScriptError(e.message(), st.number, st.line, st.text, e.gdsCode(), e.sqlCode());
+        } catch (const quillet::Exception &e) {
+            throw EScriptError(e.message(), st.number, st.line, st.text);
+        }
+        ++m_executed;
+    }
+    if (split.hasError()) {
+        const ScriptSyntaxError &e = split.error();
+        throw EScriptError(e.message, e.number, e.line, split.text().mid(e.begin, 200));
+    }
+}
+
+void ScriptRunner::runStatement(const ScriptStatement &st)
+{
+    switch (st.command) {
+    case ClientCommand::SetTerm:
+        return; // the splitter already switched terminators
+    case ClientCommand::SetSqlDialect: {
+        const int dialect = st.argument.toInt();
+        if (dialect < 1 || dialect > 3)
+            throw EDatabaseError(QStringLiteral("Unknown SQL dialect %1.").arg(st.argument));
+        m_runDialect = dialect;
+        return;
+    }
+    case ClientCommand::SetAutoDdl:
+        m_runAutoDdl = st.argument.isEmpty() ? !m_runAutoDdl : st.argument == QLatin1String("ON");
+        return;
+    default:
+        break;
+    }
+
+    if (!m_transaction)
+        throw EDatabaseError(QStringLiteral("The script runner has no transaction."));
+    DatabaseTransaction &tr = *m_transaction;
+    DatabaseConnection *db = tr.DataBase();
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Transaction has no database."));
+
+    switch (st.command) {
+    case ClientCommand::SetNames: {
+        // Applies from the next attach (or CREATE DATABASE) on, as in isql.
+        QStringList params = db->Params();
+        params.erase(std::remove_if(params.begin(), params.end(),
+                                    [](const QString &p) {
+                                        return p.section(u'=', 0, 0).trimmed().compare(
+                                                   QLatin1String("lc_ctype"), Qt::CaseInsensitive)
+                                            == 0;
+                                    }),
+                     params.end());
+        params << QStringLiteral("lc_ctype=%1").arg(st.argument);
+        db->setParams(params);
+        return;
+    }
+    case ClientCommand::Commit:
+        tr.Commit();
+        return;
+    case ClientCommand::Rollback:
+        tr.RollBack();
+        return;
+    default:
+        break;
+    }
+
+    const QString first = firstWord(st.text);
+    if (isCreateDatabase(first, st.text)) {
+        createDatabase(st, *db);
+        return;
+    }
+    if (!db->Connected()) {
+        if (!m_autoConnect)
+            throw EDatabaseError(QStringLiteral("Database not connected."));
+        db->setConnected(true);
+    }
+    if (first == QLatin1String("SELECT") || first == QLatin1String("WITH")) {
+        // Rows of a SELECT in a script are read and dropped, as isql would
+        // read them to print them.
+        SqlStatement q(*db, tr);
+        q.prepare(st.text);
+        q.execute();
+        while (q.fetch()) {
+        }
+    } else {
+        SqlStatement::executeImmediate(*db, tr, st.text, m_runDialect);
+    }
+    if (m_runAutoDdl && isDdl(first, st.text))
+        tr.CommitRetaining();
+}
+
+void ScriptRunner::createDatabase(const ScriptStatement &st, DatabaseConnection &db)
+{
+    // Work done so far on the old attachment keeps its effect.
+    if (db.Connected() && m_transaction->InTransaction())
+        m_transaction->Commit();
+    db.createDatabase(withCharacterSet(st.text, db.CharacterSet()), m_runDialect);
+}
+
+} // namespace quillet::db

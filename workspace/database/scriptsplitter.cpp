@@ -1,0 +1,416 @@
+#include "scriptsplitter.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quillet::db {
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+bool sameWord(QStringView word, QLatin1StringView keyword)
+{
+    return word.compare(keyword, Qt::CaseInsensitive) == 0;
+}
+
+QChar closingDelimiter(QChar open)
+{
+    switch (open.unicode()) {
+    case u'(': return u')';
+    case u'[': return u']';
+    case u'{': return u'}';
+    case u'<': return u'>';
+    default: return open;
+    }
+}
+
+// Skips a '…' string or "…" identifier starting at pos (the opening quote),
+// where a doubled quote stands for one. False when it never closes.
+bool skipQuoted(const QString &s, qsizetype &pos)
+{
+    const QChar quote = s[pos];
+    qsizetype p = pos + 1;
+    const qsizetype n = s.size();
+    while (true) {
+        p = s.indexOf(quote, p);
+        if (p < 0)
+            return false;
+        if (p + 1 < n && s[p + 1] == quote) {
+            p += 2;
+            continue;
+        }
+        pos = p + 1;
+        return true;
+    }
+}
+
+// Skips q'<delim>…<closing>' starting at pos (the q).
+bool skipQString(const QString &s, qsizetype &pos)
+{
+    if (pos + 2 >= s.size())
+        return false;
+    const QChar close = closingDelimiter(s[pos + 2]);
+    qsizetype p = pos + 3;
+    while (true) {
+        p = s.indexOf(close, p);
+        if (p < 0 || p + 1 >= s.size())
+            return false;
+        if (s[p + 1] == u'\'') {
+            pos = p + 2;
+            return true;
+        }
+        ++p;
+    }
+}
+
+bool startsQString(const QString &s, qsizetype pos)
+{
+    const QChar c = s[pos];
+    return (c == u'q' || c == u'Q') && pos + 1 < s.size() && s[pos + 1] == u'\''
+        && (pos == 0 || !isWordChar(s[pos - 1]));
+}
+
+// Skips blanks and comments. False (with the comment's start) for a /* that
+// never closes.
+bool skipBlanksAndComments(const QString &s, qsizetype &pos, qsizetype *commentStart)
+{
+    const qsizetype n = s.size();
+    while (pos < n) {
+        const QChar c = s[pos];
+        if (isBlank(c)) {
+            ++pos;
+        } else if (c == u'-' && pos + 1 < n && s[pos + 1] == u'-') {
+            const qsizetype eol = s.indexOf(u'\n', pos);
+            pos = eol < 0 ? n : eol + 1;
+        } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'*') {
+            const qsizetype close = s.indexOf(QLatin1String("*/"), pos + 2);
+            if (close < 0) {
+                *commentStart = pos;
+                return false;
+            }
+            pos = close + 2;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+// The significant tokens at the start of a statement: words, quoted texts and
+// single characters, comments skipped. Stops after `limit` tokens.
+QStringList leadingTokens(const QString &s, int limit)
+{
+    QStringList tokens;
+    qsizetype pos = 0;
+    const qsizetype n = s.size();
+    while (tokens.size() < limit) {
+        qsizetype ignored;
+        if (!skipBlanksAndComments(s, pos, &ignored) || pos >= n)
+            break;
+        const qsizetype start = pos;
+        const QChar c = s[pos];
+        if (isWordChar(c)) {
+            while (pos < n && isWordChar(s[pos]))
+                ++pos;
+        } else if (c == u'\'' || c == u'"') {
+            if (!skipQuoted(s, pos))
+                pos = n;
+        } else {
+            ++pos;
+        }
+        tokens << s.mid(start, pos - start);
+    }
+    return tokens;
+}
+
+bool isPsqlHead(const QList<QStringView> &head)
+{
+    if (head.isEmpty())
+        return false;
+    const QStringView first = head[0];
+    if (sameWord(first, QLatin1StringView("EXECUTE")))
+        return head.size() > 1 && sameWord(head[1], QLatin1StringView("BLOCK"));
+    qsizetype kind = 1;
+    if (sameWord(first, QLatin1StringView("CREATE"))) {
+        if (head.size() > 2 && sameWord(head[1], QLatin1StringView("OR"))
+            && sameWord(head[2], QLatin1StringView("ALTER")))
+            kind = 3;
+    } else if (!sameWord(first, QLatin1StringView("ALTER"))
+               && !sameWord(first, QLatin1StringView("RECREATE"))) {
+        return false;
+    }
+    if (head.size() <= kind)
+        return false;
+    const QStringView k = head[kind];
+    // A package header holds declarations ended by ';' inside BEGIN … END too.
+    return sameWord(k, QLatin1StringView("PROCEDURE")) || sameWord(k, QLatin1StringView("FUNCTION"))
+        || sameWord(k, QLatin1StringView("TRIGGER")) || sameWord(k, QLatin1StringView("PACKAGE"));
+}
+
+// Block structure of a PSQL statement, enough to tell a ';' inside the body
+// from the one that ends the statement.
+struct PsqlBlocks {
+    std::vector<bool> stack; // true for BEGIN, false for CASE
+    int openRoutines = 0;    // AS seen outside any block, body not yet closed
+
+    bool inside() const { return !stack.empty() || openRoutines > 0; }
+
+    void word(QStringView w, int parens)
+    {
+        if (sameWord(w, QLatin1StringView("BEGIN"))) {
+            stack.push_back(true);
+        } else if (sameWord(w, QLatin1StringView("CASE"))) {
+            stack.push_back(false);
+        } else if (sameWord(w, QLatin1StringView("END"))) {
+            if (stack.empty())
+                return;
+            const bool wasBegin = stack.back();
+            stack.pop_back();
+            // The outermost BEGIN … END of a routine (the statement's own, or a
+            // sub-routine declared before the main body) closes that routine.
+            if (wasBegin && stack.empty() && openRoutines > 0)
+                --openRoutines;
+        } else if (sameWord(w, QLatin1StringView("AS"))) {
+            // AS at the top level opens a routine body: declarations, then
+            // BEGIN … END. Inside parentheses it is a CAST or an alias.
+            if (stack.empty() && parens == 0)
+                ++openRoutines;
+        }
+    }
+};
+
+} // namespace
+
+StatementSplitter::StatementSplitter(const QString &text) : m_text(text)
+{
+    split();
+}
+
+StatementSplitter::StatementSplitter(const QStringList &lines)
+    : m_text(lines.join(u'\n'))
+{
+    split();
+}
+
+void StatementSplitter::split()
+{
+    const QString &s = m_text;
+    const qsizetype n = s.size();
+
+    std::vector<qsizetype> lineStarts{0};
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] == u'\n')
+            lineStarts.push_back(i + 1);
+    const auto lineAt = [&](qsizetype offset) {
+        return int(std::upper_bound(lineStarts.begin(), lineStarts.end(), offset)
+                   - lineStarts.begin());
+    };
+
+    QString terminator = QStringLiteral(";");
+    const auto terminatorAt = [&](qsizetype pos) {
+        if (!QStringView(s).sliced(pos).startsWith(terminator, Qt::CaseInsensitive))
+            return false;
+        // A terminator made of letters must stand as a word of its own.
+        if (isWordChar(terminator.front()) && pos > 0 && isWordChar(s[pos - 1]))
+            return false;
+        const qsizetype after = pos + terminator.size();
+        if (isWordChar(terminator.back()) && after < n && isWordChar(s[after]))
+            return false;
+        return true;
+    };
+
+    int number = 0;
+    qsizetype pos = 0;
+    const auto fail = [&](qsizetype at, const QString &message) {
+        m_error.number = number;
+        m_error.line = lineAt(at);
+        m_error.begin = at;
+        m_error.message = message;
+    };
+
+    while (true) {
+        qsizetype commentStart = 0;
+        if (!skipBlanksAndComments(s, pos, &commentStart)) {
+            ++number;
+            fail(commentStart, QStringLiteral("Unterminated comment starting at line %1.")
+                                   .arg(lineAt(commentStart)));
+            return;
+        }
+        if (pos >= n)
+            return;
+
+        ScriptStatement st;
+        st.number = ++number;
+        st.begin = pos;
+        st.line = lineAt(pos);
+
+        // SET TERM ends at the current terminator; its argument is raw text.
+        const QStringList head = leadingTokens(s.mid(pos, 64), 2);
+        if (head.size() == 2 && sameWord(head[0], QLatin1StringView("SET"))
+            && sameWord(head[1], QLatin1StringView("TERM"))) {
+            const qsizetype argStart = s.indexOf(head[1], pos, Qt::CaseInsensitive) + 4;
+            qsizetype t = argStart;
+            while (t < n && !terminatorAt(t))
+                ++t;
+            const QString arg = s.mid(argStart, t - argStart).trimmed();
+            const bool usable = !arg.isEmpty() && !arg.contains(u'\'') && !arg.contains(u'"')
+                && std::none_of(arg.begin(), arg.end(), isBlank);
+            if (!usable) {
+                fail(st.begin, QStringLiteral("SET TERM at line %1 needs a terminator without "
+                                              "blanks or quotes.")
+                                   .arg(st.line));
+                return;
+            }
+            st.terminated = t < n;
+            st.end = st.terminated ? t + terminator.size() : n;
+            st.text = s.mid(st.begin, t - st.begin).trimmed();
+            st.command = ClientCommand::SetTerm;
+            st.argument = arg;
+            terminator = arg;
+            m_statements.append(st);
+            pos = st.end;
+            continue;
+        }
+
+        const bool plainSemicolon = terminator == QLatin1String(";");
+        QList<QStringView> words; // the first few, to recognise a PSQL statement
+        bool psql = false;
+        PsqlBlocks blocks;
+        int parens = 0;
+        qsizetype textEnd = -1;
+        while (pos < n) {
+            if (terminatorAt(pos)) {
+                if (!(psql && plainSemicolon && blocks.inside())) {
+                    textEnd = pos;
+                    pos += terminator.size();
+                    break;
+                }
+                pos += terminator.size();
+                continue;
+            }
+            const QChar c = s[pos];
+            if (c == u'\'' || c == u'"') {
+                const qsizetype start = pos;
+                if (!skipQuoted(s, pos)) {
+                    fail(start, (c == u'\'' ? QStringLiteral("Unterminated string starting at line %1.")
+                                            : QStringLiteral("Unterminated quoted identifier "
+                                                             "starting at line %1."))
+                                    .arg(lineAt(start)));
+                    return;
+                }
+            } else if (startsQString(s, pos)) {
+                const qsizetype start = pos;
+                if (!skipQString(s, pos)) {
+                    fail(start, QStringLiteral("Unterminated string starting at line %1.")
+                                    .arg(lineAt(start)));
+                    return;
+                }
+            } else if ((c == u'-' && pos + 1 < n && s[pos + 1] == u'-')
+                       || (c == u'/' && pos + 1 < n && s[pos + 1] == u'*')) {
+                if (!skipBlanksAndComments(s, pos, &commentStart)) {
+                    fail(commentStart, QStringLiteral("Unterminated comment starting at line %1.")
+                                           .arg(lineAt(commentStart)));
+                    return;
+                }
+            } else if (isWordChar(c)) {
+                const qsizetype start = pos;
+                while (pos < n && isWordChar(s[pos]))
+                    ++pos;
+                const QStringView w = QStringView(s).sliced(start, pos - start);
+                if (!psql && words.size() < 4) {
+                    if (!c.isDigit()) {
+                        words.append(w);
+                        psql = isPsqlHead(words);
+                    }
+                } else if (psql) {
+                    blocks.word(w, parens);
+                }
+            } else {
+                if (c == u'(')
+                    ++parens;
+                else if (c == u')' && parens > 0)
+                    --parens;
+                ++pos;
+            }
+        }
+        st.terminated = textEnd >= 0;
+        if (!st.terminated)
+            textEnd = n;
+        st.end = pos;
+        qsizetype e = textEnd;
+        while (e > st.begin && isBlank(s[e - 1]))
+            --e;
+        st.text = s.mid(st.begin, e - st.begin);
+        st.command = classify(st.text, &st.argument);
+        m_statements.append(st);
+    }
+}
+
+ClientCommand StatementSplitter::classify(const QString &statement, QString *argument)
+{
+    const QStringList t = leadingTokens(statement, 5);
+    QString arg;
+    ClientCommand command = ClientCommand::None;
+    const auto is = [&](int i, const char *keyword) {
+        return i < t.size() && sameWord(t[i], QLatin1StringView(keyword));
+    };
+    const auto isWord = [&](int i) {
+        return i < t.size() && t[i].front().isLetter()
+            && std::all_of(t[i].begin(), t[i].end(), isWordChar);
+    };
+    const int count = int(t.size());
+    if (is(0, "SET")) {
+        if (is(1, "TERM") && count >= 3) {
+            // The terminator is the raw text after TERM.
+            const qsizetype at = statement.indexOf(t[1], 0, Qt::CaseInsensitive) + t[1].size();
+            arg = statement.mid(at).trimmed();
+            command = ClientCommand::SetTerm;
+        } else if (is(1, "SQL") && is(2, "DIALECT") && count == 4
+                   && std::all_of(t[3].begin(), t[3].end(), [](QChar c) { return c.isDigit(); })) {
+            arg = t[3];
+            command = ClientCommand::SetSqlDialect;
+        } else if (is(1, "AUTODDL") && (count == 2 || (count == 3 && (is(2, "ON") || is(2, "OFF"))))) {
+            arg = count == 3 ? t[2].toUpper() : QString();
+            command = ClientCommand::SetAutoDdl;
+        } else if (is(1, "NAMES") && count == 3 && isWord(2)) {
+            arg = t[2].toUpper();
+            command = ClientCommand::SetNames;
+        }
+    } else if ((is(0, "COMMIT") || is(0, "ROLLBACK")) && (count == 1 || (count == 2 && is(1, "WORK")))) {
+        command = is(0, "COMMIT") ? ClientCommand::Commit : ClientCommand::Rollback;
+    }
+    if (argument)
+        *argument = arg;
+    return command;
+}
+
+int StatementSplitter::indexAt(qsizetype position) const
+{
+    if (m_statements.isEmpty())
+        return -1;
+    // First statement that ends after the position.
+    const auto it = std::upper_bound(m_statements.begin(), m_statements.end(), position,
+                                     [](qsizetype p, const ScriptStatement &st) { return p < st.end; });
+    const int next = int(it - m_statements.begin());
+    const int previous = next - 1;
+    // Right after a terminator, on its line, the cursor still belongs to it.
+    if (previous >= 0) {
+        const qsizetype from = m_statements[previous].end;
+        const qsizetype to = qMin(position, m_text.size());
+        if (!QStringView(m_text).sliced(from, to - from).contains(u'\n')
+            && (next >= m_statements.size() || position < m_statements[next].begin))
+            return previous;
+    }
+    return next < m_statements.size() ? next : -1;
+}
+
+} // namespace quillet::db
