@@ -1,0 +1,335 @@
+#include "sqleditor.h"
+
+#include "textfile.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace quillet {
+
+namespace {
+
+const char *const kMonospace = "DejaVu Sans Mono";
+
+int searchFlags(bool caseSensitive, bool wholeWord)
+{
+    int flags = 0;
+    if (caseSensitive)
+        flags |= QsciScintillaBase::SCFIND_MATCHCASE;
+    if (wholeWord)
+        flags |= QsciScintillaBase::SCFIND_WHOLEWORD;
+    return flags;
+}
+
+} // namespace
+
+SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    QFont font(QString::fromLatin1(kMonospace), 10);
+    font.setStyleHint(QFont::Monospace);
+    setFont(font);
+    setMarginsFont(font);
+
+    // Margin 0: line numbers, wide enough for the current line count.
+    setMarginType(0, NumberMargin);
+    setMarginLineNumbers(0, true);
+    auto fitNumbers = [this] {
+        setMarginWidth(0, QStringLiteral("00") + QString::number(qMax(lines(), 1)));
+    };
+    fitNumbers();
+    connect(this, &QsciScintilla::linesChanged, this, fitNumbers);
+
+    // Margin 1: error and bookmark markers; a click toggles a bookmark.
+    setMarginType(1, SymbolMargin);
+    setMarginWidth(1, 14);
+    setMarginSensitivity(1, true);
+    setMarginMarkerMask(1, (1 << ErrorMarker) | (1 << BookmarkMarker));
+    markerDefine(QsciScintilla::RightTriangle, ErrorMarker);
+    setMarkerBackgroundColor(QColor(200, 30, 30), ErrorMarker);
+    setMarkerForegroundColor(QColor(120, 0, 0), ErrorMarker);
+    markerDefine(QsciScintilla::Circle, BookmarkMarker);
+    setMarkerBackgroundColor(QColor(0, 128, 128), BookmarkMarker);
+    connect(this, &QsciScintilla::marginClicked, this,
+            [this](int margin, int line, Qt::KeyboardModifiers) {
+                if (margin != 1)
+                    return;
+                if (markersAtLine(line) & (1 << BookmarkMarker))
+                    markerDelete(line, BookmarkMarker);
+                else
+                    markerAdd(line, BookmarkMarker);
+            });
+
+    // Margin 2: folding. The lexer supplies the fold levels.
+    setFolding(BoxedTreeFoldStyle, 2);
+
+    indicatorDefine(SquiggleIndicator, ErrorIndicator);
+    setIndicatorForegroundColor(QColor(220, 0, 0), ErrorIndicator);
+
+    setBraceMatching(SloppyBraceMatch);
+    setAutoIndent(true);
+    setTabWidth(4);
+    setIndentationsUseTabs(false);
+    setCaretLineVisible(true);
+    setCaretLineBackgroundColor(QColor(232, 242, 242));
+    setEolMode(EolUnix);
+
+    m_findBar = new SqlFindBar(this);
+    m_findBar->hide();
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { showFindBar(false); });
+    auto *replace = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    replace->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(replace, &QShortcut::activated, this, [this] { showFindBar(true); });
+    auto *again = new QShortcut(QKeySequence::FindNext, this);
+    again->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(again, &QShortcut::activated, m_findBar, &SqlFindBar::findNext);
+}
+
+QStringList SqlEditor::textLines() const
+{
+    return splitLines(text());
+}
+
+void SqlEditor::setTextLines(const QStringList &lines)
+{
+    setText(lines.join(u'\n'));
+}
+
+bool SqlEditor::findText(const QString &text, bool caseSensitive, bool wholeWord, bool forward)
+{
+    if (text.isEmpty())
+        return false;
+    // Backwards the search starts before the current selection, so the same
+    // match is not found again.
+    int line = -1, index = -1;
+    if (!forward && hasSelectedText()) {
+        int l2, i2;
+        getSelection(&line, &index, &l2, &i2);
+    }
+    return findFirst(text, false, caseSensitive, wholeWord, true, forward, line, index, true);
+}
+
+bool SqlEditor::findNextMatch()
+{
+    return findNext();
+}
+
+int SqlEditor::replaceAll(const QString &text, const QString &replacement, bool caseSensitive,
+                          bool wholeWord)
+{
+    if (text.isEmpty())
+        return 0;
+    const QByteArray what = text.toUtf8();
+    const QByteArray with = replacement.toUtf8();
+    SendScintilla(SCI_SETSEARCHFLAGS, searchFlags(caseSensitive, wholeWord));
+    int count = 0;
+    long pos = 0;
+    beginUndoAction();
+    for (;;) {
+        const long end = SendScintilla(SCI_GETLENGTH);
+        SendScintilla(SCI_SETTARGETSTART, pos);
+        SendScintilla(SCI_SETTARGETEND, end);
+        const long found = SendScintilla(SCI_SEARCHINTARGET, what.size(), what.constData());
+        if (found < 0)
+            break;
+        const long replaced = SendScintilla(SCI_REPLACETARGET, with.size(), with.constData());
+        // Continue after the replacement, so a replacement that contains the
+        // searched text is not replaced again.
+        pos = found + replaced;
+        ++count;
+    }
+    endUndoAction();
+    return count;
+}
+
+long SqlEditor::bytePosition(qsizetype offset) const
+{
+    const QString all = text();
+    offset = qBound<qsizetype>(0, offset, all.size());
+    return long(QStringView(all).left(offset).toUtf8().size());
+}
+
+void SqlEditor::markError(qsizetype begin, qsizetype end)
+{
+    const long from = bytePosition(begin);
+    const long to = bytePosition(qMax(begin, end));
+    SendScintilla(SCI_SETINDICATORCURRENT, ErrorIndicator);
+    SendScintilla(SCI_INDICATORFILLRANGE, from, qMax(1L, to - from));
+    markErrorLine(int(SendScintilla(SCI_LINEFROMPOSITION, from)));
+}
+
+void SqlEditor::markErrorLine(int line)
+{
+    markerAdd(line, ErrorMarker);
+}
+
+void SqlEditor::clearErrors()
+{
+    SendScintilla(SCI_SETINDICATORCURRENT, ErrorIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
+    markerDeleteAll(ErrorMarker);
+}
+
+bool SqlEditor::hasErrorAt(qsizetype offset) const
+{
+    return SendScintilla(SCI_INDICATORVALUEAT, ErrorIndicator, bytePosition(offset)) != 0;
+}
+
+bool SqlEditor::hasErrorMarker(int line) const
+{
+    return (const_cast<SqlEditor *>(this)->markersAtLine(line) & (1 << ErrorMarker)) != 0;
+}
+
+void SqlEditor::foldAllBlocks(bool fold)
+{
+    // Fold levels exist only for lexed lines.
+    SendScintilla(SCI_COLOURISE, 0L, -1L);
+    SendScintilla(SCI_FOLDALL, fold ? SC_FOLDACTION_CONTRACT : SC_FOLDACTION_EXPAND);
+}
+
+bool SqlEditor::isLineShown(int line) const
+{
+    return SendScintilla(SCI_GETLINEVISIBLE, line) != 0;
+}
+
+void SqlEditor::showFindBar(bool withReplace)
+{
+    m_findBar->setReplaceVisible(withReplace);
+    m_findBar->adjustSize();
+    placeFindBar();
+    m_findBar->show();
+    m_findBar->raise();
+    if (hasSelectedText() && !selectedText().contains(u'\n'))
+        m_findBar->edtFind->setText(selectedText());
+    m_findBar->edtFind->setFocus();
+    m_findBar->edtFind->selectAll();
+}
+
+void SqlEditor::resizeEvent(QResizeEvent *event)
+{
+    QsciScintilla::resizeEvent(event);
+    if (m_findBar && m_findBar->isVisible())
+        placeFindBar();
+}
+
+void SqlEditor::placeFindBar()
+{
+    const QRect area = viewport()->geometry();
+    m_findBar->move(qMax(area.left(), area.right() - m_findBar->width() - 4), area.top() + 4);
+}
+
+// ---------------------------------------------------------------------------
+
+SqlFindBar::SqlFindBar(SqlEditor *editor) : QFrame(editor), m_editor(editor)
+{
+    setObjectName(QStringLiteral("findBar"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(3);
+
+    edtFind = new QLineEdit(this);
+    edtFind->setObjectName(QStringLiteral("edtFind"));
+    edtFind->setPlaceholderText(QStringLiteral("Localizar"));
+    edtFind->setClearButtonEnabled(true);
+    edtReplace = new QLineEdit(this);
+    edtReplace->setObjectName(QStringLiteral("edtReplace"));
+    edtReplace->setPlaceholderText(QStringLiteral("Substituir por"));
+    chkCase = new QCheckBox(QStringLiteral("Aa"), this);
+    chkCase->setObjectName(QStringLiteral("chkCase"));
+    chkCase->setToolTip(QStringLiteral("Diferenciar maiúsculas e minúsculas"));
+    btnFindNext = new QToolButton(this);
+    btnFindNext->setObjectName(QStringLiteral("btnFindNext"));
+    btnFindNext->setText(QStringLiteral("Próximo"));
+    btnReplace = new QToolButton(this);
+    btnReplace->setObjectName(QStringLiteral("btnReplace"));
+    btnReplace->setText(QStringLiteral("Substituir"));
+    btnReplaceAll = new QToolButton(this);
+    btnReplaceAll->setObjectName(QStringLiteral("btnReplaceAll"));
+    btnReplaceAll->setText(QStringLiteral("Todos"));
+    auto *close = new QToolButton(this);
+    close->setText(QStringLiteral("x"));
+    close->setAutoRaise(true);
+
+    layout->addWidget(edtFind);
+    layout->addWidget(chkCase);
+    layout->addWidget(btnFindNext);
+    layout->addWidget(edtReplace);
+    layout->addWidget(btnReplace);
+    layout->addWidget(btnReplaceAll);
+    layout->addWidget(close);
+
+    connect(edtFind, &QLineEdit::returnPressed, this, &SqlFindBar::findNext);
+    connect(btnFindNext, &QToolButton::clicked, this, &SqlFindBar::findNext);
+    connect(btnReplace, &QToolButton::clicked, this, &SqlFindBar::replaceOne);
+    connect(btnReplaceAll, &QToolButton::clicked, this, &SqlFindBar::replaceEvery);
+    connect(close, &QToolButton::clicked, this, [this] {
+        hide();
+        m_editor->setFocus();
+    });
+}
+
+void SqlFindBar::setReplaceVisible(bool visible)
+{
+    edtReplace->setVisible(visible);
+    btnReplace->setVisible(visible);
+    btnReplaceAll->setVisible(visible);
+}
+
+void SqlFindBar::findNext()
+{
+    const QString what = edtFind->text();
+    if (what.isEmpty())
+        return;
+    // The selection already holds this text: go on from it; otherwise start a
+    // new search at the cursor.
+    const bool same = m_editor->hasSelectedText()
+        && m_editor->selectedText().compare(what, chkCase->isChecked() ? Qt::CaseSensitive
+                                                                       : Qt::CaseInsensitive) == 0;
+    showFound(same ? m_editor->findNextMatch() || m_editor->findText(what, chkCase->isChecked())
+                   : m_editor->findText(what, chkCase->isChecked()));
+}
+
+void SqlFindBar::replaceOne()
+{
+    const QString what = edtFind->text();
+    if (what.isEmpty())
+        return;
+    if (m_editor->hasSelectedText()
+        && m_editor->selectedText().compare(what, chkCase->isChecked() ? Qt::CaseSensitive
+                                                                       : Qt::CaseInsensitive) == 0)
+        m_editor->replaceSelectedText(edtReplace->text());
+    showFound(m_editor->findText(what, chkCase->isChecked()));
+}
+
+void SqlFindBar::replaceEvery()
+{
+    m_editor->replaceAll(edtFind->text(), edtReplace->text(), chkCase->isChecked());
+}
+
+void SqlFindBar::showFound(bool found)
+{
+    QPalette p = edtFind->palette();
+    p.setColor(QPalette::Base, found || edtFind->text().isEmpty() ? palette().color(QPalette::Base)
+                                                                 : QColor(255, 220, 220));
+    edtFind->setPalette(p);
+}
+
+void SqlFindBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        m_editor->setFocus();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace quillet

@@ -1,0 +1,96 @@
+#pragma once
+// The program's script editor: one QsciScintilla set up once with line
+// numbers, a fold margin, markers, an error indicator and find/replace, so
+// every window that edits SQL or a settings file behaves the same. The
+// highlighting comes from a lexer given to it (SqlLexer, TaggedSettingsLexer).
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QStringList>
+
+class QCheckBox;
+class QLineEdit;
+class QToolButton;
+
+namespace quillet {
+
+class SqlFindBar;
+
+class SqlEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    // Marker numbers of the symbol margin.
+    enum Marker { ErrorMarker = 0, BookmarkMarker = 1 };
+
+    explicit SqlEditor(QWidget *parent = nullptr);
+
+    // The text as lines; setTextLines replaces the whole text.
+    QStringList textLines() const;
+    void setTextLines(const QStringList &lines);
+
+    // Find and replace, with wrap-around. findText selects the match.
+    bool findText(const QString &text, bool caseSensitive = false, bool wholeWord = false,
+                  bool forward = true);
+    bool findNextMatch();
+    // Replaces every occurrence as one undo step; answers how many were replaced.
+    int replaceAll(const QString &text, const QString &replacement, bool caseSensitive = false,
+                   bool wholeWord = false);
+
+    // Error marks: the indicator under a range of the text (QString offsets
+    // into text(), as the statement splitter reports them) and a marker on
+    // its first line.
+    void markError(qsizetype begin, qsizetype end);
+    void markErrorLine(int line);
+    void clearErrors();
+    bool hasErrorAt(qsizetype offset) const;
+    bool hasErrorMarker(int line) const;
+
+    // Lexes the whole text, then folds (or unfolds) every block.
+    void foldAllBlocks(bool fold);
+    // Whether a line (0-based) is shown, i.e. not inside a folded block.
+    bool isLineShown(int line) const;
+
+    SqlFindBar *findBar() const { return m_findBar; }
+    void showFindBar(bool withReplace = false);
+
+    static constexpr int ErrorIndicator = 8;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    long bytePosition(qsizetype offset) const;
+    void placeFindBar();
+
+    SqlFindBar *m_findBar = nullptr;
+};
+
+// The small find/replace bar the editor shows at its top right corner
+// (Ctrl+F, Ctrl+H; F3 finds again; Escape hides it).
+class SqlFindBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit SqlFindBar(SqlEditor *editor);
+
+    QLineEdit *edtFind = nullptr;
+    QLineEdit *edtReplace = nullptr;
+    QCheckBox *chkCase = nullptr;
+    QToolButton *btnFindNext = nullptr;
+    QToolButton *btnReplace = nullptr;
+    QToolButton *btnReplaceAll = nullptr;
+
+    void setReplaceVisible(bool visible);
+    void findNext();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void replaceOne();
+    void replaceEvery();
+    void showFound(bool found);
+
+    SqlEditor *m_editor;
+};
+
+} // namespace quillet

@@ -1,0 +1,11 @@
+# The script editor with its lexers, the database creation window, the server
+# IP picker and the direct profile editor.
+target_sources(quillet_workspace PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/editor/sqleditor.h ${CMAKE_CURRENT_LIST_DIR}/editor/sqleditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editor/sqllexer.h ${CMAKE_CURRENT_LIST_DIR}/editor/sqllexer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editor/taggedlexer.h ${CMAKE_CURRENT_LIST_DIR}/editor/taggedlexer.cpp
+)
+target_include_directories(quillet_workspace PUBLIC
+  ${CMAKE_CURRENT_LIST_DIR}/editor
+)
+target_link_libraries(quillet_workspace PUBLIC quillet_settings Quillet::QScintilla Qt6::Network)
