@@ -1,13 +1,82 @@
+// quillet-cli query: runs one SQL statement and prints its result as CSV
+// (header line, RFC 4180 quoting, UTF-8) on standard output. A statement
+// without a result set is run and committed; the rows it changed go to
+// standard error. The SQL comes from the arguments (joined by blanks) or,
+// when there are none or the only one is "-", from standard input.
+
 #include "commands.h"
 
+#include "querycsv.h"
+#include "statement.h"
+
+#include <QFile>
 #include <cstdio>
 
 namespace quillet::cli {
 
-int runQuery(const Options &)
+using namespace quillet::db;
+
+namespace {
+
+QString readSql(const Options &options)
 {
-    std::fputs("quillet-cli query: not available yet\n", stderr);
-    return 2;
+    if (!options.arguments.isEmpty() && options.arguments != QStringList{QStringLiteral("-")})
+        return options.arguments.join(u' ');
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(in.readAll());
+}
+
+} // namespace
+
+int runQuery(const Options &options)
+{
+    if (options.database.isEmpty()) {
+        std::fputs("quillet-cli query: --database is required\n", stderr);
+        return 2;
+    }
+    QString sql = readSql(options).trimmed();
+    // A terminator as isql wants it is not part of the statement.
+    while (sql.endsWith(u';'))
+        sql.chop(1);
+    if (sql.trimmed().isEmpty()) {
+        std::fputs("quillet-cli query: no SQL given\n", stderr);
+        return 2;
+    }
+
+    DatabaseConnection db;
+    db.setLibraryName(options.library);
+    db.setDatabaseName(options.database);
+    db.setUserName(options.user);
+    db.setPassWord(options.password);
+    db.setRole(options.role);
+    db.setSQLDialect(options.dialect);
+    db.setParams({QStringLiteral("sql_dialect=%1").arg(options.dialect),
+                  QStringLiteral("lc_ctype=") + options.charset});
+    db.setConnected(true);
+
+    DatabaseTransaction tr;
+    tr.setDataBase(&db);
+    {
+        SqlStatement st(db, tr);
+        st.prepare(sql);
+        st.execute();
+        const bool rows = st.columnCount() > 0 &&
+                          (st.type() == StatementType::Select ||
+                           st.type() == StatementType::SelectForUpdate ||
+                           st.type() == StatementType::ExecProcedure);
+        if (rows) {
+            CsvWriter out(stdout);
+            out.writeResult(st);
+        } else if (st.type() == StatementType::Insert || st.type() == StatementType::Update ||
+                   st.type() == StatementType::Delete) {
+            std::fprintf(stderr, "%lld rows affected\n", static_cast<long long>(st.rowsAffected()));
+        }
+    }
+    tr.Commit();
+    db.setConnected(false);
+    return 0;
 }
 
 } // namespace quillet::cli

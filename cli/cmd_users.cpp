@@ -1,13 +1,77 @@
+// quillet-cli users: lists the server's user accounts through the security
+// service, as CSV with a header line: UserName, FirstName, MiddleName,
+// LastName, UserID, GroupID.
+//
+// Where the service is reached:
+//   --host HOST/PORT (or HOST)  over TCP to that server ("localhost/3050"
+//                               is the server on this machine, over TCP);
+//   no --host, --database host/port:path   over TCP to that database's server;
+//   neither (or a plain --database path)   the embedded engine, which uses the
+//                               security database of the local installation.
+
 #include "commands.h"
+
+#include "querycsv.h"
+#include "security.h"
 
 #include <cstdio>
 
 namespace quillet::cli {
 
-int listUsers(const Options &)
+using namespace quillet::db;
+
+namespace {
+
+// The host part of a host/port:path database name; empty for a plain path.
+QString serverOf(const QString &database)
 {
-    std::fputs("quillet-cli users: not available yet\n", stderr);
-    return 2;
+    if (database.isEmpty() || database.startsWith(u'/'))
+        return {};
+    const qsizetype colon = database.indexOf(u':');
+    if (colon <= 0)
+        return {};
+    const QString host = database.left(colon);
+    // A drive letter ("C:\...") is a path, not a host.
+    if (host.size() == 1 && database.size() > 2 &&
+        (database.at(2) == u'\\' || database.at(2) == u'/'))
+        return {};
+    return host;
+}
+
+} // namespace
+
+int listUsers(const Options &options)
+{
+    SecurityService service;
+    service.setLibraryName(options.library);
+    service.setUserName(options.user);
+    service.setPassWord(options.password);
+    QString host = options.host.trimmed();
+    if (host.isEmpty())
+        host = serverOf(options.database);
+    if (host.isEmpty()) {
+        service.setProtocol(proLocalHost);
+    } else {
+        service.setProtocol(proTCPIP);
+        service.setHost(host);
+    }
+    service.DisplayUsers();
+
+    CsvWriter out(stdout);
+    for (const char *h : {"UserName", "FirstName", "MiddleName", "LastName", "UserID", "GroupID"})
+        out.field(QString::fromLatin1(h));
+    out.endRow();
+    for (const UserInfoRecord &u : service.Users()) {
+        out.field(u.UserName);
+        out.field(u.FirstName, u.FirstName.isEmpty());
+        out.field(u.MiddleName, u.MiddleName.isEmpty());
+        out.field(u.LastName, u.LastName.isEmpty());
+        out.field(QString::number(u.UserID));
+        out.field(QString::number(u.GroupID));
+        out.endRow();
+    }
+    out.flush();
+    return 0;
 }
 
 } // namespace quillet::cli

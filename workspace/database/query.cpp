@@ -1,0 +1,388 @@
+#include "query.h"
+
+namespace quillet::db {
+
+namespace {
+
+// The value of the first "Name=Value" line with that name (letter case ignored).
+std::optional<QString> paramValue(const QStringList &params, QStringView name)
+{
+    for (const QString &line : params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && QStringView(line).left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void badParam(QStringView name, const QString &value)
+{
+    throw EDatabaseError(QStringLiteral("Invalid value \"%1\" in the query connection parameter %2.")
+                             .arg(value, name.toString()));
+}
+
+bool boolParam(const QStringList &params, QStringView name, bool fallback)
+{
+    const auto v = paramValue(params, name);
+    if (!v || v->isEmpty())
+        return fallback;
+    if (v->compare(u"true", Qt::CaseInsensitive) == 0 || *v == u"1" ||
+        v->compare(u"yes", Qt::CaseInsensitive) == 0)
+        return true;
+    if (v->compare(u"false", Qt::CaseInsensitive) == 0 || *v == u"0" ||
+        v->compare(u"no", Qt::CaseInsensitive) == 0)
+        return false;
+    badParam(name, *v);
+}
+
+} // namespace
+
+QueryConnectionSettings QueryConnectionSettings::fromParams(const QStringList &params)
+{
+    QueryConnectionSettings s;
+    s.database = paramValue(params, u"Database").value_or(QString());
+    s.userName = paramValue(params, u"User_Name").value_or(QString());
+    s.password = paramValue(params, u"Password").value_or(QString());
+    s.role = paramValue(params, u"RoleName").value_or(QString());
+    const QString charset = paramValue(params, u"ServerCharSet").value_or(QString());
+    if (!charset.isEmpty()) {
+        for (QChar c : charset)
+            if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_')
+                badParam(u"ServerCharSet", charset);
+        s.charset = charset.toUpper();
+    }
+    if (const auto d = paramValue(params, u"SQLDialect"); d && !d->isEmpty()) {
+        bool ok = false;
+        s.dialect = d->toInt(&ok);
+        if (!ok || s.dialect < 1 || s.dialect > 3)
+            badParam(u"SQLDialect", *d);
+    }
+    if (const auto iso = paramValue(params, u"IsolationLevel"); iso && !iso->isEmpty()) {
+        const QString v = iso->toLower();
+        if (v == u"readcommitted" || v == u"dirtyread")
+            s.isolation = ReadCommitted; // the server never shows uncommitted rows
+        else if (v == u"repeatableread" || v == u"snapshot")
+            s.isolation = Snapshot;
+        else if (v == u"serializable" || v == u"snapshottablestability")
+            s.isolation = Serializable;
+        else
+            badParam(u"IsolationLevel", *iso);
+    }
+    s.waitOnLocks = boolParam(params, u"WaitOnLocks", true);
+    s.commitRetain = boolParam(params, u"CommitRetain", false);
+    s.trimChar = boolParam(params, u"Trim Char", false);
+    if (const auto b = paramValue(params, u"BlobSize"); b && !b->isEmpty()) {
+        bool ok = false;
+        const qint64 kb = b->toLongLong(&ok);
+        if (!ok || kb < -1)
+            badParam(u"BlobSize", *b);
+        s.blobLimit = kb > 0 ? kb * 1024 : -1;
+    }
+    return s;
+}
+
+QByteArray QueryConnectionSettings::transactionParams() const
+{
+    QByteArray tpb;
+    tpb.append(char(isc_tpb_version3));
+    tpb.append(char(isc_tpb_write));
+    switch (isolation) {
+    case ReadCommitted:
+        tpb.append(char(isc_tpb_read_committed));
+        tpb.append(char(isc_tpb_rec_version));
+        break;
+    case Snapshot:
+        tpb.append(char(isc_tpb_concurrency));
+        break;
+    case Serializable:
+        tpb.append(char(isc_tpb_consistency));
+        break;
+    }
+    tpb.append(char(waitOnLocks ? isc_tpb_wait : isc_tpb_nowait));
+    return tpb;
+}
+
+// ---------------------------------------------------------------------------
+
+QueryConnection::QueryConnection(QObject *parent)
+    : QObject(parent), m_database(std::make_unique<DatabaseConnection>()),
+      m_transaction(std::make_unique<DatabaseTransaction>())
+{
+    m_transaction->setDataBase(m_database.get());
+    connect(m_database.get(), &DatabaseConnection::AfterConnect, this, &QueryConnection::AfterConnect);
+    connect(m_database.get(), &DatabaseConnection::OnConnectionLost, this,
+            &QueryConnection::OnConnectionLost);
+}
+
+QueryConnection::~QueryConnection()
+{
+    // Queries drop their statements while the attachment object still exists,
+    // also after a lost connection.
+    emit aboutToDisconnect();
+    if (Connected()) {
+        try {
+            setConnected(false);
+        } catch (...) {
+            // the attachment goes away with the objects anyway
+        }
+    }
+    // The transaction unbinds itself before its connection goes.
+    m_transaction.reset();
+}
+
+bool QueryConnection::Connected() const
+{
+    return m_database->Connected();
+}
+
+void QueryConnection::setConnected(bool connected)
+{
+    if (connected == Connected())
+        return;
+    if (!connected) {
+        emit aboutToDisconnect();
+        m_database->setConnected(false);
+        return;
+    }
+    const QueryConnectionSettings s = QueryConnectionSettings::fromParams(m_params);
+    if (s.database.isEmpty())
+        throw EDatabaseError(QStringLiteral("The query connection has no database (Database= line)."));
+    m_database->setLibraryName(m_vendorLib.trimmed().isEmpty() ? QStringLiteral("FBCLIENT.DLL")
+                                                               : m_vendorLib);
+    m_database->setDatabaseName(s.database);
+    m_database->setUserName(s.userName);
+    m_database->setPassWord(s.password);
+    m_database->setRole(s.role);
+    m_database->setSQLDialect(s.dialect);
+    m_database->setParams({QStringLiteral("sql_dialect=%1").arg(s.dialect),
+                           QStringLiteral("lc_ctype=") + s.charset});
+    m_transaction->setParams(s.transactionParams());
+    m_settings = s;
+    m_database->setConnected(true);
+}
+
+void QueryConnection::commit()
+{
+    if (!m_transaction->InTransaction())
+        return;
+    if (m_settings.commitRetain)
+        m_transaction->CommitRetaining();
+    else
+        m_transaction->Commit();
+}
+
+void QueryConnection::rollback()
+{
+    if (m_transaction->InTransaction())
+        m_transaction->RollBack();
+}
+
+void QueryConnection::CancelOperation()
+{
+    if (!Connected())
+        return;
+    FirebirdClientLibrary &lib = m_database->client();
+    if (!lib.fb_cancel_operation)
+        throw EDatabaseError(QStringLiteral("The client library cannot cancel a running call."));
+    Status st;
+    lib.fb_cancel_operation(st, m_database->handle(), fb_cancel_raise);
+    lib.check(st);
+}
+
+// ---------------------------------------------------------------------------
+
+SqlQuery::SqlQuery(QObject *parent) : QObject(parent) {}
+
+SqlQuery::~SqlQuery()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void SqlQuery::setSQLConnection(QueryConnection *connection)
+{
+    if (connection == m_connection)
+        return;
+    Close();
+    if (m_connection)
+        disconnect(m_connection, nullptr, this, nullptr);
+    m_connection = connection;
+    if (m_connection) {
+        connect(m_connection, &QueryConnection::aboutToDisconnect, this, [this] {
+            try {
+                Close();
+            } catch (const EDatabaseError &) {
+                // the attachment is going away; its transaction goes with it
+            }
+        });
+        connect(m_connection, &QObject::destroyed, this, [this] {
+            // aboutToDisconnect closed the result already.
+            m_active = false;
+            m_connection = nullptr;
+        });
+    }
+}
+
+QueryConnection &SqlQuery::connection() const
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("The query has no connection."));
+    if (!m_connection->Connected())
+        throw EDatabaseError(QStringLiteral("The query connection is not open."));
+    return *m_connection;
+}
+
+void SqlQuery::setSQL(const QStringList &lines)
+{
+    Close();
+    m_sql = lines;
+}
+
+void SqlQuery::finishTransaction()
+{
+    if (m_connection && m_connection->Connected())
+        m_connection->commit();
+}
+
+qint64 SqlQuery::ExecSQL()
+{
+    Close();
+    QueryConnection &c = connection();
+    qint64 rows = 0;
+    try {
+        SqlStatement st(c.database(), c.transaction());
+        st.prepare(text());
+        st.execute();
+        st.closeCursor();
+        switch (st.type()) {
+        case StatementType::Insert:
+        case StatementType::Update:
+        case StatementType::Delete:
+            rows = st.rowsAffected();
+            break;
+        default:
+            break;
+        }
+    } catch (const EDatabaseError &) {
+        try {
+            c.rollback();
+        } catch (const EDatabaseError &) {
+        }
+        throw;
+    }
+    c.commit();
+    return rows;
+}
+
+void SqlQuery::Open()
+{
+    Close();
+    QueryConnection &c = connection();
+    auto st = std::make_unique<SqlStatement>(c.database(), c.transaction());
+    try {
+        st->prepare(text());
+        const bool rows = st->columnCount() > 0 &&
+                          (st->type() == StatementType::Select ||
+                           st->type() == StatementType::SelectForUpdate ||
+                           st->type() == StatementType::ExecProcedure);
+        if (!rows)
+            throw EDatabaseError(QStringLiteral("The statement returns no result set."));
+        st->execute();
+    } catch (const EDatabaseError &) {
+        st.reset();
+        try {
+            c.rollback();
+        } catch (const EDatabaseError &) {
+        }
+        throw;
+    }
+    m_statement = std::move(st);
+    m_active = true;
+    m_eof = false;
+    emit opened();
+}
+
+void SqlQuery::Close()
+{
+    if (!m_statement)
+        return;
+    emit aboutToClose();
+    m_statement.reset();
+    m_active = false;
+    m_eof = true;
+    finishTransaction();
+}
+
+int SqlQuery::FieldCount() const
+{
+    return m_statement ? m_statement->columnCount() : 0;
+}
+
+QStringList SqlQuery::FieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < FieldCount(); ++i)
+        names << m_statement->column(i).alias;
+    return names;
+}
+
+const ColumnInfo &SqlQuery::field(int index) const
+{
+    if (!m_statement || index < 0 || index >= FieldCount())
+        throw EDatabaseError(QStringLiteral("Field index %1 out of range.").arg(index));
+    return m_statement->column(index);
+}
+
+bool SqlQuery::fetchRow(std::vector<QVariant> &values)
+{
+    if (!m_statement || m_eof)
+        return false;
+    SqlStatement &st = *m_statement;
+    const QueryConnectionSettings &s = m_connection->settings();
+    try {
+        if (!st.fetch()) {
+            m_eof = true;
+            finishTransaction();
+            return false;
+        }
+        const int n = st.columnCount();
+        values.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            QVariant v = st.value(i);
+            const short type = st.column(i).sqlType;
+            if (type == SQL_TEXT && s.trimChar && v.isValid()) {
+                QString t = v.toString();
+                qsizetype len = t.size();
+                while (len > 0 && t.at(len - 1) == u' ')
+                    --len;
+                t.truncate(len);
+                v = t;
+            } else if (type == SQL_BLOB && s.blobLimit >= 0 && v.isValid()) {
+                if (v.typeId() == QMetaType::QByteArray) {
+                    const QByteArray b = v.toByteArray();
+                    if (b.size() > s.blobLimit)
+                        v = b.left(s.blobLimit);
+                } else {
+                    const QString t = v.toString();
+                    if (t.size() > s.blobLimit)
+                        v = t.left(s.blobLimit);
+                }
+            }
+            values[size_t(i)] = std::move(v);
+        }
+        return true;
+    } catch (const EDatabaseError &) {
+        // The cursor is unusable after a failed fetch: nothing more to read.
+        m_eof = true;
+        try {
+            if (m_connection && m_connection->Connected())
+                m_connection->rollback();
+        } catch (const EDatabaseError &) {
+        }
+        throw;
+    }
+}
+
+} // namespace quillet::db

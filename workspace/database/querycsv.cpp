@@ -1,0 +1,114 @@
+#include "querycsv.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quillet::db {
+
+namespace {
+constexpr qsizetype kFlushAt = 1 << 20;
+} // namespace
+
+CsvWriter::CsvWriter(std::FILE *out) : m_out(out)
+{
+    m_buffer.reserve(kFlushAt + 4096);
+}
+
+CsvWriter::~CsvWriter()
+{
+    try {
+        flush();
+    } catch (...) {
+        // a destructor cannot report it; callers flush themselves to see it
+    }
+}
+
+void CsvWriter::appendField(QByteArray &out, QStringView text, bool null)
+{
+    if (null)
+        return;
+    if (text.isEmpty()) {
+        out.append("\"\"", 2);
+        return;
+    }
+    bool ascii = true;
+    bool quote = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            ascii = false;
+        else if (u == u',' || u == u'"' || u == u'\n' || u == u'\r')
+            quote = true;
+    }
+    if (!quote) {
+        if (ascii) {
+            const qsizetype at = out.size();
+            out.resize(at + text.size());
+            char *p = out.data() + at;
+            for (QChar c : text)
+                *p++ = char(c.unicode());
+        } else {
+            out.append(text.toUtf8());
+        }
+        return;
+    }
+    out.append('"');
+    const QByteArray bytes = text.toUtf8();
+    for (char c : bytes) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+void CsvWriter::field(QStringView text, bool null)
+{
+    if (m_rowStarted)
+        m_buffer.append(',');
+    m_rowStarted = true;
+    appendField(m_buffer, text, null);
+}
+
+void CsvWriter::endRow()
+{
+    m_buffer.append('\n');
+    m_rowStarted = false;
+    if (m_buffer.size() >= kFlushAt)
+        flush();
+}
+
+void CsvWriter::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    const size_t n = size_t(m_buffer.size());
+    const size_t written = std::fwrite(m_buffer.constData(), 1, n, m_out);
+    m_buffer.clear();
+    if (written != n || std::fflush(m_out) != 0)
+        throw EInOutError(QStringLiteral("Cannot write the output: %1")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+qint64 CsvWriter::writeResult(SqlStatement &statement)
+{
+    const int n = statement.columnCount();
+    for (int i = 0; i < n; ++i)
+        field(statement.column(i).alias);
+    endRow();
+    qint64 rows = 0;
+    while (statement.fetch()) {
+        for (int i = 0; i < n; ++i) {
+            if (statement.isNull(i))
+                field(QStringView(), true);
+            else
+                field(statement.text(i));
+        }
+        endRow();
+        ++rows;
+    }
+    flush();
+    return rows;
+}
+
+} // namespace quillet::db
