@@ -1,13 +1,18 @@
 #include "commands.h"
 
-#include <cstdio>
+#include "meta.h"
 
 namespace quillet::cli {
 
-int printDdl(const Options &)
+void loadMetadata(const Options &options, db::TMetaDatabase &meta); // cmd_tree.cpp
+void writeOut(const QString &text);
+
+int printDdl(const Options &options)
 {
-    std::fputs("quillet-cli ddl: not available yet\n", stderr);
-    return 2;
+    db::TMetaDatabase meta;
+    loadMetadata(options, meta);
+    writeOut(meta.WholeDDL());
+    return 0;
 }
 
 } // namespace quillet::cli

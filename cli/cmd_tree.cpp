@@ -1,13 +1,47 @@
 #include "commands.h"
 
+#include "meta.h"
+
+#include <QTextStream>
 #include <cstdio>
 
 namespace quillet::cli {
 
-int printTree(const Options &)
+// Attaches with the command-line options and reads the metadata tree in one
+// transaction; shared by tree and ddl.
+void loadMetadata(const Options &options, db::TMetaDatabase &meta)
 {
-    std::fputs("quillet-cli tree: not available yet\n", stderr);
-    return 2;
+    if (options.database.isEmpty())
+        throw db::EDatabaseError(QStringLiteral("No database given (--database)."));
+    db::DatabaseConnection connection;
+    connection.setLibraryName(options.library);
+    connection.setDatabaseName(options.database);
+    connection.setUserName(options.user);
+    connection.setPassWord(options.password);
+    connection.setRole(options.role);
+    connection.setSQLDialect(options.dialect);
+    connection.setParams({QStringLiteral("sql_dialect=%1").arg(options.dialect),
+                          QStringLiteral("lc_ctype=") + options.charset});
+    connection.setConnected(true);
+    db::DatabaseTransaction transaction;
+    transaction.setDataBase(&connection);
+    meta.LoadFromDatabase(transaction);
+    transaction.Commit();
+    connection.setConnected(false);
+}
+
+void writeOut(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+int printTree(const Options &options)
+{
+    db::TMetaDatabase meta;
+    loadMetadata(options, meta);
+    writeOut(meta.TreeText());
+    return 0;
 }
 
 } // namespace quillet::cli
