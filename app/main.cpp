@@ -1,23 +1,21 @@
-#include "globals.h"
+#include "datamodule.h"
+#include "mainwindow.h"
 #include "quilletapplication.h"
-#include "versioninfo.h"
-
-#include <QMainWindow>
+#include "splash.h"
+#include "styles.h"
 
 int main(int argc, char *argv[])
 {
     quillet::QuilletApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationName(quillet::TfrmPrincipal::AppTitle());
     // Errors escaping an event handler go to the event log, not to the user.
     app.installReporterHandler();
+    quillet::SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));
 
-    QStringList versionList;
-    quillet::ReadVersionInfo(QCoreApplication::applicationFilePath(), versionList);
-    quillet::AppVersion = quillet::VersionValue(QStringLiteral("FileVersion"), versionList);
-
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Quillet"));
-    w.resize(800, 600);
-    w.show();
+    quillet::db::TDMPrinc dataModule;
+    quillet::TfrmPrincipal mainWindow(&dataModule);
+    quillet::TfrmOperacoes operations;
+    operations.hide();
+    mainWindow.show();
     return app.exec();
 }

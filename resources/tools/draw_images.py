@@ -85,6 +85,63 @@ def working_gif(path):
     frames[0].save(path, save_all=True, append_images=frames[1:], duration=80, loop=0)
 
 
+def action_base(colour):
+    img = Image.new("RGBA", (128, 128), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([6, 6, 121, 121], radius=20, fill=colour)
+    return img, d
+
+
+def action_picture(kind, path):
+    """The five action pictures of the main window (128 by 128)."""
+    white = (255, 255, 255)
+    if kind == "ini":
+        img, d = action_base(TEAL)
+        d.rectangle([34, 24, 94, 104], fill=white)
+        for i, w in enumerate((44, 30, 40, 24, 36)):
+            d.line([(42, 38 + i * 13), (42 + w, 38 + i * 13)], fill=DARK, width=4)
+    elif kind == "script":
+        img, d = action_base(DARK)
+        cylinder(d, 24, 30, 48, 66, TEAL)
+        f = ImageFont.truetype(FONT, 26)
+        d.text((70, 66), "SQL", font=f, fill=AMBER)
+    elif kind == "notes":
+        img, d = action_base(AMBER)
+        d.polygon([(30, 22), (86, 22), (100, 36), (100, 106), (30, 106)], fill=white)
+        for i in range(5):
+            d.line([(40, 44 + i * 12), (88, 44 + i * 12)], fill=DARK, width=3)
+    elif kind == "users":
+        img, d = action_base((40, 90, 150))
+        for cx, cy, r in ((48, 48, 15), (82, 52, 13)):
+            d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=white)
+            d.pieslice([cx - 2 * r, cy + r + 4, cx + 2 * r, cy + 5 * r], 180, 360, fill=white)
+    else:
+        img, d = action_base((90, 90, 100))
+        cx, cy = 64, 64
+        for i in range(8):
+            a = math.radians(i * 45)
+            x, y = cx + math.cos(a) * 34, cy + math.sin(a) * 34
+            d.ellipse([x - 11, y - 11, x + 11, y + 11], fill=white)
+        d.ellipse([cx - 30, cy - 30, cx + 30, cy + 30], fill=white)
+        d.ellipse([cx - 12, cy - 12, cx + 12, cy + 12], fill=(90, 90, 100))
+    img.save(path)
+
+
+def indicator(look, path):
+    """The connection indicator: a plug on grey, green or red (48 by 48)."""
+    colours = {"disconnected": (150, 150, 150), "connected": (40, 160, 70), "failed": (200, 40, 40)}
+    img = Image.new("RGBA", (48, 48), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.ellipse([2, 2, 45, 45], fill=colours[look])
+    d.rectangle([16, 18, 32, 30], fill=(255, 255, 255))
+    d.line([(20, 10), (20, 18)], fill=(255, 255, 255), width=3)
+    d.line([(28, 10), (28, 18)], fill=(255, 255, 255), width=3)
+    d.line([(24, 30), (24, 39)], fill=(255, 255, 255), width=3)
+    if look == "failed":
+        d.line([(10, 38), (38, 10)], fill=(255, 255, 255), width=3)
+    img.save(path)
+
+
 if __name__ == "__main__":
     logo(105, 23, 13, "resources/images/logo-small.png")
     logo(220, 48, 28, "resources/images/logo.png")
@@ -94,3 +151,7 @@ if __name__ == "__main__":
     engine_logo("InterBase", (30, 90, 170), "resources/images/interbase-logo.png")
     welcome("resources/Images/Trabalhando.png")
     working_gif("resources/Images/Trabalhando.gif")
+    for kind in ("ini", "script", "notes", "users", "config"):
+        action_picture(kind, "resources/images/action-%s.png" % kind)
+    for look in ("disconnected", "connected", "failed"):
+        indicator(look, "resources/images/indicator-%s.png" % look)

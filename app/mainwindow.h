@@ -1,0 +1,197 @@
+#pragma once
+// The main window: project folders and connection profiles, connecting and
+// reconnecting, and the hub that opens every other window.
+
+#include "inimanager.h"
+#include "profiles.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace quillet {
+
+class TMyException;
+class TfrmSplashFB;
+
+namespace db {
+class DatabaseConnection;
+class TDMPrinc;
+} // namespace db
+
+// The progress splash in use (start-up, connecting), or none.
+extern QPointer<TfrmSplashFB> CurrentSplash;
+
+class TfrmPrincipal : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmPrincipal(db::TDMPrinc *dataModule, QWidget *parent = nullptr);
+    ~TfrmPrincipal() override;
+
+    // Multiplies every wait of the start splash and of the tour (tests set 0).
+    static double DelayFactor;
+    // Interval of the reconnection timer.
+    static int ReconnectIntervalMs;
+    // The application title: folder names and the settings file name.
+    static QString AppTitle();
+
+    void IniWrite();
+    void ApplyStyle(const QString &name);
+    void EnableProfileFields(bool enabled);
+    void LiftImage(QLabel *image);
+    void DropImage(QLabel *image);
+
+    void LoadProjectFolder(const QString &folder);
+    void LoadProfile(const QString &name, const QString &folder);
+    void SaveProfile(const QString &name, const QString &folder);
+    void SaveFolderList(const QString &name, const QString &folder);
+    void ResetProfileFields();
+
+    void BuildQueryParams(int attempt);
+    void ConfigureConnection();
+    // Re-reads the metadata of the connection in use; false when it failed.
+    bool ProbeConnection();
+
+    // The fields as the connecting code reads them.
+    profiles::ConnectionInputs connectionInputs() const;
+    db::DatabaseConnection *MyDB() const { return FMyDB; }
+    const QStringList &Params() const { return FParams; }
+    TIniManager *BDConfig() const { return FBDConfig.get(); }
+    // Update options of the control panel (kept here until the panel exists).
+    bool checkUpdatesAtStart() const { return FVIOnCreate; }
+    void setCheckUpdatesAtStart(bool on) { FVIOnCreate = on; }
+    bool showUpdateDialog() const { return FVIShowDialog; }
+    void setShowUpdateDialog(bool on) { FVIShowDialog = on; }
+
+    // Top panel.
+    QWidget *pnlTop = nullptr;
+    QLabel *jvImg1 = nullptr;
+    QLabel *jvImgFB = nullptr;
+    QLabel *jvImgIB = nullptr;
+    QLabel *lbl8 = nullptr;
+    QLabel *lbl9 = nullptr;
+    QLabel *jvlbl1 = nullptr;
+    QLabel *jvImgConectado = nullptr;
+    QLabel *jvlblInternet = nullptr;
+    QLabel *jvlblRede = nullptr;
+    QLabel *lblVersionUPD = nullptr;
+    QComboBox *cxComboBoxStyleForm = nullptr;
+    QComboBox *cxComboBoxProjetos = nullptr;
+    QPushButton *cxbtnProcurarPastaProjeto = nullptr;
+    QPushButton *cxbtnTour = nullptr;
+
+    // Profile panel.
+    QWidget *pnlBDConfig = nullptr;
+    QLabel *lbl1 = nullptr;
+    QLabel *lblConnections = nullptr;
+    QComboBox *advComboBoxFolders = nullptr;
+    QLabel *lblNaoEditar = nullptr;
+    QLabel *lblNomeCon = nullptr;
+    QLineEdit *cxtextedtNomeCon = nullptr;
+    QLabel *lbl2 = nullptr;
+    QLineEdit *cxTextHost = nullptr;
+    QPushButton *cxbtnIP = nullptr;
+    QLabel *lblBase = nullptr;
+    QLineEdit *cxtextedtNomeBD = nullptr;
+    QPushButton *cxbtnProcurar = nullptr;
+    QPushButton *cxbtnCriarBD = nullptr;
+    QLabel *lblTipoConex = nullptr;
+    QComboBox *cxComboBoxBD = nullptr;
+    QLabel *lbl3 = nullptr;
+    QComboBox *cxComboBoxRemote = nullptr;
+    QLabel *lblPorta = nullptr;
+    QLineEdit *cxtextedtPorta = nullptr;
+    QCheckBox *cxCheckBoxLocalhost = nullptr;
+    QLabel *lbl4 = nullptr;
+    QLineEdit *cxtextedtUsr = nullptr;
+    QLabel *lbl5 = nullptr;
+    QLineEdit *cxtextedtSenha = nullptr;
+    QLabel *lbl6 = nullptr;
+    QLineEdit *cxtextedtRole = nullptr;
+    QLabel *lbl7 = nullptr;
+    QLineEdit *cxtextedtSQLDialect = nullptr;
+    QLabel *lblWarning = nullptr;
+    QPushButton *cxBtnNovo = nullptr;
+    QPushButton *cxbtnDesconectar = nullptr;
+    QPushButton *cxbtnConectar = nullptr;
+    QLabel *lblConnectionLost = nullptr;
+    QLabel *lblFBNotFounded = nullptr;
+    QLabel *lblIBNotFounded = nullptr;
+    QLabel *jvImgINI = nullptr;
+    QLabel *jvImgScript = nullptr;
+    QLabel *jvImgNotes = nullptr;
+    QLabel *jvImgUsers = nullptr;
+    QLabel *jvImgConfig = nullptr;
+
+    QTimer *tmrRede = nullptr;
+    QTimer *tmrConnectionLost = nullptr;
+
+    // Connection indicator looks.
+    enum IndicatorLook { Disconnected, Connected, Failed };
+    IndicatorLook indicatorLook() const { return FIndicator; }
+
+    // Event handlers, public so the window can be driven like a user would.
+    void cxbtnConectarClick();
+    void cxbtnDesconectarClick();
+    void cxbtnProcurarPastaProjetoClick();
+    void lblNaoEditarClick();
+    void cxBtnNovoClick();
+    void cxbtnTourClick();
+    void tmrConnectionLostTimer();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void ReadMainSettings();
+    void ReadUpdateOptions();
+    void CreateControlPanelPages();
+    void ReadUpdateLabel();
+    void setIndicator(IndicatorLook look);
+    void pictureClicked(QLabel *picture);
+    void openProfileEditor();
+    void openWorkbench();
+    void openUsers();
+    void openNotes();
+    void openControlPanel(bool aboutPage);
+    void openCreateDatabase();
+    void openIpPicker();
+    bool connectedForWindows();
+    void showConnectionLost(bool show);
+    void splashInfo(const QString &text);
+    void wait(int ms);
+    void projectComboChanged();
+
+    db::TDMPrinc *FDM;
+    std::unique_ptr<TIniManager> FMyIni;
+    std::unique_ptr<TIniManager> FFolders;
+    std::unique_ptr<TIniManager> FBDConfig;
+    db::DatabaseConnection *FMyDB = nullptr;
+    QStringList FParams;
+    QStringList FVersion;
+    QString vVersion;
+    QString fdefaultStyleName = QStringLiteral("Windows");
+    QString FStyleActive;
+    bool FCStyleShow = false;
+    int FMaximumTop = 0;
+    TMyException *fMyException = nullptr;
+    bool FVIOnCreate = false;
+    bool FVIShowDialog = false;
+    bool FShown = false;
+    bool FLoadingFolder = false;
+    IndicatorLook FIndicator = Disconnected;
+    QList<QLabel *> FActionImages;
+};
+
+} // namespace quillet

@@ -1,0 +1,114 @@
+#include "styles.h"
+
+#include "exceptions.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace quillet {
+
+namespace {
+
+struct Look {
+    const char *name;
+    QRgb window, text, base, button, highlight, highlightedText;
+};
+
+// Window, text, edit background, button, selection and selected text of each style.
+const Look kLooks[] = {
+    {"Amakrits", 0x2d3a45, 0xe8e8e8, 0x1f2830, 0x3b4a57, 0xd98c2b, 0x000000},
+    {"Aqua Light Slate", 0xdfe6ec, 0x1d2a33, 0xffffff, 0xc9d6df, 0x4a90c2, 0xffffff},
+    {"Auric", 0x2a2622, 0xf0e2c0, 0x1c1915, 0x3a342c, 0xd4a437, 0x1c1915},
+    {"Charcoal Dark Slate", 0x2f3336, 0xdadada, 0x232629, 0x3c4145, 0x5a7d9a, 0xffffff},
+    {"Cyan Dusk", 0x24404a, 0xe0f4f7, 0x1a3038, 0x2f5562, 0x25a6c0, 0x000000},
+    {"Cyan Night", 0x15232b, 0xc8e9f0, 0x0e181e, 0x213540, 0x1ba1b8, 0x000000},
+    {"Iceberg Classico", 0xe9f0f5, 0x203040, 0xffffff, 0xd5e2ec, 0x5b9bd5, 0xffffff},
+    {"Light", 0xf5f5f5, 0x202020, 0xffffff, 0xe8e8e8, 0x3d8ee6, 0xffffff},
+    {"Luna", 0xece9d8, 0x000000, 0xffffff, 0xd9d5c1, 0x316ac5, 0xffffff},
+    {"Metropolis UI Blue", 0x1e5a96, 0xffffff, 0x174a7c, 0x2a6cae, 0xffffff, 0x1e5a96},
+    {"Metropolis UI Dark", 0x1f1f1f, 0xf0f0f0, 0x141414, 0x2e2e2e, 0x0078d7, 0xffffff},
+    {"Metropolis UI Green", 0x2f7d32, 0xffffff, 0x24632a, 0x3a9440, 0xffffff, 0x2f7d32},
+    {"Obsidian", 0x1c1e26, 0xcfd2da, 0x13141a, 0x2a2d38, 0x6c5fc7, 0xffffff},
+    {"Sapphire Kamri", 0x1b2a4a, 0xdbe4f5, 0x131f38, 0x26395f, 0x3f7fe0, 0xffffff},
+    {"Silver", 0xd8d8d8, 0x1a1a1a, 0xf4f4f4, 0xc4c4c4, 0x6d8fb3, 0xffffff},
+    {"Smokey Quartz Kamri", 0x4a4340, 0xeee6e2, 0x3a3431, 0x5b524e, 0xb48c7a, 0x000000},
+    {"Turquoise Gray", 0x3c4446, 0xe6eeee, 0x2e3436, 0x4b5558, 0x2fb5a8, 0x000000},
+};
+
+QPalette paletteOf(const Look &l)
+{
+    const QColor window(l.window), text(l.text), base(l.base), button(l.button);
+    QPalette p(button, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, base.lighter(110));
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(text).darker(150));
+    p.setColor(QPalette::Highlight, QColor(l.highlight));
+    p.setColor(QPalette::HighlightedText, QColor(l.highlightedText));
+    p.setColor(QPalette::Link, QColor(l.highlight));
+    p.setColor(QPalette::BrightText, Qt::red);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(text).darker(window.lightness() > 128 ? 60 : 200));
+    return p;
+}
+
+QString &activeName()
+{
+    static QString name;
+    return name;
+}
+
+// The style the platform started with; "Windows" goes back to it.
+QString &platformStyle()
+{
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+const QStringList &StyleNames()
+{
+    static const QStringList names = [] {
+        QStringList n{QStringLiteral("Windows")};
+        for (const Look &l : kLooks)
+            n << QString::fromLatin1(l.name);
+        return n;
+    }();
+    return names;
+}
+
+QString ActiveStyleName() { return activeName(); }
+
+void SetVisualStyle(const QString &name)
+{
+    if (platformStyle().isEmpty() && QApplication::style())
+        platformStyle() = QApplication::style()->name();
+    if (name == QLatin1String("Windows")) {
+        QStyle *style = QStyleFactory::create(platformStyle());
+        if (!style)
+            style = QStyleFactory::create(QStringLiteral("Fusion"));
+        QApplication::setStyle(style);
+        QApplication::setPalette(style->standardPalette());
+        activeName() = name;
+        return;
+    }
+    for (const Look &l : kLooks) {
+        if (name == QLatin1String(l.name)) {
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            QApplication::setPalette(paletteOf(l));
+            activeName() = name;
+            return;
+        }
+    }
+    throw EInvalidOperation(QStringLiteral("Estilo '%1' não encontrado").arg(name));
+}
+
+} // namespace quillet
