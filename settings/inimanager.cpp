@@ -660,9 +660,9 @@ bool TIniManager::GetSection(const QString &aName)
 
 void TIniManager::CreateSection(const QString &aName)
 {
+    setErrorContext(kUnitManager, QStringLiteral("CreateSection"));
     if (GetSection(aName))
         return;
-    setErrorContext(kUnitManager, QStringLiteral("CreateSection"));
     FSections.push_back(std::make_unique<TIniSection>(aName));
     FSectionIndexByName.added(aName, FSecCount);
     FSecIndex = FSecCount++;
