@@ -10,9 +10,14 @@ case "$cmd" in
 start)
   password=$3
   mkdir -p "$dir/root" "$dir/lock" "$dir/data"
-  for f in firebird.msg plugins intl UDF lib plugins.conf databases.conf fbtrace.conf; do
+  for f in firebird.msg plugins UDF lib plugins.conf databases.conf fbtrace.conf; do
     ln -sfn "$fbroot/$f" "$dir/root/$f"
   done
+  # The character set module is copied: loaded through a symlink it is
+  # refused, and every character set but NONE/OCTETS/ASCII/UTF8 goes missing.
+  [ -L "$dir/root/intl" ] && rm "$dir/root/intl"
+  mkdir -p "$dir/root/intl"
+  cp -L "$fbroot/intl/fbintl.conf" "$fbroot/intl/libfbintl.so" "$dir/root/intl/"
   cp /var/lib/firebird/3.0/system/security3.fdb "$dir/root/security3.fdb"
   chmod 0600 "$dir/root/security3.fdb"
   port=${FB_TEST_PORT:-$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')}

@@ -201,9 +201,10 @@ void ScriptRunner::runStatement(const ScriptStatement &st)
             throw EDatabaseError(QStringLiteral("Database not connected."));
         db->setConnected(true);
     }
-    if (first == QLatin1String("SELECT") || first == QLatin1String("WITH")) {
-        // Rows of a SELECT in a script are read and dropped, as isql would
-        // read them to print them.
+    if (first == QLatin1String("SELECT") || first == QLatin1String("WITH")
+        || (first == QLatin1String("EXECUTE") && secondWord(st.text) == QLatin1String("BLOCK"))) {
+        // Statements that may return rows need an output area; the rows of
+        // a script are read and dropped, as isql reads them to print them.
         SqlStatement q(*db, tr);
         q.prepare(st.text);
         q.execute();
