@@ -801,7 +801,7 @@ public:
         QString t = typeText(f, false);
         if (hasCharset(f) && f.charsetId >= 0) {
             const QString cs = charsetName(f.charsetId);
-            if (!cs.isEmpty() && cs != c.defaultCharset && cs != QLatin1String("NONE"))
+            if (!cs.isEmpty() && cs != c.defaultCharset)
                 t += QStringLiteral(" CHARACTER SET ") + cs;
         }
         return t;

@@ -1,0 +1,4 @@
+# The metadata reader: round trips of fixture schemas, tree text, lookups.
+quillet_add_test(tst_meta SOURCES ${CMAKE_CURRENT_LIST_DIR}/meta_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+target_compile_definitions(tst_meta PRIVATE META_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/meta_fixtures")
