@@ -1,0 +1,513 @@
+// The main window on its own and with the embedded engine: start-up,
+// restoring the last state, project folders and profiles, connecting.
+#include "apptest.h"
+#include "cipher.h"
+#include "dbtest.h"
+#include "eventlog.h"
+#include "fbclient.h"
+#include "inimanager.h"
+#include "installsettings.h"
+#include "profiles.h"
+#include "textfile.h"
+#include "versioninfo.h"
+
+using namespace quillet;
+using namespace quillet::test;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStart();
+    void restartRestoresFolderProfileAndStyle();
+    void lastFolderNotAmongFolders();
+    void projectFoldersAndProfiles();
+    void updateLabel_data();
+    void updateLabel();
+    void hoverLiftAndBalloons();
+    void tour();
+    void windowsNeedAConnection();
+    void connectEmbeddedAndDisconnect();
+    void badDialectLeavesFieldsUsable();
+};
+
+namespace {
+
+QString logText(const App &a) { return readTextLines(a.appData() + QStringLiteral("/Log.log")).join(u'\n'); }
+
+// A project folder chosen through "Procurar".
+QString chooseProject(App &a, Answers &answers, const QString &folder)
+{
+    QDir().mkpath(folder);
+    answers.choices << folder;
+    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
+    return folder;
+}
+
+void writeMainSettings(const QString &appData, const QString &style, const QStringList &folders,
+                       const QString &last, bool checkUpdates = false)
+{
+    QDir().mkpath(appData);
+    TIniManager ini(appData + u'/', QStringLiteral("Quillet"), QStringLiteral(".iniEx"));
+    const QString s = QStringLiteral("Configurações"), n = QStringLiteral("None");
+    ini.WriteKey(s, QStringLiteral("StyleForm"), style, ktString, n);
+    ini.WriteMult(s, QStringLiteral("Pastas de Projetos"), folders, n);
+    ini.WriteKey(s, QStringLiteral("Last project folder"), last, ktString, n);
+    ini.WriteKey(s, QStringLiteral("VIOnCreate"), checkUpdates, ktBool, n);
+    ini.Save(QStringLiteral("Configurações do Quillet"), toNone, toNone);
+}
+
+} // namespace
+
+void MainWindowTest::firstStart()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    QVERIFY(QFileInfo(a.documents() + QStringLiteral("/Orvan/Quillet")).isDir());
+    QVERIFY(QFileInfo(a.appData()).isDir());
+    QCOMPARE(ProjectsFolder, a.documents() + QStringLiteral("/Orvan/Quillet"));
+    QCOMPARE(AppDataFolder, a.appData());
+    QCOMPARE(LogFileName, a.appData() + QStringLiteral("/Log.log"));
+    const QString log = logText(a);
+    QVERIFY2(log.contains(QStringLiteral("Inicialização do aplicativo")), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("-OK=")));
+
+    QCOMPARE(a.get<QComboBox>("cxComboBoxProjetos")->count(), 0);
+    QVERIFY(!a.get<QWidget>("pnlBDConfig")->isEnabled());
+    QCOMPARE(a.get<QLabel>("lblVersionUPD")->text(), QStringLiteral("Verificação de UPD desativada."));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Windows"));
+    QCOMPARE(a.get<QComboBox>("cxComboBoxStyleForm")->count(), 18);
+    QVERIFY(!CurrentSplash);
+
+    // The profile fields as created.
+    QCOMPARE(a.get<QLineEdit>("cxTextHost")->text(), QStringLiteral("localhost"));
+    QCOMPARE(a.get<QLineEdit>("cxtextedtPorta")->text(), QStringLiteral("3050"));
+    QCOMPARE(a.get<QLineEdit>("cxtextedtUsr")->text(), QStringLiteral("sysdba"));
+    QCOMPARE(a.get<QLineEdit>("cxtextedtSenha")->text(), InstallSettings::defaultAdminPassword());
+    QCOMPARE(a.get<QLineEdit>("cxtextedtSenha")->echoMode(), QLineEdit::Password);
+    QCOMPARE(a.get<QLineEdit>("cxtextedtSQLDialect")->text(), QStringLiteral("3"));
+    QCOMPARE(a.get<QComboBox>("cxComboBoxBD")->currentText(), QStringLiteral("Firebird"));
+    QCOMPARE(a.get<QComboBox>("cxComboBoxRemote")->currentText(), QStringLiteral("Local"));
+    // The panel is disabled as a whole; its own controls are in the disconnected state.
+    auto *panel = a.get<QWidget>("pnlBDConfig");
+    QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabledTo(panel));
+    QVERIFY(!a.get<QPushButton>("cxbtnDesconectar")->isEnabledTo(panel));
+    QVERIFY(a.get<QLineEdit>("cxtextedtNomeBD")->isEnabledTo(panel));
+    QVERIFY(a.get<QPushButton>("cxbtnIP")->isHidden());
+    QVERIFY(a.get<QLabel>("lblConnectionLost")->isHidden());
+    QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Disconnected);
+    QCOMPARE(a.get<QLabel>("lblFBNotFounded")->isHidden(),
+             db::FirebirdClientLibrary::isAvailable(QStringLiteral("FBCLIENT.DLL")));
+    QCOMPARE(a.get<QLabel>("lblIBNotFounded")->isHidden(),
+             db::FirebirdClientLibrary::isAvailable(QStringLiteral("GDS32.DLL")));
+    QVERIFY(!a.get<QTimer>("tmrConnectionLost")->isActive());
+    QVERIFY(a.get<QTimer>("tmrRede")->isActive());
+    // Nothing was asked at start.
+    QVERIFY(requestTexts(ui::DialogKind::Message).isEmpty());
+
+    // Closing writes the main settings file.
+    a.close();
+    const QString ini = readTextLines(env.path() + QStringLiteral("/Documents/Orvan/Apps/Quillet/Quillet.iniEx"))
+                            .join(u'\n');
+    QVERIFY(ini.contains(QStringLiteral("Configurações do Quillet")));
+    QVERIFY(ini.contains(QStringLiteral("StyleForm")));
+}
+
+void MainWindowTest::restartRestoresFolderProfileAndStyle()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    const QString project = env.file(QStringLiteral("Meus Projetos"));
+    {
+        App a;
+        chooseProject(a, answers, project);
+        QVERIFY(a.get<QWidget>("pnlBDConfig")->isEnabled());
+        a.get<QComboBox>("cxComboBoxStyleForm")->setCurrentText(QStringLiteral("Luna"));
+        QCOMPARE(ActiveStyleName(), QStringLiteral("Luna"));
+        a.get<QLineEdit>("cxtextedtNomeCon")->setText(QStringLiteral("VENDAS"));
+        a.get<QLineEdit>("cxTextHost")->setText(QStringLiteral("srv"));
+        a.get<QLineEdit>("cxtextedtNomeBD")->setText(QStringLiteral("/data/vendas.fdb"));
+        a.get<QComboBox>("cxComboBoxRemote")->setCurrentText(QStringLiteral("Remota"));
+        a.get<QLineEdit>("cxtextedtSenha")->setText(QStringLiteral("s3nh@"));
+        a.w->SaveProfile(QStringLiteral("VENDAS"), project);
+        a.close();
+    }
+    App b;
+    b.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(b.w.get()));
+    QCOMPARE(b.get<QComboBox>("cxComboBoxProjetos")->currentText(), project);
+    QCOMPARE(b.get<QComboBox>("cxComboBoxProjetos")->currentIndex(), 0);
+    QVERIFY(b.get<QWidget>("pnlBDConfig")->isEnabled());
+    QCOMPARE(b.get<QComboBox>("advComboBoxFolders")->count(), 1);
+    QCOMPARE(b.get<QLineEdit>("cxtextedtNomeCon")->text(), QStringLiteral("VENDAS"));
+    QCOMPARE(b.get<QLineEdit>("cxTextHost")->text(), QStringLiteral("srv"));
+    QCOMPARE(b.get<QLineEdit>("cxtextedtNomeBD")->text(), QStringLiteral("/data/vendas.fdb"));
+    QCOMPARE(b.get<QLineEdit>("cxtextedtSenha")->text(), QStringLiteral("s3nh@"));
+    QCOMPARE(b.get<QComboBox>("cxComboBoxRemote")->currentText(), QStringLiteral("Remota"));
+    // A "Remota" profile hides "Force Localhost" at start.
+    QVERIFY(b.get<QCheckBox>("cxCheckBoxLocalhost")->isHidden());
+    QCOMPARE(b.get<QComboBox>("cxComboBoxStyleForm")->currentText(), QStringLiteral("Luna"));
+    QCOMPARE(ActiveStyleName(), QStringLiteral("Luna"));
+}
+
+void MainWindowTest::lastFolderNotAmongFolders()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    const QString listed = env.file(QStringLiteral("A")), other = env.file(QStringLiteral("B"));
+    {
+        // A connection saved in the folder that is not listed.
+        auto list = profiles::openFolderList(other);
+        QDir().mkpath(other);
+        profiles::writeFolderList(*list, {QStringLiteral("X1"), QStringLiteral("X2")}, QStringLiteral("X2"));
+    }
+    writeMainSettings(env.path() + QStringLiteral("/Documents/Orvan/Apps/Quillet"), QStringLiteral("Windows"),
+                      {QStringLiteral("  ") + listed}, other);
+    App a;
+    auto *projects = a.get<QComboBox>("cxComboBoxProjetos");
+    QCOMPARE(projects->count(), 1);
+    QCOMPARE(projects->itemText(0), listed); // trimmed
+    QCOMPARE(projects->currentText(), other);
+    QCOMPARE(projects->currentIndex(), -1);
+    QCOMPARE(a.get<QComboBox>("advComboBoxFolders")->count(), 2);
+    QCOMPARE(a.get<QLineEdit>("cxtextedtNomeCon")->text(), QStringLiteral("X2"));
+    // Loading a connection whose folder is missing creates the empty folder.
+    QVERIFY(QFileInfo(other + QStringLiteral("/X2")).isDir());
+}
+
+void MainWindowTest::projectFoldersAndProfiles()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    const QString p1 = chooseProject(a, answers, env.file(QStringLiteral("Proj")));
+    auto *name = a.get<QLineEdit>("cxtextedtNomeCon");
+    auto *role = a.get<QLineEdit>("cxtextedtRole");
+    auto *port = a.get<QLineEdit>("cxtextedtPorta");
+    auto *host = a.get<QLineEdit>("cxTextHost");
+    auto *path = a.get<QLineEdit>("cxtextedtNomeBD");
+    auto *conns = a.get<QComboBox>("advComboBoxFolders");
+    auto *projects = a.get<QComboBox>("cxComboBoxProjetos");
+
+    // A folder without a connection list: no connections, fields as they were, no file written.
+    host->setText(QStringLiteral("keep"));
+    QVERIFY(!QFileInfo::exists(p1 + QStringLiteral("/Conexoes da pasta.ConexFolders")));
+    QCOMPARE(conns->count(), 0);
+    QCOMPARE(host->text(), QStringLiteral("keep"));
+
+    // Save under one name, then under the same name in another letter case.
+    name->setText(QStringLiteral("Vendas"));
+    role->setText(QStringLiteral("R1"));
+    a.get<QLineEdit>("cxtextedtSenha")->clear();
+    a.w->SaveProfile(QStringLiteral("Vendas"), p1);
+    a.w->SaveProfile(QStringLiteral("VENDAS"), p1);
+    QCOMPARE(conns->count(), 1);
+    QCOMPARE(conns->itemText(0), QStringLiteral("Vendas"));
+    QVERIFY(QFileInfo::exists(p1 + QStringLiteral("/VENDAS/VENDAS.ConfigConex")));
+    QVERIFY(QFileInfo::exists(p1 + QStringLiteral("/Conexoes da pasta.ConexFolders")));
+    // The empty password is stored empty and loads empty.
+    a.w->LoadProfile(QStringLiteral("Vendas"), p1);
+    QCOMPARE(a.get<QLineEdit>("cxtextedtSenha")->text(), QString());
+
+    // A profile edited to lack "Role" leaves the role field and still loads the rest.
+    {
+        auto store = profiles::openProfile(p1, QStringLiteral("Vendas"));
+        QVERIFY(store->GetSection(QStringLiteral("Vendas")));
+        store->p_Section()->DelKey(QStringLiteral("Role"), true, QStringLiteral("None"));
+        store->Save(profiles::profileDescription(), toNone, toNone);
+        QVERIFY(!readTextLines(p1 + QStringLiteral("/Vendas/Vendas.ConfigConex")).join(u'\n').contains(u"Role"));
+    }
+    role->setText(QStringLiteral("untouched"));
+    host->setText(QString());
+    a.w->LoadProfile(QStringLiteral("Vendas"), p1);
+    QCOMPARE(role->text(), QStringLiteral("untouched"));
+    QCOMPARE(host->text(), QStringLiteral("keep"));
+    QCOMPARE(a.get<QLineEdit>("cxtextedtSQLDialect")->text(), QStringLiteral("3"));
+
+    // "Force Localhost" is not part of a profile; "Novo" keeps the other fields.
+    auto *force = a.get<QCheckBox>("cxCheckBoxLocalhost");
+    force->setChecked(true);
+    a.w->LoadProfile(QStringLiteral("Vendas"), p1);
+    QVERIFY(force->isChecked());
+    path->setText(QStringLiteral("/x.fdb"));
+    a.get<QPushButton>("cxBtnNovo")->click();
+    QCOMPARE(name->text(), QString());
+    QCOMPARE(path->text(), QString());
+    QCOMPARE(host->text(), QStringLiteral("keep"));
+    QCOMPARE(conns->currentIndex(), -1);
+
+    // "Carregar item selecionado" loads only a listed name (letter case ignored).
+    conns->setEditText(QStringLiteral("nada"));
+    a.get<QLabel>("lblNaoEditar"); // exists
+    a.w->lblNaoEditarClick();
+    QCOMPARE(name->text(), QString());
+    conns->setEditText(QStringLiteral("vendas"));
+    a.w->lblNaoEditarClick();
+    QCOMPARE(name->text(), QStringLiteral("vendas"));
+    QCOMPARE(host->text(), QStringLiteral("keep"));
+
+    // Reset keeps the port.
+    port->setText(QStringLiteral("3999"));
+    a.w->ResetProfileFields();
+    QCOMPARE(port->text(), QStringLiteral("3999"));
+    QCOMPARE(host->text(), QStringLiteral("localhost"));
+    QCOMPARE(conns->count(), 0);
+
+    // Choosing a listed folder in another letter case adds nothing.
+    answers.choices << p1.toUpper();
+    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
+    QCOMPARE(projects->count(), 1);
+    QCOMPARE(projects->currentText(), p1);
+    QCOMPARE(conns->count(), 1);
+
+    // A cancelled choice changes nothing.
+    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
+    QCOMPARE(projects->count(), 1);
+    const QList<ui::DialogRequest> &rq = ui::requests();
+    QCOMPARE(rq.last().kind, ui::DialogKind::Folder);
+    QCOMPARE(rq.last().title, QStringLiteral("Projetos"));
+    QCOMPARE(rq.last().startPath, ProjectsFolder);
+}
+
+void MainWindowTest::updateLabel_data()
+{
+    QTest::addColumn<bool>("writeFile");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("up to date") << true << "@VERSION@" << "Você está atualizado.";
+    QTest::newRow("newer") << true << "9.9.9.9\nnotas" << "Versão disponível para UPDATE: 9.9.9.9";
+    QTest::newRow("empty file") << true << "" << "Versão disponível para UPDATE:  1.0.0.0";
+    QTest::newRow("no file") << false << "" << "Versão disponível para UPDATE:  1.0.0.0";
+}
+
+void MainWindowTest::updateLabel()
+{
+    QFETCH(bool, writeFile);
+    QFETCH(QString, content);
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    const QString appData = env.path() + QStringLiteral("/Documents/Orvan/Apps/Quillet");
+    writeMainSettings(appData, QStringLiteral("Windows"), {}, QString(), true);
+    if (writeFile) {
+        // This test program carries no version table, so its version reads "None".
+        QStringList versionList;
+        ReadVersionInfo(QCoreApplication::applicationFilePath(), versionList);
+        content.replace(QStringLiteral("@VERSION@"), VersionValue(QStringLiteral("FileVersion"), versionList));
+        writeTextLines(appData + QStringLiteral("/version.upd"),
+                       content.isEmpty() ? QStringList() : content.split(u'\n'));
+    }
+    App a;
+    QTEST(a.get<QLabel>("lblVersionUPD")->text(), "expected");
+    QVERIFY(a.w->checkUpdatesAtStart());
+}
+
+void MainWindowTest::hoverLiftAndBalloons()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    a.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+    auto *ini = a.get<QLabel>("jvImgINI");
+    const QPoint rest = ini->pos();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(ini, &enter);
+    QCOMPARE(ini->pos(), rest - QPoint(10, 10));
+    QCoreApplication::sendEvent(ini, &enter); // lifted once only
+    QCOMPARE(ini->pos(), rest - QPoint(10, 10));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(ini, &leave);
+    QCOMPARE(ini->pos(), rest);
+    QCoreApplication::sendEvent(ini, &enter);
+    QTest::mousePress(ini, Qt::RightButton, {}, QPoint(20, 20));
+    QCOMPARE(ini->pos(), rest);
+    // All five stand on one row.
+    for (const char *n : {"jvImgScript", "jvImgNotes", "jvImgUsers", "jvImgConfig"})
+        QCOMPARE(a.get<QLabel>(n)->y(), rest.y());
+
+    // Hints come as balloons with the default header.
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), ini->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(ini, &tip);
+    QCOMPARE(ui::requests().last().kind, ui::DialogKind::Balloon);
+    QCOMPARE(ui::requests().last().title, QStringLiteral("Informação"));
+    QCOMPARE(ui::requests().last().text, QStringLiteral("Configuração atual.\n\nVer Script e editar manualmente."));
+
+    // Entering the connection combo warns for 5000 ms.
+    a.w->setEnabled(true);
+    a.get<QWidget>("pnlBDConfig")->setEnabled(true);
+    a.get<QComboBox>("advComboBoxFolders")->setFocus();
+    QCoreApplication::processEvents();
+    const ui::DialogRequest warn = ui::requests().last();
+    QCOMPARE(warn.title, QStringLiteral("ATENÇÂO!"));
+    QCOMPARE(warn.text, QStringLiteral("Não editar diretamente. Dá PAU!"));
+    QCOMPARE(warn.timeoutMs, 5000);
+    QCOMPARE(warn.anchor, QStringLiteral("advComboBoxFolders"));
+
+    // The database kind pictures set the kind.
+    QTest::mouseClick(a.get<QLabel>("jvImgIB"), Qt::LeftButton);
+    QCOMPARE(a.get<QComboBox>("cxComboBoxBD")->currentText(), QStringLiteral("Interbase"));
+    QTest::mouseClick(a.get<QLabel>("jvImgFB"), Qt::LeftButton);
+    QCOMPARE(a.get<QComboBox>("cxComboBoxBD")->currentText(), QStringLiteral("Firebird"));
+}
+
+void MainWindowTest::tour()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    answers.yesNo = QStringLiteral("no");
+    a.get<QPushButton>("cxbtnTour")->click();
+    QCOMPARE(requestTexts(ui::DialogKind::YesNo),
+             QStringList{QStringLiteral("Por favor! Espere o Tour terminar. Deseja prosseguir?")});
+    QVERIFY(requestTexts(ui::DialogKind::Balloon).isEmpty());
+
+    ui::requests().clear();
+    answers.yesNo = QStringLiteral("yes");
+    a.get<QPushButton>("cxbtnTour")->click();
+    QList<ui::DialogRequest> balloons;
+    for (const ui::DialogRequest &r : ui::requests())
+        if (r.kind == ui::DialogKind::Balloon)
+            balloons << r;
+    QCOMPARE(balloons.size(), 16);
+    QCOMPARE(balloons[0].anchor, QStringLiteral("cxComboBoxProjetos"));
+    QCOMPARE(balloons[0].title, QStringLiteral("Pastas de projetos"));
+    QCOMPARE(balloons[1].timeoutMs, 15000);
+    QCOMPARE(balloons[9].title, QStringLiteral("Informação")); // no title of its own
+    QCOMPARE(balloons[10].anchor, QStringLiteral("cxbtnConectar"));
+    QCOMPARE(balloons[15].anchor, QStringLiteral("jvImgConfig"));
+    QCOMPARE(balloons[15].text, QStringLiteral("Painel de controle do aplicativo"));
+    QCOMPARE(requestTexts(ui::DialogKind::Message).last(), QStringLiteral("Final do Tour."));
+}
+
+void MainWindowTest::windowsNeedAConnection()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    a.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+    a.get<QWidget>("pnlBDConfig")->setEnabled(true);
+    for (const char *n : {"jvImgScript", "jvImgUsers"}) {
+        ui::requests().clear();
+        QTest::mouseClick(a.get<QLabel>(n), Qt::LeftButton);
+        QCOMPARE(requestTexts(ui::DialogKind::Message), QStringList{QStringLiteral("Você não está conectado")});
+    }
+    // While disconnected a failed probe starts nothing.
+    QVERIFY(!a.get<QTimer>("tmrConnectionLost")->isActive());
+    QVERIFY(a.get<QLabel>("lblConnectionLost")->isHidden());
+    ui::requests().clear();
+    QTest::mouseClick(a.get<QLabel>("jvImgINI"), Qt::LeftButton);
+    QCOMPARE(requestTexts(ui::DialogKind::Message), QStringList{QStringLiteral("Nenhuma conexão selecionada")});
+}
+
+void MainWindowTest::connectEmbeddedAndDisconnect()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    const QString dbFile = env.file(QStringLiteral("local.fdb"));
+    {
+        db::DatabaseConnection c;
+        configure(c, dbFile);
+        c.createDatabase(createStatement(dbFile, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
+        c.setConnected(false);
+    }
+    App a;
+    a.w->show();
+    const QString project = chooseProject(a, answers, env.file(QStringLiteral("Projetos")));
+    a.get<QLineEdit>("cxtextedtNomeCon")->setText(QStringLiteral("LOCALDB"));
+    a.get<QLineEdit>("cxtextedtNomeBD")->setText(dbFile);
+    a.get<QLineEdit>("cxtextedtSenha")->setText(QStringLiteral("masterkey"));
+    a.get<QPushButton>("cxbtnConectar")->click();
+
+    QVERIFY(CurrentSplash);
+    QVERIFY(CurrentSplash->isVisible());
+    QStringList lines = splashLines();
+    std::reverse(lines.begin(), lines.end());
+    QCOMPARE(lines, (QStringList{"Inicializando componentes", "Configurando Firebird", "Tentando conectar",
+                                 "SQLCon: OK", "UIBCon: OK", "Conexão bem sucedida.", "Registrando conexão",
+                                 "Finalizando..."}));
+    QCOMPARE(a.w->MyDB(), a.dm->UIBDBLocal);
+    QVERIFY(a.dm->UIBDBLocal->Connected());
+    QVERIFY(a.dm->SqlConConsulta->Connected());
+    QVERIFY(QueryConnectionReady);
+    QVERIFY(!ConnectionLost);
+    QCOMPARE(a.dm->UIBSecurity1->Protocol(), db::proLocalHost);
+    QCOMPARE(a.dm->UIBDBLocal->DatabaseName(), dbFile);
+
+    // The connected state.
+    QVERIFY(!a.get<QPushButton>("cxbtnConectar")->isEnabled());
+    QVERIFY(a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
+    for (const char *n : {"cxtextedtNomeCon", "cxTextHost", "cxtextedtNomeBD", "cxComboBoxProjetos", "jvImgINI"})
+        QVERIFY2(!a.get<QWidget>(n)->isEnabled(), n);
+    QVERIFY(a.get<QPushButton>("cxBtnNovo")->isEnabled());
+    QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Connected);
+
+    // The profile and the connection list were written.
+    const QString profile = project + QStringLiteral("/LOCALDB/LOCALDB.ConfigConex");
+    const QString text = readTextLines(profile).join(u'\n');
+    QVERIFY(text.contains(dbFile));
+    QVERIFY(!text.contains(QStringLiteral("masterkey")));
+    auto store = profiles::openProfile(project, QStringLiteral("LOCALDB"));
+    const TIniKeyPtr pw = store->ReadKey(QStringLiteral("LOCALDB"), QStringLiteral("Password"),
+                                         QStringLiteral("None"), QString(), ktString);
+    QCOMPARE(CipherText(QStringLiteral("D"), pw->AsString(), InstallSettings::cipherProfileKey()),
+             QStringLiteral("masterkey"));
+    QCOMPARE(a.get<QComboBox>("advComboBoxFolders")->itemText(0), QStringLiteral("LOCALDB"));
+    auto list = profiles::openFolderList(project);
+    QCOMPARE(profiles::readFolderNames(*list), QStringList{QStringLiteral("LOCALDB")});
+
+    // The splash stays until "Fechar".
+    QPointer<TfrmSplashFB> splash = CurrentSplash;
+    splash->btnFechar->click();
+    QVERIFY(!splash->isVisible());
+
+    // The probe succeeds while connected.
+    QVERIFY(a.w->ProbeConnection());
+
+    a.get<QPushButton>("cxbtnDesconectar")->click();
+    QVERIFY(!a.dm->UIBDBLocal->Connected());
+    QVERIFY(!a.dm->SqlConConsulta->Connected());
+    QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
+    QVERIFY(!a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
+    QVERIFY(a.get<QWidget>("cxtextedtNomeBD")->isEnabled());
+    QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Disconnected);
+
+    // Once started, the reconnection timer does nothing while disconnected.
+    a.w->tmrConnectionLostTimer();
+    QVERIFY(!a.dm->UIBDBLocal->Connected());
+    QVERIFY(a.get<QLabel>("lblConnectionLost")->isHidden());
+    // "Desconectar" with nothing attached only resets the buttons.
+    a.w->cxbtnDesconectarClick();
+    QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
+}
+
+void MainWindowTest::badDialectLeavesFieldsUsable()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    a.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+    a.get<QWidget>("pnlBDConfig")->setEnabled(true);
+    a.get<QLineEdit>("cxtextedtSQLDialect")->setText(QStringLiteral("três"));
+    // Through the event loop, as a user's click: the error goes to the reporter.
+    QTest::mouseClick(a.get<QPushButton>("cxbtnConectar"), Qt::LeftButton);
+    QVERIFY(a.get<QWidget>("cxtextedtSQLDialect")->isEnabled());
+    QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
+    QVERIFY(!a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
+    QVERIFY(!a.dm->UIBDB1->Connected() && !a.dm->UIBDBLocal->Connected());
+    QVERIFY(logText(a).contains(QStringLiteral("Erro de Conversão de tipos.")));
+}
+
+QUILLET_APP_TEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,192 @@
+// The main window against the private test server: connecting, a refused
+// login, and a server that goes away while connected and comes back.
+#include "apptest.h"
+#include "cipher.h"
+#include "dbtest.h"
+#include "eventlog.h"
+#include "installsettings.h"
+#include "profiles.h"
+#include "textfile.h"
+
+#include <QProcess>
+#include <QUuid>
+
+using namespace quillet;
+using namespace quillet::test;
+
+class MainWindowServerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void connectToServer();
+    void wrongPasswordEnablesFieldsAgain();
+    void lostConnectionAndRecovery();
+
+private:
+    // Fills the profile fields for the test database through the window.
+    void fillFields(App &a, const QString &password);
+    static bool runServerScript(const QStringList &args);
+
+    TestServer m_server;
+    QString m_file;
+};
+
+void MainWindowServerTest::initTestCase()
+{
+    if (!m_server.available())
+        QSKIP("QUILLET_FB_PORT is not set: no test server");
+    m_file = QStringLiteral("h6main-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    db::DatabaseConnection c;
+    configure(c, m_server.databaseName(m_file), m_server.user, m_server.password);
+    c.createDatabase(createStatement(m_server.databaseName(m_file), m_server.user, m_server.password), 3);
+    c.setConnected(false);
+}
+
+void MainWindowServerTest::fillFields(App &a, const QString &password)
+{
+    a.get<QComboBox>("cxComboBoxRemote")->setCurrentText(QStringLiteral("Remota"));
+    a.get<QLineEdit>("cxTextHost")->setText(m_server.host);
+    a.get<QLineEdit>("cxtextedtPorta")->setText(m_server.port);
+    a.get<QLineEdit>("cxtextedtNomeBD")->setText(QDir(m_server.dataDir).filePath(m_file));
+    a.get<QLineEdit>("cxtextedtUsr")->setText(m_server.user);
+    a.get<QLineEdit>("cxtextedtSenha")->setText(password);
+    a.get<QLineEdit>("cxtextedtNomeCon")->setText(QStringLiteral("SERVIDOR"));
+}
+
+bool MainWindowServerTest::runServerScript(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FB_TEST_PORT"), qEnvironmentVariable("QUILLET_FB_PORT"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLET_SOURCE_DIR "/scripts/fbserver.sh"), args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+void MainWindowServerTest::connectToServer()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    const QString project = env.file(QStringLiteral("Projetos"));
+    QDir().mkpath(project);
+    answers.choices << project;
+    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
+    fillFields(a, m_server.password);
+    a.get<QPushButton>("cxbtnConectar")->click();
+
+    QStringList lines = splashLines();
+    std::reverse(lines.begin(), lines.end());
+    QCOMPARE(lines, (QStringList{"Inicializando componentes", "Configurando Firebird", "Tentando conectar",
+                                 "SQLCon: OK", "UIBCon: OK", "Conexão bem sucedida.", "Registrando conexão",
+                                 "Finalizando..."}));
+    QCOMPARE(a.w->MyDB(), a.dm->UIBDB1);
+    QCOMPARE(a.dm->UIBDB1->DatabaseName(), m_server.databaseName(m_file));
+    QCOMPARE(a.dm->UIBSecurity1->Host(), m_server.serviceHost());
+    QCOMPARE(a.dm->UIBSecurity1->Protocol(), db::proTCPIP);
+    QVERIFY(!a.get<QPushButton>("cxbtnConectar")->isEnabled());
+    QVERIFY(a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
+    QVERIFY(!a.get<QWidget>("cxTextHost")->isEnabled());
+    QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Connected);
+
+    auto store = profiles::openProfile(project, QStringLiteral("SERVIDOR"));
+    const TIniKeyPtr pw = store->ReadKey(QStringLiteral("SERVIDOR"), QStringLiteral("Password"),
+                                         QStringLiteral("None"), QString(), ktString);
+    QVERIFY(!pw->AsString().isEmpty());
+    QVERIFY(pw->AsString() != m_server.password);
+    QCOMPARE(CipherText(QStringLiteral("D"), pw->AsString(), InstallSettings::cipherProfileKey()), m_server.password);
+    QCOMPARE(a.get<QComboBox>("advComboBoxFolders")->count(), 1);
+    // The password never reaches the log.
+    QVERIFY(!readTextLines(LogFileName).join(u'\n').contains(m_server.password));
+    a.get<QPushButton>("cxbtnDesconectar")->click();
+    QVERIFY(!a.dm->UIBDB1->Connected());
+}
+
+void MainWindowServerTest::wrongPasswordEnablesFieldsAgain()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    const QString project = env.file(QStringLiteral("Projetos"));
+    QDir().mkpath(project);
+    answers.choices << project;
+    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
+    fillFields(a, QStringLiteral("errada-") + m_server.password);
+    a.get<QPushButton>("cxbtnConectar")->click();
+
+    const QStringList lines = splashLines();
+    const auto uib = std::find_if(lines.begin(), lines.end(),
+                                  [](const QString &l) { return l.startsWith(QStringLiteral("Erro no UIB:")); });
+    QVERIFY2(uib != lines.end(), qPrintable(lines.join(u'|')));
+    QVERIFY(uib->size() > QStringLiteral("Erro no UIB:").size());
+    QVERIFY(lines.contains(QStringLiteral("SQLCon: Configuração alternativa II ")));
+    QVERIFY(std::any_of(lines.begin(), lines.end(),
+                        [](const QString &l) { return l.startsWith(QStringLiteral("Erro no SQLCon:")); }));
+    QVERIFY(lines.contains(QStringLiteral("Conexão mal sucedida.")));
+    QCOMPARE(lines.first(), QStringLiteral("Finalizando..."));
+    QVERIFY(!lines.contains(QStringLiteral("Registrando conexão")));
+    QVERIFY(!QueryConnectionReady);
+    QVERIFY(a.get<QWidget>("cxTextHost")->isEnabled());
+    QVERIFY(a.get<QWidget>("cxtextedtSenha")->isEnabled());
+    QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
+    QVERIFY(!a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
+    QVERIFY(!QFileInfo::exists(project + QStringLiteral("/SERVIDOR/SERVIDOR.ConfigConex")));
+}
+
+void MainWindowServerTest::lostConnectionAndRecovery()
+{
+    if (m_server.serverDir.isEmpty())
+        QSKIP("QUILLET_FB_SERVER_DIR is not set: the server cannot be restarted");
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    TfrmPrincipal::ReconnectIntervalMs = 300;
+    App a;
+    a.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+    const QString project = env.file(QStringLiteral("Projetos"));
+    QDir().mkpath(project);
+    answers.choices << project;
+    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
+    fillFields(a, m_server.password);
+    a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.dm->UIBDB1->Connected());
+
+    QVERIFY(runServerScript({QStringLiteral("stop"), m_server.serverDir}));
+    bool restarted = false;
+    auto restart = qScopeGuard([&] {
+        if (!restarted)
+            runServerScript({QStringLiteral("start"), m_server.serverDir, m_server.password});
+    });
+
+    // Opening the workbench probes the connection first.
+    ui::requests().clear();
+    QTest::mouseClick(a.get<QLabel>("jvImgScript"), Qt::LeftButton);
+    QCOMPARE(requestTexts(ui::DialogKind::Message), QStringList{QStringLiteral("Você não está conectado")});
+    auto *lost = a.get<QLabel>("lblConnectionLost");
+    QVERIFY(lost->isVisible());
+    QCOMPARE(lost->text(), QStringLiteral("Conexão perdida... Tentando reconectar."));
+    QVERIFY(ConnectionLost);
+    QVERIFY(a.get<QTimer>("tmrConnectionLost")->isActive());
+
+    // While the server is down every tick fails and says so in the log.
+    QTRY_VERIFY_WITH_TIMEOUT(readTextLines(LogFileName).join(u'\n').contains(QStringLiteral("Erro ao conectar ao BD.")),
+                             20000);
+    QVERIFY(lost->isVisible());
+    QVERIFY(a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
+
+    QVERIFY(runServerScript({QStringLiteral("start"), m_server.serverDir, m_server.password}));
+    restarted = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!lost->isVisible(), 30000);
+    QVERIFY(!ConnectionLost);
+    QVERIFY(a.dm->UIBDB1->Connected());
+    QVERIFY(a.dm->SqlConConsulta->Connected());
+    QVERIFY(!a.get<QTimer>("tmrConnectionLost")->isActive());
+    QVERIFY(a.w->ProbeConnection());
+    TfrmPrincipal::ReconnectIntervalMs = 5000;
+}
+
+QUILLET_APP_TEST_MAIN(MainWindowServerTest)
+#include "tst_mainwindow_server.moc"
