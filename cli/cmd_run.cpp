@@ -1,13 +1,62 @@
+// quillet-cli run: runs a script file with the script runner and commits.
+
 #include "commands.h"
+
+#include "connection.h"
+#include "scriptrunner.h"
+#include "textfile.h"
 
 #include <cstdio>
 
 namespace quillet::cli {
 
-int runScript(const Options &)
+int runScript(const Options &options)
 {
-    std::fputs("quillet-cli run: not available yet\n", stderr);
-    return 2;
+    if (options.arguments.size() != 1) {
+        std::fputs("usage: quillet-cli run --database DB [--user U] [--password P] [--role R] FILE\n",
+                   stderr);
+        return 2;
+    }
+    const QStringList lines = readTextLines(options.arguments.first());
+
+    db::DatabaseConnection connection;
+    connection.setLibraryName(options.library);
+    connection.setDatabaseName(options.database);
+    connection.setUserName(options.user);
+    connection.setPassWord(options.password);
+    connection.setRole(options.role);
+    connection.setSQLDialect(options.dialect);
+    connection.setParams({QStringLiteral("sql_dialect=%1").arg(options.dialect),
+                          QStringLiteral("lc_ctype=%1").arg(options.charset)});
+    db::DatabaseTransaction transaction;
+    transaction.setDataBase(&connection);
+
+    db::ScriptRunner runner;
+    runner.setTransaction(&transaction);
+    // Attach on the first statement that needs it, so a script that starts
+    // with CREATE DATABASE does not need the file to exist.
+    runner.setAutoConnect(true);
+    runner.setScript(lines);
+    try {
+        runner.ExecuteScript();
+    } catch (const db::EScriptError &e) {
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        // What ran before the failing statement keeps its effect, as in the
+        // program; a connection that broke has nothing left to commit.
+        if (connection.Connected()) {
+            try {
+                transaction.Commit();
+            } catch (const db::EDatabaseError &commitError) {
+                std::fprintf(stderr, "%s\n", commitError.message().toLocal8Bit().constData());
+            }
+        }
+        return 1;
+    }
+    if (connection.Connected()) {
+        transaction.Commit();
+        connection.setConnected(false);
+    }
+    return 0;
 }
 
 } // namespace quillet::cli

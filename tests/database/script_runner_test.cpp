@@ -75,6 +75,7 @@ private slots:
     void clientCommandsAndLongerForms();
     void autoDdl();
     void statementsReturningData();
+    void longDmlRunFailureFindsTheStatement();
     void unterminatedFragmentIsNotRun();
     void onParseOrder();
     void onParseReceiverDeletedMidRun();
@@ -260,6 +261,39 @@ void ScriptRunnerTest::statementsReturningData()
     f.tr.Commit();
     QCOMPARE(f.column(QStringLiteral("SELECT V FROM T ORDER BY ID")),
              (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
+}
+
+void ScriptRunnerTest::longDmlRunFailureFindsTheStatement()
+{
+    // Long runs of plain DML go to the server in blocks; a failure inside one
+    // must still name its own statement and keep everything before it.
+    Fixture f(m_env.file(QStringLiteral("dml.fdb")), QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    QStringList script{QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, S VARCHAR(30));")};
+    for (int k = 1; k <= 250; ++k) {
+        if (k == 50)
+            script << QStringLiteral("UPDATE T SET S = 'upd' WHERE ID = 1 -- a note") << QStringLiteral(";");
+        else if (k == 180)
+            script << QStringLiteral("INSERT INTO T VALUES (1, 'duplicate');");
+        else
+            script << QStringLiteral("INSERT INTO T VALUES (%1, 'a;b:c ''%1''');").arg(k);
+    }
+    f.runner.setScript(script);
+    try {
+        f.runner.ExecuteScript();
+        QFAIL("no error");
+    } catch (const EScriptError &e) {
+        QCOMPARE(e.statementNumber(), 181);
+        QCOMPARE(e.line(), 182); // the UPDATE took two lines
+        QCOMPARE(e.statement(), QStringLiteral("INSERT INTO T VALUES (1, 'duplicate')"));
+        QVERIFY2(e.reason().contains(QStringLiteral("PRIMARY")) || e.reason().contains(QStringLiteral("unique")),
+                 qPrintable(e.reason()));
+    }
+    QCOMPARE(f.runner.executedCount(), 180);
+    f.tr.Commit();
+    QCOMPARE(f.column(QStringLiteral("SELECT COUNT(*) FROM T")), QStringList{QStringLiteral("178")});
+    QCOMPARE(f.column(QStringLiteral("SELECT S FROM T WHERE ID IN (1, 2) ORDER BY ID")),
+             (QStringList{QStringLiteral("upd"), QStringLiteral("a;b:c '2'")}));
+    QVERIFY(f.column(QStringLiteral("SELECT ID FROM T WHERE ID > 179")).isEmpty());
 }
 
 void ScriptRunnerTest::unterminatedFragmentIsNotRun()

@@ -77,6 +77,55 @@ QString withCharacterSet(const QString &statement, const QString &charset)
     return result;
 }
 
+// Plain INSERT, UPDATE, DELETE or MERGE statements without parameters, host
+// variables or RETURNING: these mean the same inside an EXECUTE BLOCK, so a
+// run of them can go to the server in one request.
+bool isBatchableDml(const ScriptStatement &st)
+{
+    if (st.command != ClientCommand::None)
+        return false;
+    const QString first = firstWord(st.text);
+    if (first != QLatin1String("INSERT") && first != QLatin1String("UPDATE")
+        && first != QLatin1String("DELETE") && first != QLatin1String("MERGE"))
+        return false;
+    const QString &s = st.text;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == u'\'' || c == u'"') {
+            // The splitter saw every quote closed; a doubled quote reopens.
+            const qsizetype close = s.indexOf(c, i + 1);
+            if (close < 0)
+                return false;
+            i = close + 1;
+        } else if ((c == u'q' || c == u'Q') && i + 1 < n && s[i + 1] == u'\'') {
+            return false; // rare in scripts; not worth a second scanner
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            const qsizetype eol = s.indexOf(u'\n', i);
+            i = eol < 0 ? n : eol + 1;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const qsizetype close = s.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (c == u'?' || c == u':') {
+            return false;
+        } else if (c.isLetter() || c == u'_') {
+            const qsizetype start = i;
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_' || s[i] == u'$'))
+                ++i;
+            if (QStringView(s).sliced(start, i - start).compare(QLatin1String("RETURNING"),
+                                                                  Qt::CaseInsensitive) == 0)
+                return false;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+constexpr int kBatchStatements = 100;
+constexpr qsizetype kBatchChars = 30000;
+
 } // namespace
 
 EScriptError::EScriptError(const QString &reason, int statementNumber, int line,
@@ -123,21 +172,89 @@ void ScriptRunner::ExecuteScript()
     const DatabaseConnection *db = DataBase();
     m_runDialect = db ? db->SQLDialect() : 3;
 
-    for (const ScriptStatement &st : split.statements()) {
-        notifyParse(st.text);
-        try {
-            runStatement(st);
-        } catch (const EDatabaseError &e) {
-            throw EScriptError(e.message(), st.number, st.line, st.text, e.gdsCode(), e.sqlCode());
-        } catch (const quillet::Exception &e) {
-            throw EScriptError(e.message(), st.number, st.line, st.text);
+    const QList<ScriptStatement> &list = split.statements();
+    qsizetype i = 0;
+    while (i < list.size()) {
+        // Without a handler to announce each statement, runs of plain DML
+        // go to the server as one block: one request instead of one each.
+        if (!hasOnParse() && isBatchableDml(list[i])) {
+            qsizetype j = i;
+            qsizetype chars = 0;
+            while (j < list.size() && j - i < kBatchStatements && isBatchableDml(list[j])
+                   && chars + list[j].text.size() <= kBatchChars) {
+                chars += list[j].text.size() + 2;
+                ++j;
+            }
+            if (j - i > 1) {
+                runBatch(list, i, j);
+                i = j;
+                continue;
+            }
         }
-        ++m_executed;
+        runOne(list[i]);
+        ++i;
     }
     if (split.hasError()) {
         const ScriptSyntaxError &e = split.error();
         throw EScriptError(e.message, e.number, e.line, split.text().mid(e.begin, 200));
     }
+}
+
+void ScriptRunner::runOne(const ScriptStatement &st)
+{
+    notifyParse(st.text);
+    try {
+        runStatement(st);
+    } catch (const EDatabaseError &e) {
+        throw EScriptError(e.message(), st.number, st.line, st.text, e.gdsCode(), e.sqlCode());
+    } catch (const quillet::Exception &e) {
+        throw EScriptError(e.message(), st.number, st.line, st.text);
+    }
+    ++m_executed;
+}
+
+void ScriptRunner::runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to)
+{
+    const ScriptStatement &first = list[from];
+    QString block = QStringLiteral("EXECUTE BLOCK AS\nBEGIN\n");
+    for (qsizetype k = from; k < to; ++k) {
+        block += list[k].text;
+        block += QLatin1String(";\n"); // the line break ends a trailing -- comment
+    }
+    block += QLatin1String("END");
+    try {
+        DatabaseConnection &db = connectedDatabase();
+        SqlStatement::executeImmediate(db, *m_transaction, block, m_runDialect);
+    } catch (const EDatabaseError &e) {
+        if (e.isConnectionLost() || !m_transaction || !m_transaction->DataBase()
+            || !m_transaction->DataBase()->Connected())
+            throw EScriptError(e.message(), first.number, first.line, first.text, e.gdsCode(),
+                               e.sqlCode());
+        // The failed block left nothing behind (it runs under its own
+        // savepoint): run its statements one by one to find the failing
+        // one, or to run them all when only the block form was refused.
+        for (qsizetype k = from; k < to; ++k)
+            runOne(list[k]);
+        return;
+    } catch (const quillet::Exception &e) {
+        throw EScriptError(e.message(), first.number, first.line, first.text);
+    }
+    m_executed += int(to - from);
+}
+
+DatabaseConnection &ScriptRunner::connectedDatabase()
+{
+    if (!m_transaction)
+        throw EDatabaseError(QStringLiteral("The script runner has no transaction."));
+    DatabaseConnection *db = m_transaction->DataBase();
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Transaction has no database."));
+    if (!db->Connected()) {
+        if (!m_autoConnect)
+            throw EDatabaseError(QStringLiteral("Database not connected."));
+        db->setConnected(true);
+    }
+    return *db;
 }
 
 void ScriptRunner::runStatement(const ScriptStatement &st)
@@ -196,11 +313,7 @@ void ScriptRunner::runStatement(const ScriptStatement &st)
         createDatabase(st, *db);
         return;
     }
-    if (!db->Connected()) {
-        if (!m_autoConnect)
-            throw EDatabaseError(QStringLiteral("Database not connected."));
-        db->setConnected(true);
-    }
+    connectedDatabase();
     if (first == QLatin1String("SELECT") || first == QLatin1String("WITH")
         || (first == QLatin1String("EXECUTE") && secondWord(st.text) == QLatin1String("BLOCK"))) {
         // Statements that may return rows need an output area; the rows of

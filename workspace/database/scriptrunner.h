@@ -72,7 +72,10 @@ public:
     int executedCount() const { return m_executed; }
 
 private:
+    void runOne(const ScriptStatement &st);
+    void runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
     void runStatement(const ScriptStatement &st);
+    DatabaseConnection &connectedDatabase();
     void runServerStatement(const ScriptStatement &st, DatabaseConnection &db);
     void createDatabase(const ScriptStatement &st, DatabaseConnection &db);
     void notifyParse(const QString &text);

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Script runner benchmark: a script of 20,000 INSERT statements run into a
+# fresh database by `quillet-cli run` and by `isql-fb -i` on the same file,
+# through the embedded engine and over TCP loopback to a private server that
+# this script starts and stops. Prints each mean time and the ratio
+# quillet-cli / isql-fb (lower is better; the aims are 0.8 embedded and 0.5
+# over TCP). Times are measured by hyperfine, never asserted.
+#
+# Run (after building quillet-cli):
+#   bench/database/script_bench.sh [BIN_DIR] [STATEMENTS]
+# BIN_DIR defaults to build/bin, STATEMENTS to 20000. Or build the target
+# `bench_script` (cmake --build build --target bench_script).
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../.." && pwd)
+bin=$(cd "${1:-$src/build/bin}" && pwd)
+count=${2:-20000}
+cli="$bin/quillet-cli"
+[ -x "$cli" ] || { echo "quillet-cli not found in $bin" >&2; exit 1; }
+command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/quillet-script-bench.XXXXXX)
+password="sb$(date +%s%N | sha256sum | cut -c1-12)"
+cleanup() {
+  "$src/scripts/fbserver.sh" stop "$work/fb" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export FIREBIRD_LOCK="$work/lock"
+mkdir -p "$FIREBIRD_LOCK"
+
+# The script: plain INSERTs, one per line, committed at the end.
+/usr/bin/python3 - "$count" > "$work/inserts.sql" <<'PY'
+import sys
+n = int(sys.argv[1])
+for i in range(1, n + 1):
+    print(f"INSERT INTO T (ID, NAME, AMOUNT, CREATED) VALUES ({i}, 'name {i}', {i}.25, DATE '2015-06-08');")
+print("COMMIT;")
+PY
+
+# A template database with the table; each run starts from a fresh copy.
+isql-fb -q -user SYSDBA -password x > /dev/null <<SQL
+CREATE DATABASE '$work/template.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(18,2), CREATED DATE);
+COMMIT;
+SQL
+
+ratio() { # ratio of the first command's mean to the second's, from hyperfine's JSON
+  /usr/bin/python3 - "$@" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+q, i = r[0]["mean"], r[1]["mean"]
+print(f"{sys.argv[2]}: quillet-cli {q:.3f} s, isql-fb {i:.3f} s, ratio {q / i:.2f} (aim at most {sys.argv[3]})")
+PY
+}
+
+echo "== embedded, $count INSERT statements"
+db="$work/embedded.fdb"
+hyperfine --warmup 1 --runs 5 --export-json "$work/embedded.json" \
+  --prepare "rm -f '$db' && cp '$work/template.fdb' '$db'" \
+  -n quillet-cli "'$cli' run --database '$db' --user SYSDBA --password x '$work/inserts.sql'" \
+  -n isql-fb "isql-fb -q -bail -user SYSDBA -password x '$db' -i '$work/inserts.sql'"
+
+echo "== TCP loopback, $count INSERT statements"
+read -r port _ < <("$src/scripts/fbserver.sh" start "$work/fb" "$password")
+db="$work/fb/data/tcp.fdb"
+name="127.0.0.1/$port:$db"
+hyperfine --warmup 1 --runs 5 --export-json "$work/tcp.json" \
+  --prepare "rm -f '$db' && cp '$work/template.fdb' '$db'" \
+  -n quillet-cli "'$cli' run --database '$name' --user SYSDBA --password '$password' '$work/inserts.sql'" \
+  -n isql-fb "isql-fb -q -bail -user SYSDBA -password '$password' '$name' -i '$work/inserts.sql'"
+
+# quillet-cli really inserted every row (isql-fb's last run is checked too).
+check() { # check DATABASE-NAME PASSWORD
+  local n
+  n=$(echo "SELECT COUNT(*) FROM T;" | isql-fb -q -user SYSDBA -password "$2" "$1" | awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}')
+  [ "$n" = "$count" ] || { echo "expected $count rows in $1, found '$n'" >&2; exit 1; }
+}
+check "$name" "$password"
+rm -f "$db" && cp "$work/template.fdb" "$db"
+"$cli" run --database "$name" --user SYSDBA --password "$password" "$work/inserts.sql"
+check "$name" "$password"
+
+echo
+ratio "$work/embedded.json" "embedded" 0.8
+ratio "$work/tcp.json" "TCP loopback" 0.5
