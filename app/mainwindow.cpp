@@ -5,9 +5,12 @@
 #include "dialogs.h"
 #include "eventlog.h"
 #include "exceptions.h"
+#include "bdcreate.h"
+#include "configscript.h"
 #include "fbclient.h"
 #include "globals.h"
 #include "installsettings.h"
+#include "myips.h"
 #include "myexception.h"
 #include "platformservices.h"
 #include "query.h"
@@ -132,6 +135,15 @@ QLabel *makeLink(QWidget *parent, const char *name, const QString &text, int x, 
 }
 
 } // namespace
+
+// The windows opened from here are made anew on every opening, the previous one destroyed first.
+template <typename T, typename... Args>
+T *TfrmPrincipal::renew(QPointer<T> &slot, Args... args)
+{
+    delete slot.data();
+    slot = new T(args..., this);
+    return slot.data();
+}
 
 QString TfrmPrincipal::AppTitle() { return QStringLiteral("Quillet"); }
 
@@ -1154,7 +1166,13 @@ void TfrmPrincipal::openProfileEditor()
         ui::showMessage(this, QStringLiteral("Nenhuma conexão selecionada"));
         return;
     }
-    // The direct profile editor opens here once it exists.
+    auto *editor = renew(FConfigScript);
+    editor->setP_Path(cxComboBoxProjetos->currentText());
+    editor->setP_Config(FBDConfig->p_FileName());
+    editor->GetBody();
+    editor->exec();
+    if (FConfigScript && FConfigScript->p_Result())
+        LoadProfile(FConfigScript->p_Config().trimmed(), profiles::withSeparator(cxComboBoxProjetos->currentText()));
 }
 
 void TfrmPrincipal::openWorkbench()
@@ -1185,13 +1203,21 @@ void TfrmPrincipal::openControlPanel(bool aboutPage)
 
 void TfrmPrincipal::openCreateDatabase()
 {
+    // The creation script runs with the shown profile's library, server form, user and password.
     ConfigureConnection();
-    // The database creation window opens here once it exists.
+    auto *create = renew(FBDCreate, FDM);
+    create->Inicializar(cxtextedtNomeBD->text());
+    create->exec();
 }
 
 void TfrmPrincipal::openIpPicker()
 {
-    // The IP picker opens here once it exists.
+    auto *picker = renew(FMyIPs);
+    picker->exec();
+    if (FMyIPs && FMyIPs->p_Result())
+        cxTextHost->setText(FMyIPs->p_IP());
+    else
+        cxTextHost->setText(QStringLiteral("localhost"));
 }
 
 } // namespace quillet

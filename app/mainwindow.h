@@ -20,6 +20,9 @@ class QTimer;
 namespace quillet {
 
 class TMyException;
+class TfrmBDCreate;
+class TfrmConfigScript;
+class TfrmMyIPs;
 class TfrmSplashFB;
 
 namespace db {
@@ -145,6 +148,10 @@ public:
     void lblNaoEditarClick();
     void cxBtnNovoClick();
     void cxbtnTourClick();
+    // "Criar", "Obter IP" and the profile picture open their windows modally.
+    void openCreateDatabase();
+    void openIpPicker();
+    void openProfileEditor();
     void tmrConnectionLostTimer();
 
 protected:
@@ -160,18 +167,17 @@ private:
     void ReadUpdateLabel();
     void setIndicator(IndicatorLook look);
     void pictureClicked(QLabel *picture);
-    void openProfileEditor();
     void openWorkbench();
     void openUsers();
     void openNotes();
     void openControlPanel(bool aboutPage);
-    void openCreateDatabase();
-    void openIpPicker();
     bool connectedForWindows();
     void showConnectionLost(bool show);
     void splashInfo(const QString &text);
     void wait(int ms);
     void projectComboChanged();
+    template <typename T, typename... Args>
+    T *renew(QPointer<T> &slot, Args... args);
 
     db::TDMPrinc *FDM;
     std::unique_ptr<TIniManager> FMyIni;
@@ -192,6 +198,9 @@ private:
     bool FLoadingFolder = false;
     IndicatorLook FIndicator = Disconnected;
     QList<QLabel *> FActionImages;
+    QPointer<TfrmConfigScript> FConfigScript;
+    QPointer<TfrmBDCreate> FBDCreate;
+    QPointer<TfrmMyIPs> FMyIPs;
 };
 
 } // namespace quillet

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace quillet::test {
@@ -81,6 +82,21 @@ struct App {
     QString documents() const { return QDir::homePath() + QStringLiteral("/Documents"); }
     QString appData() const { return documents() + QStringLiteral("/Orvan/Apps/Quillet"); }
 };
+
+// Acts on the next modal window once it is shown (the caller then opens it).
+inline void onNextModal(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
 
 inline QStringList splashLines()
 {

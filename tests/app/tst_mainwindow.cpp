@@ -26,6 +26,7 @@ private slots:
     void hoverLiftAndBalloons();
     void tour();
     void windowsNeedAConnection();
+    void openedWindows();
     void connectEmbeddedAndDisconnect();
     void badDialectLeavesFieldsUsable();
 };
@@ -406,6 +407,47 @@ void MainWindowTest::windowsNeedAConnection()
     ui::requests().clear();
     QTest::mouseClick(a.get<QLabel>("jvImgINI"), Qt::LeftButton);
     QCOMPARE(requestTexts(ui::DialogKind::Message), QStringList{QStringLiteral("Nenhuma conexão selecionada")});
+}
+
+void MainWindowTest::openedWindows()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    a.w->show();
+    const QString project = chooseProject(a, answers, env.file(QStringLiteral("Projetos")));
+    a.get<QLineEdit>("cxtextedtNomeCon")->setText(QStringLiteral("DIRETO"));
+    a.get<QLineEdit>("cxtextedtNomeBD")->setText(QStringLiteral("/data/direto.fdb"));
+    a.w->SaveProfile(QStringLiteral("DIRETO"), project);
+
+    // "Obter IP" cancelled puts "localhost" into the host field.
+    a.get<QLineEdit>("cxTextHost")->setText(QStringLiteral("srv"));
+    onNextModal([](QWidget *w) {
+        QCOMPARE(w->metaObject()->className(), "quillet::TfrmMyIPs");
+        w->findChild<QPushButton *>(QStringLiteral("cxbtnCancel"))->click();
+    });
+    a.w->openIpPicker();
+    QCOMPARE(a.get<QLineEdit>("cxTextHost")->text(), QStringLiteral("localhost"));
+
+    // The profile picture opens the direct editor on the loaded profile; "OK" reloads it.
+    a.get<QLineEdit>("cxtextedtNomeBD")->setText(QStringLiteral("changed"));
+    onNextModal([](QWidget *w) {
+        QCOMPARE(w->metaObject()->className(), "quillet::TfrmConfigScript");
+        w->findChild<QPushButton *>(QStringLiteral("cxbtnOK"))->click();
+    });
+    QTest::mouseClick(a.get<QLabel>("jvImgINI"), Qt::LeftButton);
+    QCOMPARE(a.get<QLineEdit>("cxtextedtNomeBD")->text(), QStringLiteral("/data/direto.fdb"));
+
+    // "Criar" configures the components from the fields before its window opens.
+    a.get<QComboBox>("cxComboBoxRemote")->setCurrentText(QStringLiteral("Remota"));
+    onNextModal([](QWidget *w) {
+        QCOMPARE(w->metaObject()->className(), "quillet::TfrmBDCreate");
+        w->close();
+    });
+    a.get<QPushButton>("cxbtnCriarBD")->click();
+    QCOMPARE(a.dm->UIBDB1->DatabaseName(), QStringLiteral("localhost/3050:/data/direto.fdb"));
+    QCOMPARE(a.w->MyDB(), a.dm->UIBDB1);
 }
 
 void MainWindowTest::connectEmbeddedAndDisconnect()
