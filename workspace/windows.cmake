@@ -12,5 +12,6 @@ target_include_directories(quillet_workspace PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/editor
   ${CMAKE_CURRENT_LIST_DIR}/ippicker
   ${CMAKE_CURRENT_LIST_DIR}/configscript
+  ${CMAKE_CURRENT_LIST_DIR}/dbcreate
 )
 target_link_libraries(quillet_workspace PUBLIC quillet_settings Quillet::QScintilla Qt6::Network)

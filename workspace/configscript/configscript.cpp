@@ -92,7 +92,11 @@ void TfrmConfigScript::GetBody()
     } catch (const Exception &e) {
         // A value the store cannot convert stops its reading; show the file as
         // it is instead, so this editor can still repair it.
-        Reporter().SetiLogString(QStringLiteral("Editar diretamente: ") + e.message());
+        try {
+            Reporter().SetiLogString(QStringLiteral("Editar diretamente: ") + e.message());
+        } catch (const Exception &) {
+            // Without a log the editor still opens.
+        }
         if (QFile::exists(ProfileFileName()))
             lines = readTextLines(ProfileFileName());
     }

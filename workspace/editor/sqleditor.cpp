@@ -93,7 +93,12 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent)
 
 QStringList SqlEditor::textLines() const
 {
-    return splitLines(text());
+    // The lines as shown: a final line break leaves an empty last line.
+    const QString all = text();
+    QStringList lines = splitLines(all);
+    if (all.endsWith(u'\n') || all.endsWith(u'\r'))
+        lines.append(QString());
+    return lines;
 }
 
 void SqlEditor::setTextLines(const QStringList &lines)

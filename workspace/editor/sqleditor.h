@@ -24,7 +24,8 @@ public:
 
     explicit SqlEditor(QWidget *parent = nullptr);
 
-    // The text as lines; setTextLines replaces the whole text.
+    // The text as lines, one per editor line (an empty text has none);
+    // setTextLines replaces the whole text.
     QStringList textLines() const;
     void setTextLines(const QStringList &lines);
 
