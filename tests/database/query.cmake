@@ -2,3 +2,9 @@
 # query/users commands of quillet-cli.
 quillet_add_test(tst_security SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_security.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+quillet_add_test(tst_query SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_query.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+quillet_add_test(tst_querycli SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_querycli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+target_compile_definitions(tst_querycli PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")
+add_dependencies(tst_querycli quillet-cli)

@@ -178,7 +178,7 @@ Qt::ItemFlags QueryResultModel::flags(const QModelIndex &index) const
 
 bool QueryResultModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_enabled && !m_atEnd && !m_cancelled && m_query &&
+    return !parent.isValid() && !m_fetching && m_enabled && !m_atEnd && !m_cancelled && m_query &&
            m_query->Active();
 }
 
@@ -196,8 +196,14 @@ void QueryResultModel::fetchMore(const QModelIndex &parent)
 
 void QueryResultModel::fetchChunk()
 {
-    if (!canFetchMore(QModelIndex()))
+    // Views and testers may ask for more from inside the insert signals.
+    if (m_fetching || !canFetchMore(QModelIndex()))
         return;
+    m_fetching = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_fetching};
     std::vector<QVariant> chunk;
     chunk.reserve(size_t(m_chunkSize) * size_t(m_columns));
     std::vector<QVariant> row;

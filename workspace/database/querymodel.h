@@ -60,6 +60,7 @@ private:
     QPointer<SqlQuery> m_query;
     bool m_enabled = false;
     bool m_cancelled = false;
+    bool m_fetching = false;
     bool m_atEnd = true;
     int m_chunkSize = 256;
     QStringList m_headers;

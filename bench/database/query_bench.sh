@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Query benchmark: a SELECT returning 1,000,000 rows written to /dev/null by
+# `quillet-cli query` (CSV) and by `isql-fb` (its table output) on the same
+# database, through the embedded engine and over TCP loopback to a private
+# server that this script starts and stops. Prints each mean time and the
+# ratio quillet-cli / isql-fb (lower is better; the aim is at most 1.0).
+# Times are measured by hyperfine, never asserted.
+#
+# Run (after building quillet-cli):
+#   bench/database/query_bench.sh [BIN_DIR] [ROWS]
+# BIN_DIR defaults to build/bin, ROWS to 1000000. Or build the target
+# `bench_query` (cmake --build build --target bench_query).
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../.." && pwd)
+bin=$(cd "${1:-$src/build/bin}" && pwd)
+rows=${2:-1000000}
+cli="$bin/quillet-cli"
+[ -x "$cli" ] || { echo "quillet-cli not found in $bin" >&2; exit 1; }
+command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/quillet-query-bench.XXXXXX)
+password="qb$(date +%s%N | sha256sum | cut -c1-12)"
+cleanup() {
+  "$src/scripts/fbserver.sh" stop "$work/fb" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export FIREBIRD_LOCK="$work/lock"
+mkdir -p "$FIREBIRD_LOCK"
+
+# The database: one table with the rows, filled on the server side.
+isql-fb -q -user SYSDBA -password x > /dev/null <<SQL
+CREATE DATABASE '$work/query.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
+CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(40), AMOUNT NUMERIC(18,2), CREATED DATE);
+COMMIT;
+SET TERM ^;
+EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN
+  WHILE (I < $rows) DO BEGIN
+    I = I + 1;
+    INSERT INTO T VALUES (:I, 'name ' || :I, :I + 0.25, DATE '2015-06-08' + MOD(:I, 1000));
+  END
+END^
+SET TERM ;^
+COMMIT;
+SQL
+sql="SELECT ID, NAME, AMOUNT, CREATED FROM T"
+echo "$sql;" > "$work/query.sql"
+
+ratio() { # ratio of the first command's mean to the second's, from hyperfine's JSON
+  /usr/bin/python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+print(f"{sys.argv[2]}: quillet-cli {r[0][\"mean\"]:.3f} s, isql-fb {r[1][\"mean\"]:.3f} s, ratio {r[0][\"mean\"] / r[1][\"mean\"]:.2f} (aim {sys.argv[3]})")
+' "$@"
+}
+
+# Both tools really produce every row (header line + rows for the CSV).
+lines=$("$cli" query --database "$work/query.fdb" --user SYSDBA "$sql" | wc -l)
+[ "$lines" -eq $((rows + 1)) ] || { echo "quillet-cli wrote $lines lines, expected $((rows + 1))" >&2; exit 1; }
+
+echo "== embedded, $rows rows"
+db="$work/query.fdb"
+hyperfine --warmup 1 --runs 5 --export-json "$work/embedded.json" \
+  -n quillet-cli "'$cli' query --database '$db' --user SYSDBA '$sql' > /dev/null" \
+  -n isql-fb "isql-fb -q -user SYSDBA -password x '$db' -i '$work/query.sql' > /dev/null"
+
+echo "== TCP loopback, $rows rows"
+read -r port _ < <("$src/scripts/fbserver.sh" start "$work/fb" "$password")
+cp "$db" "$work/fb/data/query.fdb"
+name="127.0.0.1/$port:$work/fb/data/query.fdb"
+hyperfine --warmup 1 --runs 5 --export-json "$work/tcp.json" \
+  -n quillet-cli "'$cli' query --database '$name' --user SYSDBA --password '$password' '$sql' > /dev/null" \
+  -n isql-fb "isql-fb -q -user SYSDBA -password '$password' '$name' -i '$work/query.sql' > /dev/null"
+
+echo
+ratio "$work/embedded.json" "embedded" 1.0
+ratio "$work/tcp.json" "TCP loopback" 1.0

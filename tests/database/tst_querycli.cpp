@@ -1,0 +1,200 @@
+// quillet-cli query and users, run as a separate process the way a script
+// runs them.
+
+#include "dbtest.h"
+#include "statement.h"
+#include "testenv.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+using namespace quillet;
+using namespace quillet::db;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &args, const QByteArray &input = {},
+           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLET_CLI_PATH), args);
+    if (!p.waitForStarted())
+        return {};
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+} // namespace
+
+class QueryCliTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void csvQuoting();
+    void statementsAndErrors_data();
+    void statementsAndErrors();
+    void tcpWithEnvironmentLogin();
+    void users();
+
+private:
+    test::TestEnv m_env;
+    test::TestServer m_server;
+    QString m_db;
+};
+
+void QueryCliTest::initTestCase()
+{
+    m_db = m_env.file(QStringLiteral("cli.fdb"));
+    DatabaseConnection c;
+    test::configure(c, m_db);
+    c.createDatabase(test::createStatement(m_db, QStringLiteral("SYSDBA"), QStringLiteral("x")), 3);
+    DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    SqlStatement::executeImmediate(
+        c, tr,
+        QStringLiteral("CREATE TABLE T (ID INTEGER, S VARCHAR(40), C CHAR(4), N NUMERIC(9,2), "
+                       "D DATE, F DOUBLE PRECISION, M BLOB SUB_TYPE TEXT)"),
+        3);
+    tr.Commit();
+    const QStringList rows = {
+        QStringLiteral("INSERT INTO T VALUES (1, 'plain', 'ab', 1.5, '2015-03-05', 0.25, 'memo')"),
+        QStringLiteral("INSERT INTO T VALUES (2, 'a,b', NULL, -0.05, NULL, NULL, 'x\"y')"),
+        QStringLiteral("INSERT INTO T VALUES (3, 'say \"hi\"', '', NULL, NULL, NULL, '')"),
+        QStringLiteral("INSERT INTO T VALUES (4, 'line1' || ASCII_CHAR(10) || 'line2', 'ç', 0, NULL, NULL, NULL)"),
+        QStringLiteral("INSERT INTO T VALUES (5, 'cr' || ASCII_CHAR(13), NULL, NULL, NULL, NULL, NULL)"),
+        QStringLiteral("INSERT INTO T VALUES (6, '  Ação  ', NULL, NULL, NULL, NULL, NULL)"),
+    };
+    for (const QString &sql : rows)
+        SqlStatement::executeImmediate(c, tr, sql, 3);
+    tr.Commit();
+}
+
+void QueryCliTest::csvQuoting()
+{
+    const Run r = runCli({QStringLiteral("query"), QStringLiteral("--database"), m_db,
+                          QStringLiteral("--user"), QStringLiteral("SYSDBA"),
+                          QStringLiteral("SELECT ID, S, C, N, D, F, M AS \"Memo, text\" FROM T ORDER BY ID")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QByteArray expected =
+        "ID,S,C,N,D,F,\"Memo, text\"\n"
+        "1,plain,ab  ,1.50,2015-03-05,0.25,memo\n"
+        "2,\"a,b\",,-0.05,,,\"x\"\"y\"\n"
+        "3,\"say \"\"hi\"\"\",    ,,,,\"\"\n"
+        "4,\"line1\nline2\",\xc3\xa7   ,0.00,,,\n"
+        "5,\"cr\r\",,,,,\n"
+        "6,  A\xc3\xa7\xc3\xa3o  ,,,,,\n";
+    QCOMPARE(r.out, expected);
+    QVERIFY(r.err.isEmpty());
+}
+
+void QueryCliTest::statementsAndErrors_data()
+{
+    QTest::addColumn<QStringList>("args"); // after --database DB --user SYSDBA
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QString>("errContains");
+    QTest::newRow("sql from standard input, terminator dropped")
+        << QStringList{"-"} << QByteArray("SELECT COUNT(*) AS N\nFROM T;\n") << 0
+        << QByteArray("N\n6\n") << QString();
+    QTest::newRow("several arguments form the text")
+        << QStringList{"SELECT", "ID", "FROM", "T", "WHERE", "ID", "=", "2"} << QByteArray() << 0
+        << QByteArray("ID\n2\n") << QString();
+    QTest::newRow("empty result keeps the header")
+        << QStringList{"SELECT ID, S FROM T WHERE ID < 0"} << QByteArray() << 0
+        << QByteArray("ID,S\n") << QString();
+    QTest::newRow("update reports rows on stderr")
+        << QStringList{"UPDATE T SET F = 1 WHERE ID > 4"} << QByteArray() << 0 << QByteArray()
+        << QStringLiteral("2 rows affected");
+    QTest::newRow("server error") << QStringList{"SELEC 1 FROM T"} << QByteArray() << 1
+                                  << QByteArray() << QStringLiteral("Token unknown");
+    QTest::newRow("no sql") << QStringList{"-"} << QByteArray(" ") << 2 << QByteArray()
+                            << QStringLiteral("no SQL");
+}
+
+void QueryCliTest::statementsAndErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QString, errContains);
+    const Run r = runCli(QStringList{QStringLiteral("query"), QStringLiteral("--database"), m_db,
+                                     QStringLiteral("--user"), QStringLiteral("SYSDBA")} + args,
+                         input);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out, out);
+    if (!errContains.isEmpty())
+        QVERIFY2(QString::fromUtf8(r.err).contains(errContains), r.err.constData());
+
+    const Run noDb = runCli({QStringLiteral("query"), QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
+    QCOMPARE(noDb.exitCode, 2);
+}
+
+void QueryCliTest::tcpWithEnvironmentLogin()
+{
+    if (!m_server.available())
+        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    const QString db = m_server.databaseName(QStringLiteral("cli-%1.fdb").arg(QCoreApplication::applicationPid()));
+    {
+        DatabaseConnection c;
+        test::configure(c, db, m_server.user, m_server.password);
+        c.createDatabase(test::createStatement(db, m_server.user, m_server.password), 3);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), m_server.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), m_server.password);
+    const Run r = runCli({QStringLiteral("query"), QStringLiteral("--database"), db,
+                          QStringLiteral("SELECT 'a''b' AS \"X\", CURRENT_USER AS U FROM RDB$DATABASE")},
+                         {}, env);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(r.out, QByteArray("X,U\na'b,SYSDBA\n"));
+
+    env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("not-the-password"));
+    const Run bad = runCli({QStringLiteral("query"), QStringLiteral("--database"), db,
+                            QStringLiteral("SELECT 1 FROM RDB$DATABASE")},
+                           {}, env);
+    QCOMPARE(bad.exitCode, 1);
+    QVERIFY(bad.out.isEmpty());
+    QVERIFY(!bad.err.contains("not-the-password"));
+}
+
+void QueryCliTest::users()
+{
+    if (!m_server.available())
+        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    const Run r = runCli({QStringLiteral("users"), QStringLiteral("--host"), m_server.serviceHost(),
+                          QStringLiteral("--user"), m_server.user, QStringLiteral("--password"),
+                          m_server.password});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QList<QByteArray> lines = r.out.split('\n');
+    QCOMPARE(lines.first(), QByteArray("UserName,FirstName,MiddleName,LastName,UserID,GroupID"));
+    QVERIFY(lines.contains(QByteArray("SYSDBA,,,,0,0")));
+
+    // The server's host taken from a host/port:path database name.
+    const Run fromDb = runCli({QStringLiteral("users"), QStringLiteral("--database"),
+                               m_server.databaseName(QStringLiteral("x.fdb")), QStringLiteral("--user"),
+                               m_server.user, QStringLiteral("--password"), m_server.password});
+    QCOMPARE(fromDb.out, r.out);
+
+    const Run bad = runCli({QStringLiteral("users"), QStringLiteral("--host"), m_server.serviceHost(),
+                            QStringLiteral("--user"), m_server.user, QStringLiteral("--password"),
+                            QStringLiteral("wrong-one")});
+    QCOMPARE(bad.exitCode, 1);
+    QVERIFY(!bad.err.contains("wrong-one"));
+}
+
+QTEST_GUILESS_MAIN(QueryCliTest)
+#include "tst_querycli.moc"
