@@ -185,6 +185,9 @@ void TfrmPrincipal::buildControls()
                           QRect(8, 66, 150, 50));
     jvImgIB = makePicture(pnlTop, "jvImgIB", QStringLiteral(":/quillet/images/interbase-logo.png"),
                           QRect(162, 66, 150, 50));
+    // The logos are drawn for a light background whatever the style.
+    for (QLabel *logo : {jvImg1, jvImgFB, jvImgIB})
+        logo->setStyleSheet(QStringLiteral("background: #f4f6f6; border-radius: 6px;"));
     lbl8 = makeLabel(pnlTop, "lbl8", QStringLiteral("Pasta de projetos"), 330, 6);
     cxComboBoxProjetos = makeCombo(pnlTop, "cxComboBoxProjetos", {}, true, 330, 26, 300);
     cxbtnProcurarPastaProjeto = makeButton(pnlTop, "cxbtnProcurarPastaProjeto", QStringLiteral("Procurar"), 636, 25, 90);
@@ -275,7 +278,11 @@ void TfrmPrincipal::buildControls()
     lblWarning = makeLabel(p, "lblWarning",
                            QStringLiteral("Em conexões remotas lembre-se de trocar o nome do pc (Ex.: \\\\servidor-pc\\ "
                                           "pela letra do disco onde está o Banco de dados (Ex.: C:\\)"),
-                           8, 194, 740, 20);
+                           8, 192, 740, 28);
+    lblWarning->setWordWrap(true);
+    QFont small = lblWarning->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    lblWarning->setFont(small);
 
     // The five action pictures stand in one row; the hover lift needs 10 pixels of room.
     struct Action {
@@ -299,7 +306,7 @@ void TfrmPrincipal::buildControls()
     int x = 24;
     for (const Action &a : actions) {
         *a.member = makePicture(p, a.name, QStringLiteral(":/quillet/images/") + QLatin1String(a.picture),
-                                QRect(x, 218, 128, 128));
+                                QRect(x, 222, 128, 128));
         (*a.member)->setToolTip(a.hint);
         FActionImages << *a.member;
         x += 146;

@@ -54,8 +54,11 @@ QPalette paletteOf(const Look &l)
     p.setColor(QPalette::HighlightedText, QColor(l.highlightedText));
     p.setColor(QPalette::Link, QColor(l.highlight));
     p.setColor(QPalette::BrightText, Qt::red);
+    // Disabled text half way between the text and the window colour.
+    const QColor muted((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
+                       (text.blue() + window.blue()) / 2);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(text).darker(window.lightness() > 128 ? 60 : 200));
+        p.setColor(QPalette::Disabled, role, muted);
     return p;
 }
 
