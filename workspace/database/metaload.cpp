@@ -1219,7 +1219,7 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
             else if (k->type == QLatin1String("FOREIGN KEY"))
                 foreignCols.unite(QSet<QString>(segs.begin(), segs.end()));
         }
-        QStringList columns, deferredColumns;
+        QStringList columns;
         for (const RelationField &rf : rel.fields) {
             auto f = std::make_unique<TMetaTableField>(MetaKind::TableField, rf.name);
             const QString col = b.columnText(rf);
@@ -1247,7 +1247,6 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
             f->setKeys(primaryCols.contains(rf.name), foreignCols.contains(rf.name));
             table->add(std::move(f));
         }
-        Q_UNUSED(deferredColumns);
         QString create;
         if (rel.type == 4 || rel.type == 5)
             create = QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ");
