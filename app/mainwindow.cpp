@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -134,6 +135,21 @@ QLabel *makeLink(QWidget *parent, const char *name, const QString &text, int x, 
     return l;
 }
 
+// The connection indicator takes no input (disabled) but shows its look in full colour.
+class IndicatorLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QPixmap pm = pixmap();
+        if (!pm.isNull())
+            painter.drawPixmap((width() - pm.width()) / 2, (height() - pm.height()) / 2, pm);
+    }
+};
+
 } // namespace
 
 // The windows opened from here are made anew on every opening, the previous one destroyed first.
@@ -194,7 +210,7 @@ void TfrmPrincipal::buildControls()
     lbl9 = makeLabel(pnlTop, "lbl9", QStringLiteral("Estilo do form"), 330, 54);
     cxComboBoxStyleForm = makeCombo(pnlTop, "cxComboBoxStyleForm", StyleNames(), false, 330, 74, 180);
     cxbtnTour = makeButton(pnlTop, "cxbtnTour", QStringLiteral("Como usar o programa"), 518, 73, 172);
-    jvImgConectado = new QLabel(pnlTop);
+    jvImgConectado = new IndicatorLabel(pnlTop);
     jvImgConectado->setObjectName(QStringLiteral("jvImgConectado"));
     jvImgConectado->setGeometry(700, 58, 48, 48);
     jvImgConectado->setEnabled(false);
