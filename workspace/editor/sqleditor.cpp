@@ -77,6 +77,9 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent)
     setCaretLineVisible(true);
     setCaretLineBackgroundColor(QColor(232, 242, 242));
     setEolMode(EolUnix);
+    // The horizontal scroll bar appears only for lines that need it.
+    setScrollWidth(1);
+    setScrollWidthTracking(true);
 
     m_findBar = new SqlFindBar(this);
     m_findBar->hide();

@@ -1,0 +1,143 @@
+// quillet-screens OUTDIR: renders the program's windows offscreen, with
+// sample content, into PNG files (the pictures of the README).
+//
+// Everything the windows write (settings, log, a sample project folder) goes
+// into a temporary home folder that is removed at the end; nothing touches
+// the user's own documents or any database.
+
+#include "bdcreate.h"
+#include "configscript.h"
+#include "datamodule.h"
+#include "dialogs.h"
+#include "globals.h"
+#include "mainwindow.h"
+#include "myips.h"
+#include "quilletapplication.h"
+#include "splash.h"
+#include "sqleditor.h"
+#include "styles.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+using namespace quillet;
+
+namespace {
+
+bool save(QWidget *window, const QString &outDir, const QString &name)
+{
+    window->show();
+    window->raise();
+    QApplication::processEvents();
+    const QString file = QDir(outDir).filePath(name);
+    const bool ok = window->grab().save(file, "PNG");
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(file));
+    window->hide();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quillet-screens-XXXXXX"));
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    QDir(home.path()).mkpath(QStringLiteral("Documents/Projetos"));
+
+    QuilletApplication app(argc, argv);
+    QApplication::setApplicationName(TfrmPrincipal::AppTitle());
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 2 || args[1].startsWith(u'-')) {
+        std::fprintf(stderr, "usage: quillet-screens OUTDIR\n"
+                             "Renders each window offscreen into OUTDIR as PNG files.\n");
+        return 2;
+    }
+    const QString outDir = QDir(args[1]).absolutePath();
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(outDir));
+        return 1;
+    }
+    const QString project = home.path() + QStringLiteral("/Documents/Projetos");
+    // Dialogs are answered here: the project folder chooser picks the sample folder.
+    ui::setResponder([&project](const ui::DialogRequest &r) {
+        return r.kind == ui::DialogKind::Folder ? project : QString();
+    });
+    TfrmPrincipal::DelayFactor = 0;
+    bool ok = true;
+
+    // The program entry's order: style, data module, main window.
+    SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));
+    auto dm = std::make_unique<db::TDMPrinc>();
+    auto main = std::make_unique<TfrmPrincipal>(dm.get());
+
+    // A project folder with one saved profile.
+    main->cxbtnProcurarPastaProjetoClick();
+    main->cxtextedtNomeCon->setText(QStringLiteral("VENDAS"));
+    main->cxtextedtNomeBD->setText(QStringLiteral("/home/dev/bancos/VENDAS.FDB"));
+    main->SaveProfile(QStringLiteral("VENDAS"), project);
+    main->LoadProfile(QStringLiteral("VENDAS"), project + u'/');
+    ok &= save(main.get(), outDir, QStringLiteral("main-window.png"));
+
+    {
+        TfrmSplashFB splash;
+        splash.ShowInfo(true);
+        splash.ShowIcon(true);
+        splash.ShowProgress(true);
+        splash.ChangeIcon(ExeFolder + QStringLiteral("Images/Trabalhando.gif"));
+        try {
+            splash.ShowWelcome(true);
+            splash.ChangeWelcome(ExeFolder + QStringLiteral("Images/Trabalhando.png"));
+        } catch (const Exception &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        }
+        for (const char *line : {"Inicializando componentes", "Configurando Firebird", "Tentando conectar",
+                                 "SQLCon: OK", "UIBCon: OK", "Conexão bem sucedida."})
+            splash.AddInfo(QString::fromUtf8(line));
+        splash.IncProgress(50);
+        ok &= save(&splash, outDir, QStringLiteral("splash.png"));
+    }
+    {
+        TfrmBDCreate create(dm.get(), main.get());
+        create.cxTextEditBDFolder->setText(QStringLiteral("/home/dev/bancos"));
+        create.cxTextEditBDName->setText(QStringLiteral("VENDAS.FDB"));
+        create.Inicializar(main->cxtextedtNomeBD->text());
+        ok &= save(&create, outDir, QStringLiteral("database-creation.png"));
+    }
+    {
+        TfrmMyIPs picker(main.get());
+        picker.FillList({QStringLiteral("\\\\localhost"), TfrmMyIPs::LocalIPAddress()});
+        picker.cxCheckListBox1->item(picker.cxCheckListBox1->count() - 1)->setCheckState(Qt::Checked);
+        ok &= save(&picker, outDir, QStringLiteral("ip-picker.png"));
+    }
+    {
+        TfrmConfigScript editor(main.get());
+        editor.setP_Path(project);
+        editor.setP_Config(QStringLiteral("VENDAS"));
+        editor.GetBody();
+        ok &= save(&editor, outDir, QStringLiteral("profile-editor.png"));
+        editor.advMemoScript->foldAllBlocks(false);
+        ok &= save(&editor, outDir, QStringLiteral("profile-editor-unfolded.png"));
+    }
+
+    main.reset();
+    dm.reset();
+    ui::setResponder(nullptr);
+    return ok ? 0 : 1;
+}
