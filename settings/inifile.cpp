@@ -242,12 +242,35 @@ bool TIniManager::Load()
 }
 
 namespace {
-// A header or key line before the first section has nowhere to go.
-void reportNoSection(const QString &operation, const QString &phrase, qsizetype lineIndex, const QString &line)
-{
-    setErrorContext(kUnitSections, operation, phrase);
-    store::reportFailure(QStringLiteral("Linha %1 fora de uma seção ignorada: %2").arg(lineIndex + 1).arg(line.trimmed()));
-}
+// A header or key line before the first section has nowhere to go. Every log
+// entry rewrites the whole log file, so a damaged file full of such lines is
+// logged line by line only up to a limit, then once with the count.
+class OrphanLines {
+public:
+    static constexpr int kLogged = 10;
+
+    void report(const QString &operation, const QString &phrase, qsizetype lineIndex, const QString &line)
+    {
+        setErrorContext(kUnitSections, operation, phrase);
+        m_operation = operation;
+        m_phrase = phrase;
+        if (++m_count <= kLogged)
+            store::reportFailure(
+                QStringLiteral("Linha %1 fora de uma seção ignorada: %2").arg(lineIndex + 1).arg(line.trimmed().left(200)));
+    }
+    void finish()
+    {
+        if (m_count <= kLogged)
+            return;
+        setErrorContext(kUnitSections, m_operation, m_phrase);
+        store::reportFailure(QStringLiteral("Mais %1 linhas fora de uma seção ignoradas").arg(m_count - kLogged));
+    }
+
+private:
+    int m_count = 0;
+    QString m_operation;
+    QString m_phrase;
+};
 } // namespace
 
 void TIniManager::BuildStructure(bool aNoLoad)
@@ -259,6 +282,7 @@ void TIniManager::BuildStructure(bool aNoLoad)
     QString header = none;
     const QStringList lines = FBody; // the writes below never touch the text, but keep a stable copy
     const qsizetype n = lines.size();
+    OrphanLines orphans;
 
     // The last line is never examined: it is the closing manager line.
     for (qsizetype i = 0; i + 1 < n; ++i) {
@@ -284,7 +308,7 @@ void TIniManager::BuildStructure(bool aNoLoad)
             if (FSection)
                 FSection->InsertHeader(header);
             else
-                reportNoSection(QStringLiteral("InsertHeader"), QStringLiteral("Section header insert"), i, line);
+                orphans.report(QStringLiteral("InsertHeader"), QStringLiteral("Section header insert"), i, line);
             break;
         case tkKey: {
             const TKeyType type = KeyTypeOf(TagAttribute(line, u"Tipo"));
@@ -299,7 +323,7 @@ void TIniManager::BuildStructure(bool aNoLoad)
                 if (FSection)
                     FSection->WriteMult(name, value, ktMult, header);
                 else
-                    reportNoSection(QStringLiteral("WriteMult"), QStringLiteral("Section mult write"), i, line);
+                    orphans.report(QStringLiteral("WriteMult"), QStringLiteral("Section mult write"), i, line);
                 i = end - 1; // go on at the closing line
                 break;
             }
@@ -308,7 +332,7 @@ void TIniManager::BuildStructure(bool aNoLoad)
             if (FSection)
                 FSection->WriteKey(name, value, type, header);
             else
-                reportNoSection(QStringLiteral("WriteKey"), QStringLiteral("Section key write"), i, line);
+                orphans.report(QStringLiteral("WriteKey"), QStringLiteral("Section key write"), i, line);
             ++i; // past the value line
             break;
         }
@@ -316,6 +340,7 @@ void TIniManager::BuildStructure(bool aNoLoad)
             break;
         }
     }
+    orphans.finish();
 }
 
 } // namespace quillet

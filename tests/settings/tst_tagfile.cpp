@@ -359,6 +359,20 @@ void TestTagFile::linesBeforeFirstSectionAreLoggedAndIgnored()
     QVERIFY(std::any_of(log.begin(), log.end(), [](const QString &l) {
         return l.startsWith(QStringLiteral("uSections - WriteKey - Section key write : "));
     }));
+
+    // A file full of such lines is logged line by line only up to a limit, then with the count.
+    QStringList many(25, QStringLiteral("<Header Nome=\"H\">"));
+    many << "<Section Nome=\"S\">" << "</Section>" << "</Manager>";
+    m_env->writeStore("many.iniEx", many);
+    QFile::remove(LogFileName);
+    auto m2 = m_env->open("many");
+    QCOMPARE(m2->p_SecCount(), 1);
+    const QStringList log2 = m_env->logLines();
+    QCOMPARE(std::count_if(log2.begin(), log2.end(),
+                           [](const QString &l) { return l.startsWith(QStringLiteral("uSections - ")); }),
+             11);
+    QVERIFY(log2.contains(QString::fromUtf8("uSections - InsertHeader - Section header insert : "
+                                            "Mais 15 linhas fora de uma seção ignoradas")));
 }
 
 void TestTagFile::missingAndEmptyFiles()
