@@ -47,11 +47,14 @@ sql="SELECT ID, NAME, AMOUNT, CREATED FROM T"
 echo "$sql;" > "$work/query.sql"
 
 ratio() { # ratio of the first command's mean to the second's, from hyperfine's JSON
-  /usr/bin/python3 -c '
+  /usr/bin/python3 - "$@" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-print(f"{sys.argv[2]}: quillet-cli {r[0][\"mean\"]:.3f} s, isql-fb {r[1][\"mean\"]:.3f} s, ratio {r[0][\"mean\"] / r[1][\"mean\"]:.2f} (aim {sys.argv[3]})")
-' "$@"
+q, i = r[0], r[1]
+cpu = lambda x: x["user"] + x["system"]
+print("%s: quillet-cli %.3f s, isql-fb %.3f s, ratio %.2f (aim %s); CPU time ratio %.2f"
+      % (sys.argv[2], q["mean"], i["mean"], q["mean"] / i["mean"], sys.argv[3], cpu(q) / cpu(i)))
+PY
 }
 
 # Both tools really produce every row (header line + rows for the CSV).

@@ -2,6 +2,7 @@
 // runs them.
 
 #include "dbtest.h"
+#include "querycsv.h"
 #include "statement.h"
 #include "testenv.h"
 
@@ -43,6 +44,7 @@ class QueryCliTest : public QObject {
 private slots:
     void initTestCase();
     void csvQuoting();
+    void fastFormatsMatchText();
     void statementsAndErrors_data();
     void statementsAndErrors();
     void tcpWithEnvironmentLogin();
@@ -97,6 +99,61 @@ void QueryCliTest::csvQuoting()
         "6,  A\xc3\xa7\xc3\xa3o  ,,,,,\n";
     QCOMPARE(r.out, expected);
     QVERIFY(r.err.isEmpty());
+}
+
+// The command formats numbers, dates and plain text itself; it must write
+// exactly what the general text conversion gives.
+void QueryCliTest::fastFormatsMatchText()
+{
+    const QStringList values = {
+        "CAST(-2147483648 AS INTEGER), CAST(-32768 AS SMALLINT), CAST(-9223372036854775808 AS BIGINT), "
+        "CAST(-0.05 AS NUMERIC(9,2)), CAST(0 AS NUMERIC(18,4)), DATE '0001-01-01', CAST('' AS VARCHAR(5)), CAST('x' AS CHAR(3))",
+        "CAST(2147483647 AS INTEGER), CAST(32767 AS SMALLINT), CAST(9223372036854775807 AS BIGINT), "
+        "CAST(-922337203685477.5808 AS NUMERIC(18,4)), CAST(0.0001 AS NUMERIC(18,4)), DATE '9999-12-31', 'a,b', 'q\"'",
+        "CAST(0 AS INTEGER), CAST(-1 AS SMALLINT), CAST(1 AS BIGINT), "
+        "CAST(12345.67 AS NUMERIC(9,2)), CAST(-1 AS NUMERIC(4,1)), DATE '1858-11-17', 'Ação', 'tab\there'",
+        "CAST(7 AS INTEGER), NULL, CAST(-100 AS BIGINT), "
+        "CAST(-0.5 AS DECIMAL(3,1)), CAST(100 AS NUMERIC(18,2)), DATE '2000-02-29', 'line' || ASCII_CHAR(10), NULL",
+        "CAST(1 AS INTEGER), CAST(0 AS SMALLINT), CAST(0 AS BIGINT), "
+        "CAST(5 AS NUMERIC(9,2)), CAST(-0.0001 AS NUMERIC(18,4)), DATE '1900-03-01', '', 'ç'",
+    };
+    QStringList selects;
+    for (const QString &v : values)
+        selects << QStringLiteral("SELECT ") + v + QStringLiteral(" FROM RDB$DATABASE");
+    const QString sql = selects.join(QStringLiteral(" UNION ALL "));
+
+    QByteArray expected;
+    {
+        DatabaseConnection c;
+        test::configure(c, m_db);
+        c.setConnected(true);
+        DatabaseTransaction tr;
+        tr.setDataBase(&c);
+        SqlStatement st(c, tr);
+        st.prepare(sql);
+        st.execute();
+        for (int i = 0; i < st.columnCount(); ++i) {
+            if (i)
+                expected += ',';
+            CsvWriter::appendField(expected, st.column(i).alias);
+        }
+        expected += '\n';
+        while (st.fetch()) {
+            for (int i = 0; i < st.columnCount(); ++i) {
+                if (i)
+                    expected += ',';
+                CsvWriter::appendField(expected, st.text(i), st.isNull(i));
+            }
+            expected += '\n';
+        }
+        tr.Commit();
+    }
+    QVERIFY(expected.contains("0001-01-01"));
+    QVERIFY(expected.contains("-922337203685477.5808"));
+    const Run r = runCli({QStringLiteral("query"), QStringLiteral("--database"), m_db,
+                          QStringLiteral("--user"), QStringLiteral("SYSDBA"), sql});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(r.out, expected);
 }
 
 void QueryCliTest::statementsAndErrors_data()

@@ -59,6 +59,9 @@ public:
     qint64 rowsAffected();
 
     int columnCount() const { return int(m_columns.size()); }
+    // The column's buffer as the client library fills it on each fetch, for
+    // writers that format the common types themselves.
+    const XSQLVAR &sqlvar(int index) const { return outDa()->sqlvar[index]; }
     const ColumnInfo &column(int index) const { return m_columns[size_t(index)]; }
     bool isNull(int index) const;
     // The column as a Qt value: integers, doubles, exact decimals as text,
