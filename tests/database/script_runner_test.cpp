@@ -387,13 +387,19 @@ void ScriptRunnerTest::overTcp()
     const test::TestServer server;
     if (!server.available())
         QSKIP("no test server (QUILLET_FB_PORT unset)");
-    const QString name = server.databaseName(QStringLiteral("script_tcp_%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString file = QStringLiteral("script_tcp_%1.fdb").arg(QCoreApplication::applicationPid());
+    const QString name = server.databaseName(file);
     Fixture f(name, server.user, server.password, false);
+    // The creation script names a plain path, as the creation window writes
+    // it: it is created on the profile's server.
     f.runner.setScript({QStringLiteral("SET SQL DIALECT 3;"),
                         QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' PAGE_SIZE 8192;")
-                            .arg(name, server.user, server.password)});
+                            .arg(QDir(server.dataDir).filePath(file), server.user, server.password)});
     f.runner.ExecuteScript();
     QVERIFY(f.db.Connected());
+    QCOMPARE(f.column(QStringLiteral("SELECT TRIM(MON$REMOTE_PROTOCOL) FROM MON$ATTACHMENTS "
+                                     "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")),
+             QStringList{QStringLiteral("TCPv4")});
     try {
         f.run(QString::fromLatin1(kFailingThird));
         QFAIL("no error");

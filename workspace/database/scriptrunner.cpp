@@ -52,6 +52,40 @@ bool isCreateDatabase(const QString &first, const QString &text)
     return second == QLatin1String("DATABASE") || second == QLatin1String("SCHEMA");
 }
 
+// The server part of a database name ("host/port:" or "inet://host:port/"),
+// empty for a plain path (embedded engine; "D:" is a drive, not a host).
+QString serverPrefix(const QString &name)
+{
+    static const QRegularExpression url(QStringLiteral("^(?:inet[46]?|wnet|xnet)://[^/]+/"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch u = url.match(name);
+    if (u.hasMatch())
+        return u.captured(0);
+    static const QRegularExpression classic(QStringLiteral("^[A-Za-z0-9_.\\-\\[\\]]{2,}(?:/[A-Za-z0-9_]+)?:"));
+    const QRegularExpressionMatch c = classic.match(name);
+    return c.hasMatch() ? c.captured(0) : QString();
+}
+
+// A CREATE DATABASE naming a plain path runs on the server of the
+// connection's profile, as the profile's other statements do.
+QString onServerOf(const QString &statement, const QString &databaseName)
+{
+    const QString prefix = serverPrefix(databaseName);
+    if (prefix.isEmpty())
+        return statement;
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*CREATE\\s+(?:DATABASE|SCHEMA)\\s+'((?:[^']|'')*)'"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(statement);
+    if (!m.hasMatch() || !serverPrefix(m.captured(1)).isEmpty())
+        return statement;
+    QString prefixText = prefix;
+    prefixText.replace(u'\'', QLatin1String("''"));
+    QString result = statement;
+    result.insert(m.capturedStart(1), prefixText);
+    return result;
+}
+
 // CREATE DATABASE attaches with the character set named in the statement.
 // Without one the new attachment would use NONE while the connection
 // converts text with its own set, so the connection's set is added.
@@ -335,7 +369,8 @@ void ScriptRunner::createDatabase(const ScriptStatement &st, DatabaseConnection 
     // Work done so far on the old attachment keeps its effect.
     if (db.Connected() && m_transaction->InTransaction())
         m_transaction->Commit();
-    db.createDatabase(withCharacterSet(st.text, db.CharacterSet()), m_runDialect);
+    const QString statement = onServerOf(st.text, db.DatabaseName());
+    db.createDatabase(withCharacterSet(statement, db.CharacterSet()), m_runDialect);
 }
 
 } // namespace quillet::db
