@@ -164,7 +164,8 @@ constexpr qsizetype kBatchChars = 30000;
 
 EScriptError::EScriptError(const QString &reason, int statementNumber, int line,
                            const QString &statement, ISC_STATUS gdsCode, int sqlCode)
-    : EDatabaseError(QStringLiteral("%1\nStatement %2, line %3.").arg(reason).arg(statementNumber).arg(line),
+    : EDatabaseError(QStringLiteral("%1\nStatement %2, line %3.")
+                         .arg(reason, QString::number(statementNumber), QString::number(line)),
                      gdsCode, sqlCode),
       m_reason(reason), m_number(statementNumber), m_line(line), m_statement(statement)
 {
