@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <exception>
 #include <new>
 
