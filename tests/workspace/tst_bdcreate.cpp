@@ -340,10 +340,13 @@ void BDCreateTest::executeCreatesDatabaseOnServer()
     QFile::remove(serverFile);
 
     db::TDMPrinc dm;
-    dm.bindTo(dm.UIBDB1); // TCP access
+    // TCP access as ConfigureConnection leaves it: the profile's database on
+    // the server; the folder typed is a path on that server.
+    dm.UIBDB1->setDatabaseName(server.databaseName(QStringLiteral("perfil.fdb")));
+    dm.bindTo(dm.UIBDB1);
     TfrmBDCreate w(&dm);
     w.Inicializar(QString());
-    w.cxTextEditBDFolder->setText(server.host + u'/' + server.port + u':' + server.dataDir);
+    w.cxTextEditBDFolder->setText(server.dataDir);
     w.cxTextEditBDName->setText(name);
     QTest::mouseClick(w.cxBtnGerar, Qt::LeftButton);
     // The script says to change user and password where needed.
@@ -354,10 +357,18 @@ void BDCreateTest::executeCreatesDatabaseOnServer()
     QTest::mouseClick(w.cxbtnExecScript, Qt::LeftButton);
     QCOMPARE(w.lblExecProcTrig->text(), QStringLiteral("Executado."));
     QCOMPARE(parsed.size(), 2);
-    QVERIFY(parsed.last().startsWith(QStringLiteral("CREATE DATABASE '") + server.databaseName(name)));
+    QVERIFY(parsed.last().startsWith(QStringLiteral("CREATE DATABASE '") + serverFile + u'\''));
     QVERIFY(!dm.UIBDB1->Connected());
     QVERIFY(QFileInfo::exists(serverFile));
     QCOMPARE(pageSize(server.databaseName(name), server.user, server.password), 4096);
+
+    // The file now exists in the server's folder: the question comes first.
+    answerYesNo = QStringLiteral("no");
+    ui::requests().clear();
+    QTest::mouseClick(w.cxbtnExecScript, Qt::LeftButton);
+    QCOMPARE(ui::requests().size(), 2);
+    QCOMPARE(ui::requests()[1].text, QStringLiteral("ABORTANDO"));
+    QVERIFY(QFileInfo::exists(serverFile));
     QFile::remove(serverFile);
 }
 
