@@ -4,7 +4,8 @@
 # through the embedded engine and over TCP loopback to a private server that
 # this script starts and stops. Prints each mean time and the ratio
 # quillet-cli / isql-fb (lower is better; the aims are 0.8 embedded and 0.5
-# over TCP). Times are measured by hyperfine, never asserted.
+# over TCP). Times are measured by hyperfine, never asserted; the ratio of
+# medians is the figure to quote (a loaded machine makes means noisy).
 #
 # Run (after building quillet-cli):
 #   bench/database/script_bench.sh [BIN_DIR] [STATEMENTS]
@@ -48,14 +49,16 @@ ratio() { # ratio of the first command's mean to the second's, from hyperfine's 
   /usr/bin/python3 - "$@" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-q, i = r[0]["mean"], r[1]["mean"]
-print(f"{sys.argv[2]}: quillet-cli {q:.3f} s, isql-fb {i:.3f} s, ratio {q / i:.2f} (aim at most {sys.argv[3]})")
+q, i = r[0]["median"], r[1]["median"]
+qm, im = r[0]["mean"], r[1]["mean"]
+print(f"{sys.argv[2]}: median quillet-cli {q:.3f} s, isql-fb {i:.3f} s, ratio {q / i:.2f} "
+      f"(means: ratio {qm / im:.2f}; aim at most {sys.argv[3]})")
 PY
 }
 
 echo "== embedded, $count INSERT statements"
 db="$work/embedded.fdb"
-hyperfine --warmup 1 --runs 5 --export-json "$work/embedded.json" \
+hyperfine --warmup 1 --runs 8 --export-json "$work/embedded.json" \
   --prepare "rm -f '$db' && cp '$work/template.fdb' '$db'" \
   -n quillet-cli "'$cli' run --database '$db' --user SYSDBA --password x '$work/inserts.sql'" \
   -n isql-fb "isql-fb -q -bail -user SYSDBA -password x '$db' -i '$work/inserts.sql'"
@@ -64,7 +67,7 @@ echo "== TCP loopback, $count INSERT statements"
 read -r port _ < <("$src/scripts/fbserver.sh" start "$work/fb" "$password")
 db="$work/fb/data/tcp.fdb"
 name="127.0.0.1/$port:$db"
-hyperfine --warmup 1 --runs 5 --export-json "$work/tcp.json" \
+hyperfine --warmup 1 --runs 8 --export-json "$work/tcp.json" \
   --prepare "rm -f '$db' && cp '$work/template.fdb' '$db'" \
   -n quillet-cli "'$cli' run --database '$name' --user SYSDBA --password '$password' '$work/inserts.sql'" \
   -n isql-fb "isql-fb -q -bail -user SYSDBA -password '$password' '$name' -i '$work/inserts.sql'"
