@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
 #include <thread>
 
 using namespace quillet;
@@ -539,9 +540,15 @@ void QueryTest::cancelRunningCall()
     // A billion-row count: runs until it is cancelled.
     q.setSQL({kRows + QStringLiteral("SELECT COUNT(*) FROM R A CROSS JOIN R B CROSS JOIN R C")});
     q.Open();
-    std::thread canceller([&c] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        c.CancelOperation();
+    // Cancel until the fetch gives up: a cancel that comes before the call
+    // starts may be dropped.
+    std::atomic<bool> done = false;
+    std::thread canceller([&c, &done] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (!done)
+                c.CancelOperation();
+        }
     });
     std::vector<QVariant> row;
     bool cancelled = false;
@@ -550,6 +557,7 @@ void QueryTest::cancelRunningCall()
     } catch (const EDatabaseError &e) {
         cancelled = e.gdsCode() == isc_cancelled;
     }
+    done = true;
     canceller.join();
     QVERIFY(cancelled);
     QVERIFY(c.Connected());
