@@ -13,6 +13,9 @@ class ConnectionTest : public QObject {
 private slots:
     void embeddedRoundTrip();
     void missingLibraryIsClearError();
+    void characterSets_data();
+    void characterSets();
+    void overLongParameterIsRefused();
 };
 
 void ConnectionTest::embeddedRoundTrip()
@@ -74,6 +77,75 @@ void ConnectionTest::missingLibraryIsClearError()
         QVERIFY(e.message().contains(QStringLiteral("libdoesnotexist.so.9")));
     }
     QVERIFY(!c.Connected());
+}
+
+void ConnectionTest::characterSets_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("WIN1252") << "WIN1252" << QStringLiteral("Ação € ÿ");
+    QTest::newRow("UTF8") << "UTF8" << QStringLiteral("Ação → 日本");
+    QTest::newRow("WIN1251") << "WIN1251" << QStringLiteral("Привет, мир");
+    QTest::newRow("ISO8859_2") << "ISO8859_2" << QStringLiteral("Łódź Žluťoučký");
+}
+
+// Text written through a connection in one character set reads back the same
+// through a UTF8 connection: the conversion sent what the server expects.
+void ConnectionTest::characterSets()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, text);
+    test::TestEnv env;
+    const QString file = env.file(QStringLiteral("cs.fdb"));
+    DatabaseConnection c;
+    test::configure(c, file);
+    c.setParams({QStringLiteral("lc_ctype=") + charset});
+    c.createDatabase(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'x' "
+                                    "DEFAULT CHARACTER SET %2").arg(file, charset), 3);
+    DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    SqlStatement::executeImmediate(c, tr, QStringLiteral("CREATE TABLE T (S VARCHAR(40))"), 3);
+    tr.Commit();
+    SqlStatement::executeImmediate(c, tr, QStringLiteral("INSERT INTO T VALUES ('%1')").arg(text), 3);
+    SqlStatement ins(c, tr);
+    ins.prepare(QStringLiteral("INSERT INTO T VALUES (?)"));
+    ins.bind(0, text);
+    ins.execute();
+    tr.Commit();
+
+    DatabaseConnection u;
+    test::configure(u, file);
+    u.setParams({QStringLiteral("lc_ctype=UTF8")});
+    u.setConnected(true);
+    DatabaseTransaction ut;
+    ut.setDataBase(&u);
+    SqlStatement sel(u, ut);
+    sel.prepare(QStringLiteral("SELECT S FROM T"));
+    sel.execute();
+    int rows = 0;
+    while (sel.fetch()) {
+        QCOMPARE(sel.value(0).toString(), text);
+        ++rows;
+    }
+    QCOMPARE(rows, 2);
+}
+
+void ConnectionTest::overLongParameterIsRefused()
+{
+    test::TestEnv env;
+    const QString file = env.file(QStringLiteral("p.fdb"));
+    DatabaseConnection c;
+    test::configure(c, file);
+    c.createDatabase(test::createStatement(file, QStringLiteral("SYSDBA"), QStringLiteral("x")), 3);
+    DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    SqlStatement st(c, tr);
+    st.prepare(QStringLiteral("SELECT CAST(? AS BLOB SUB_TYPE TEXT) FROM RDB$DATABASE"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, st.bind(0, QString(40000, u'x')));
+    st.bind(0, QString(32767, u'x'));
+    st.execute();
+    QVERIFY(st.fetch());
+    QCOMPARE(st.value(0).toString().size(), 32767);
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)

@@ -2,6 +2,8 @@
 
 #include "textfile.h"
 
+#include <QHash>
+
 namespace quillet::db {
 
 namespace {
@@ -69,14 +71,77 @@ FirebirdClientLibrary &DatabaseConnection::client() const
     return *m_client;
 }
 
+namespace {
+
+// The codec name for a Firebird character set; empty for the ones read as
+// Windows-1252 (NONE, OCTETS, ASCII and WIN1252 itself).
+QByteArray codecName(const QString &charset)
+{
+    static const QHash<QString, QByteArray> names = {
+        {QStringLiteral("UTF8"), "UTF-8"},        {QStringLiteral("UNICODE_FSS"), "UTF-8"},
+        {QStringLiteral("KOI8R"), "KOI8-R"},      {QStringLiteral("KOI8U"), "KOI8-U"},
+        {QStringLiteral("SJIS_0208"), "Shift_JIS"}, {QStringLiteral("EUCJ_0208"), "EUC-JP"},
+        {QStringLiteral("BIG_5"), "Big5"},        {QStringLiteral("GB_2312"), "GB2312"},
+        {QStringLiteral("GBK"), "GBK"},           {QStringLiteral("GB18030"), "GB18030"},
+        {QStringLiteral("KSC_5601"), "EUC-KR"},   {QStringLiteral("TIS620"), "TIS-620"},
+        {QStringLiteral("CP943C"), "ibm-943_P15A-2003"}};
+    if (charset.isEmpty() || charset == QLatin1String("NONE") || charset == QLatin1String("OCTETS") ||
+        charset == QLatin1String("ASCII") || charset == QLatin1String("WIN1252"))
+        return {};
+    if (auto it = names.constFind(charset); it != names.cend())
+        return *it;
+    if (charset.startsWith(QLatin1String("WIN125")))
+        return "windows-" + charset.mid(3).toLatin1();
+    if (charset.startsWith(QLatin1String("ISO8859_")))
+        return "ISO-8859-" + charset.mid(8).toLatin1();
+    if (charset.startsWith(QLatin1String("DOS")))
+        return "IBM" + charset.mid(3).toLatin1();
+    return charset.toLatin1();
+}
+
+} // namespace
+
+void DatabaseConnection::updateCodec()
+{
+    const QByteArray name = codecName(CharacterSet());
+    if (name.isEmpty()) {
+        m_codec = TextCodec::Windows1252;
+    } else if (name == "UTF-8") {
+        m_codec = TextCodec::Utf8;
+    } else {
+        m_encoder = QStringEncoder(name.constData());
+        m_decoder = QStringDecoder(name.constData());
+        // A character set the platform cannot convert is read byte for byte.
+        m_codec = m_encoder.isValid() && m_decoder.isValid() ? TextCodec::Named : TextCodec::Windows1252;
+    }
+}
+
 QByteArray DatabaseConnection::encode(const QString &text) const
 {
-    return m_utf8 ? text.toUtf8() : encodeWindows1252(text);
+    switch (m_codec) {
+    case TextCodec::Utf8:
+        return text.toUtf8();
+    case TextCodec::Named:
+        m_encoder.resetState();
+        return m_encoder.encode(text);
+    case TextCodec::Windows1252:
+        break;
+    }
+    return encodeWindows1252(text);
 }
 
 QString DatabaseConnection::decode(const char *data, qsizetype size) const
 {
-    return m_utf8 ? QString::fromUtf8(data, size) : decodeWindows1252(QByteArrayView(data, size));
+    switch (m_codec) {
+    case TextCodec::Utf8:
+        return QString::fromUtf8(data, size);
+    case TextCodec::Named:
+        m_decoder.resetState();
+        return m_decoder.decode(QByteArrayView(data, size));
+    case TextCodec::Windows1252:
+        break;
+    }
+    return decodeWindows1252(QByteArrayView(data, size));
 }
 
 QByteArray DatabaseConnection::buildDpb() const
@@ -101,7 +166,7 @@ QByteArray DatabaseConnection::buildDpb() const
 
 void DatabaseConnection::attached()
 {
-    m_utf8 = CharacterSet() == QLatin1String("UTF8");
+    updateCodec();
     ++m_serial;
     m_lostReported = false;
     emit AfterConnect();
@@ -183,6 +248,7 @@ void DatabaseConnection::createDatabase(const QString &createStatement, int dial
     if (m_db)
         setConnected(false);
     FirebirdClientLibrary &lib = client();
+    updateCodec();
     const QByteArray sql = encode(createStatement);
     Status st;
     isc_db_handle db = 0;

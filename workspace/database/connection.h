@@ -8,6 +8,8 @@
 #include "fbclient.h"
 
 #include <QObject>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 
 namespace quillet::db {
@@ -79,7 +81,12 @@ private:
     QString m_role;
     int m_dialect = 3;
     QStringList m_params;
-    bool m_utf8 = false;
+    // Text conversion of the attachment's character set, fixed at attach.
+    enum class TextCodec { Windows1252, Utf8, Named };
+    void updateCodec();
+    TextCodec m_codec = TextCodec::Windows1252;
+    mutable QStringEncoder m_encoder;
+    mutable QStringDecoder m_decoder;
     std::shared_ptr<FirebirdClientLibrary> m_client;
     isc_db_handle m_db = 0;
     quint64 m_serial = 0;

@@ -225,8 +225,12 @@ void SqlStatement::bind(int index, const QVariant &value)
         m_inNulls[size_t(index)] = -1;
         m_inValues[size_t(index)].clear();
     } else {
+        QByteArray bytes = m_connection.encode(value.toString());
+        // A text parameter travels with a 16-bit length; longer values would be cut.
+        if (bytes.size() > 32767)
+            throw EDatabaseError(QStringLiteral("Parameter %1 is longer than 32767 bytes.").arg(index + 1));
         m_inNulls[size_t(index)] = 0;
-        m_inValues[size_t(index)] = m_connection.encode(value.toString());
+        m_inValues[size_t(index)] = std::move(bytes);
     }
 }
 
