@@ -46,14 +46,7 @@ int runQuery(const Options &options)
     }
 
     DatabaseConnection db;
-    db.setLibraryName(options.library);
-    db.setDatabaseName(options.database);
-    db.setUserName(options.user);
-    db.setPassWord(options.password);
-    db.setRole(options.role);
-    db.setSQLDialect(options.dialect);
-    db.setParams({QStringLiteral("sql_dialect=%1").arg(options.dialect),
-                  QStringLiteral("lc_ctype=") + options.charset});
+    configureConnection(options, db);
     db.setConnected(true);
 
     DatabaseTransaction tr;

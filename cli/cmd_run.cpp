@@ -20,14 +20,7 @@ int runScript(const Options &options)
     const QStringList lines = readTextLines(options.arguments.first());
 
     db::DatabaseConnection connection;
-    connection.setLibraryName(options.library);
-    connection.setDatabaseName(options.database);
-    connection.setUserName(options.user);
-    connection.setPassWord(options.password);
-    connection.setRole(options.role);
-    connection.setSQLDialect(options.dialect);
-    connection.setParams({QStringLiteral("sql_dialect=%1").arg(options.dialect),
-                          QStringLiteral("lc_ctype=%1").arg(options.charset)});
+    configureConnection(options, connection);
     db::DatabaseTransaction transaction;
     transaction.setDataBase(&connection);
 

@@ -11,17 +11,8 @@ namespace quillet::cli {
 // transaction; shared by tree and ddl.
 void loadMetadata(const Options &options, db::TMetaDatabase &meta)
 {
-    if (options.database.isEmpty())
-        throw db::EDatabaseError(QStringLiteral("No database given (--database)."));
     db::DatabaseConnection connection;
-    connection.setLibraryName(options.library);
-    connection.setDatabaseName(options.database);
-    connection.setUserName(options.user);
-    connection.setPassWord(options.password);
-    connection.setRole(options.role);
-    connection.setSQLDialect(options.dialect);
-    connection.setParams({QStringLiteral("sql_dialect=%1").arg(options.dialect),
-                          QStringLiteral("lc_ctype=") + options.charset});
+    configureConnection(options, connection);
     connection.setConnected(true);
     db::DatabaseTransaction transaction;
     transaction.setDataBase(&connection);

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace quillet::db {
+class DatabaseConnection;
+}
+
 namespace quillet::cli {
 
 struct Options {
@@ -18,6 +22,10 @@ struct Options {
     int dialect = 3;
     QStringList arguments; // what follows the options (file, SQL text)
 };
+
+// Fills a connection from the options (database, user, password, role,
+// library, dialect, character set); raises when no database was given.
+void configureConnection(const Options &options, db::DatabaseConnection &connection);
 
 int runScript(const Options &options);   // quillet-cli run
 int runQuery(const Options &options);    // quillet-cli query

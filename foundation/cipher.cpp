@@ -3,23 +3,13 @@
 #include "exceptions.h"
 #include "installsettings.h"
 
+#include "textroutines.h"
+
 #include <QRandomGenerator>
 
 namespace quillet {
 
 namespace {
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
 
 // The value of the two digits at pos; a missing or non-hexadecimal digit is a
 // conversion error.
@@ -29,7 +19,7 @@ int hexPair(const QString &text, qsizetype pos)
     int value = 0;
     bool ok = pair.size() == 2;
     for (QChar c : pair) {
-        const int d = hexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0) {
             ok = false;
             break;

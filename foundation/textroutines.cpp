@@ -35,6 +35,18 @@ QString trimBlanks(const QString &text)
 
 } // namespace
 
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
 bool SameTextAscii(QStringView a, QStringView b)
 {
     if (a.size() != b.size())

@@ -15,6 +15,9 @@ inline const QString &NoneText()
     return none;
 }
 
+// The value of a hexadecimal digit (either letter case), or -1.
+int HexDigitValue(QChar c);
+
 // Equal when the ASCII letters a to z are upper-cased (other letters exact).
 bool SameTextAscii(QStringView a, QStringView b);
 

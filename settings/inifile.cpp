@@ -18,14 +18,10 @@
 
 namespace quillet {
 
-using store::guardedVoid;
+using namespace store;
 
 namespace {
 
-const QString kUnitKeys = QStringLiteral("uKeys");
-const QString kUnitHeaders = QStringLiteral("uHeaders");
-const QString kUnitSections = QStringLiteral("uSections");
-const QString kUnitManager = QStringLiteral("uManager");
 const QString kValueIndent = QStringLiteral("      ");
 
 // A name or a single value is one line of the file: whatever follows a line

@@ -6,15 +6,10 @@
 
 namespace quillet {
 
-using store::guarded;
-using store::guardedVoid;
+using namespace store;
 
 namespace {
 
-const QString kUnitKeys = QStringLiteral("uKeys");
-const QString kUnitHeaders = QStringLiteral("uHeaders");
-const QString kUnitSections = QStringLiteral("uSections");
-const QString kUnitManager = QStringLiteral("uManager");
 
 inline char16_t foldChar(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 

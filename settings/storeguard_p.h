@@ -14,6 +14,12 @@
 
 namespace quillet::store {
 
+// Unit texts of the error context, one per class of the store.
+inline const QString kUnitKeys = QStringLiteral("uKeys");
+inline const QString kUnitHeaders = QStringLiteral("uHeaders");
+inline const QString kUnitSections = QStringLiteral("uSections");
+inline const QString kUnitManager = QStringLiteral("uManager");
+
 // unit + " - " + operation + " - " + phrase + " : " + message, through the reporter.
 void reportCaught(const std::exception &e);
 // A failure of the store's own detection (no exception object), same line layout.

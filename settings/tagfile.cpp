@@ -4,6 +4,8 @@
 #include "installsettings.h"
 #include "storeguard_p.h"
 
+#include "textroutines.h"
+
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -33,18 +35,6 @@ const QLocale &systemLocale()
 }
 
 QString decimalPoint() { return systemLocale().decimalPoint(); }
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
 
 struct LineKeys {
     quint16 start;
@@ -87,7 +77,7 @@ bool decipher(QStringView hex, const LineKeys &k, QByteArray *out)
     out->resize(hex.size() / 2);
     quint16 key = k.start;
     for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = hexDigit(hex[i]), lo = hexDigit(hex[i + 1]);
+        const int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0) {
             out->clear();
             return false;
@@ -214,7 +204,7 @@ bool TextToInt32(QStringView text, qint32 *value)
         return false;
     qint64 n = 0;
     for (; i < text.size(); ++i) {
-        const int d = hexDigit(text[i]);
+        const int d = HexDigitValue(text[i]);
         if (d < 0 || d >= base)
             return false;
         n = n * base + d;
