@@ -13,22 +13,8 @@
 # BIN_DIR defaults to build/bin, TABLES to 1000. Or build the target
 # `bench_meta` (cmake --build build --target bench_meta).
 set -euo pipefail
-src=$(cd "$(dirname "$0")/../.." && pwd)
-bin=$(cd "${1:-$src/build/bin}" && pwd)
+source "$(dirname "$0")/bench_common.sh" meta "$@"
 tables=${2:-1000}
-cli="$bin/quillet-cli"
-[ -x "$cli" ] || { echo "quillet-cli not found in $bin" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/quillet-meta-bench.XXXXXX)
-password="mb$(date +%s%N | sha256sum | cut -c1-12)"
-cleanup() {
-  "$src/scripts/fbserver.sh" stop "$work/fb" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export FIREBIRD_LOCK="$work/lock"
-mkdir -p "$FIREBIRD_LOCK"
 
 /usr/bin/python3 - "$tables" > "$work/schema.sql" <<'PY'
 import sys

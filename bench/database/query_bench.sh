@@ -11,22 +11,8 @@
 # BIN_DIR defaults to build/bin, ROWS to 1000000. Or build the target
 # `bench_query` (cmake --build build --target bench_query).
 set -euo pipefail
-src=$(cd "$(dirname "$0")/../.." && pwd)
-bin=$(cd "${1:-$src/build/bin}" && pwd)
+source "$(dirname "$0")/bench_common.sh" query "$@"
 rows=${2:-1000000}
-cli="$bin/quillet-cli"
-[ -x "$cli" ] || { echo "quillet-cli not found in $bin" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/quillet-query-bench.XXXXXX)
-password="qb$(date +%s%N | sha256sum | cut -c1-12)"
-cleanup() {
-  "$src/scripts/fbserver.sh" stop "$work/fb" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export FIREBIRD_LOCK="$work/lock"
-mkdir -p "$FIREBIRD_LOCK"
 
 # The database: one table with the rows, filled on the server side.
 isql-fb -q -user SYSDBA -password x > /dev/null <<SQL

@@ -12,22 +12,8 @@
 # BIN_DIR defaults to build/bin, STATEMENTS to 20000. Or build the target
 # `bench_script` (cmake --build build --target bench_script).
 set -euo pipefail
-src=$(cd "$(dirname "$0")/../.." && pwd)
-bin=$(cd "${1:-$src/build/bin}" && pwd)
+source "$(dirname "$0")/bench_common.sh" script "$@"
 count=${2:-20000}
-cli="$bin/quillet-cli"
-[ -x "$cli" ] || { echo "quillet-cli not found in $bin" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/quillet-script-bench.XXXXXX)
-password="sb$(date +%s%N | sha256sum | cut -c1-12)"
-cleanup() {
-  "$src/scripts/fbserver.sh" stop "$work/fb" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export FIREBIRD_LOCK="$work/lock"
-mkdir -p "$FIREBIRD_LOCK"
 
 # The script: plain INSERTs, one per line, committed at the end.
 /usr/bin/python3 - "$count" > "$work/inserts.sql" <<'PY'

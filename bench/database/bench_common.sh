@@ -1,0 +1,21 @@
+# Shared start of the database benchmarks; sourced after `set -euo pipefail`
+# with the benchmark's name as $1 and its command-line arguments after it.
+# Sets src, bin, cli, work (a temporary folder removed at exit, where the
+# private server lives in $work/fb) and password, and exports FIREBIRD_LOCK.
+bench_name=$1
+shift
+src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+bin=$(cd "${1:-$src/build/bin}" && pwd)
+cli="$bin/quillet-cli"
+[ -x "$cli" ] || { echo "quillet-cli not found in $bin" >&2; exit 1; }
+command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
+
+work=$(mktemp -d "/tmp/quillet-$bench_name-bench.XXXXXX")
+password="bench$(date +%s%N | sha256sum | cut -c1-12)"
+cleanup() {
+  "$src/scripts/fbserver.sh" stop "$work/fb" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export FIREBIRD_LOCK="$work/lock"
+mkdir -p "$FIREBIRD_LOCK"
