@@ -5,7 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-# The embedded engine keeps its lock files here (the system folder is the server's).
-export FIREBIRD_LOCK="${FIREBIRD_LOCK:-${XDG_RUNTIME_DIR:-/tmp}/quillet-fb-lock-$(id -u)}"
-mkdir -p "$FIREBIRD_LOCK"
 exec build/bin/quillet "$@"

@@ -2,7 +2,11 @@
 
 #include "installsettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QStringList>
 #include <dlfcn.h>
 
@@ -23,6 +27,29 @@ bool isConnectionLostCode(ISC_STATUS code)
     }
 }
 
+namespace {
+
+// The embedded engine keeps lock files in FIREBIRD_LOCK, by default a folder
+// that only the server's account may write. A user who cannot write there gets
+// a folder of their own, so plain paths attach without a server; a file that
+// a server holds open is still refused by the engine.
+void useWritableLockFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    const QFileInfo standard(QStringLiteral("/tmp/firebird"));
+    if (!standard.exists() ? QFileInfo(QStringLiteral("/tmp")).isWritable() : standard.isWritable())
+        return;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString folder = QDir(base).filePath(QStringLiteral("quillet-firebird-lock"));
+    if (QDir().mkpath(folder))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+}
+
+} // namespace
+
 std::shared_ptr<FirebirdClientLibrary> FirebirdClientLibrary::load(const QString &libraryName)
 {
     static QHash<QString, std::weak_ptr<FirebirdClientLibrary>> loaded;
@@ -32,6 +59,7 @@ std::shared_ptr<FirebirdClientLibrary> FirebirdClientLibrary::load(const QString
 
     if (file.isEmpty())
         throw EDatabaseError(QStringLiteral("No client library given."));
+    useWritableLockFolder();
     void *handle = dlopen(file.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         throw EDatabaseError(QStringLiteral("Cannot load the client library \"%1\": %2")
