@@ -76,6 +76,7 @@ private slots:
     void autoDdl();
     void statementsReturningData();
     void longDmlRunFailureFindsTheStatement();
+    void qStringsWithLoneQuotes();
     void unterminatedFragmentIsNotRun();
     void onParseOrder();
     void onParseReceiverDeletedMidRun();
@@ -261,6 +262,22 @@ void ScriptRunnerTest::statementsReturningData()
     f.tr.Commit();
     QCOMPARE(f.column(QStringLiteral("SELECT V FROM T ORDER BY ID")),
              (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
+}
+
+// The client library's own look at immediate statements cannot read a
+// q-string holding a lone quote; such statements must still run, in the
+// script's dialect.
+void ScriptRunnerTest::qStringsWithLoneQuotes()
+{
+    Fixture f(m_env.file(QStringLiteral("qstrings.fdb")), QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    f.run(QStringLiteral(
+        "CREATE TABLE T (ID INTEGER, S VARCHAR(30));\n"
+        "INSERT INTO T VALUES (1, q'{it's; fine}');\n"
+        "INSERT INTO T VALUES (2, Q'!a \"b!');\n"
+        "UPDATE T SET S = S || q'(')' WHERE ID = 1;"));
+    f.tr.Commit();
+    QCOMPARE(f.column(QStringLiteral("SELECT S FROM T ORDER BY ID")),
+             (QStringList{QStringLiteral("it's; fine'"), QStringLiteral("a \"b")}));
 }
 
 void ScriptRunnerTest::longDmlRunFailureFindsTheStatement()

@@ -354,6 +354,7 @@ void ScriptRunner::runStatement(const ScriptStatement &st)
         // Statements that may return rows need an output area; the rows of
         // a script are read and dropped, as isql reads them to print them.
         SqlStatement q(*db, tr);
+        q.setDialect(m_runDialect);
         q.prepare(st.text);
         q.execute();
         while (q.fetch()) {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 #include <cstring>
 
@@ -156,7 +157,7 @@ void SqlStatement::prepare(const QString &sql)
     Status st;
     FirebirdClientLibrary &lib = m_connection.client();
     lib.isc_dsql_prepare(st, m_transaction.handle(), &m_stmt, 0, text.constData(),
-                         ushort(m_connection.SQLDialect()), outDa());
+                         ushort(dialect()), outDa());
     m_connection.check(st);
 
     // Statement type.
@@ -256,7 +257,7 @@ void SqlStatement::execute()
         }
     }
     Status st;
-    const ushort dialect = ushort(m_connection.SQLDialect());
+    const ushort dialect = ushort(this->dialect());
     if (m_type == StatementType::ExecProcedure && outDa()->sqld > 0) {
         lib.isc_dsql_execute2(st, m_transaction.handle(), &m_stmt, dialect, in, outDa());
         m_connection.check(st);
@@ -491,6 +492,17 @@ QString SqlStatement::text(int index)
 void SqlStatement::executeImmediate(DatabaseConnection &connection, DatabaseTransaction &transaction,
                                     const QString &sql, int dialect)
 {
+    // The client library looks at every immediate statement with a tokenizer
+    // of its own (to find CREATE DATABASE) that knows no q'...' strings and
+    // refuses one holding a lone quote. Such statements are prepared instead.
+    static const QRegularExpression qString(QStringLiteral("(^|[^A-Za-z0-9_$])[qQ]'"));
+    if (sql.contains(qString)) {
+        SqlStatement st(connection, transaction);
+        st.setDialect(dialect);
+        st.prepare(sql);
+        st.execute();
+        return;
+    }
     const QByteArray text = connection.encode(sql);
     Status st;
     connection.client().isc_dsql_execute_immediate(st, connection.handle(), transaction.handle(), 0,

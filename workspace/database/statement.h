@@ -46,6 +46,9 @@ public:
     SqlStatement(const SqlStatement &) = delete;
     SqlStatement &operator=(const SqlStatement &) = delete;
 
+    // The SQL dialect of prepare and execute; the connection's unless set.
+    void setDialect(int dialect) { m_dialect = dialect; }
+    int dialect() const { return m_dialect > 0 ? m_dialect : m_connection.SQLDialect(); }
     void prepare(const QString &sql);
     StatementType type() const { return m_type; }
     int parameterCount() const;
@@ -87,6 +90,7 @@ private:
     isc_stmt_handle m_stmt = 0;
     quint64 m_serial = 0;
     StatementType m_type = StatementType::Unknown;
+    int m_dialect = 0;
     bool m_cursorOpen = false;
     bool m_singletonPending = false;
     std::vector<char> m_outDaMem, m_inDaMem;
