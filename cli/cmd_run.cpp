@@ -17,7 +17,8 @@ int runScript(const Options &options)
                    stderr);
         return 2;
     }
-    const QStringList lines = readTextLines(options.arguments.first());
+    // Script files written on this platform are often UTF-8 without a mark.
+    const QStringList lines = readTextLines(options.arguments.first(), nullptr, Utf8Detection::On);
 
     db::DatabaseConnection connection;
     configureConnection(options, connection);

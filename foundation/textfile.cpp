@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace quillet {
 
 namespace {
@@ -59,7 +61,7 @@ QByteArray encodeWindows1252(QStringView text)
     return out;
 }
 
-QString decodeText(const QByteArray &bytes, TextEncoding *found)
+QString decodeText(const QByteArray &bytes, TextEncoding *found, Utf8Detection detect)
 {
     TextEncoding enc = TextEncoding::Windows1252;
     QString text;
@@ -75,6 +77,19 @@ QString decodeText(const QByteArray &bytes, TextEncoding *found)
         QStringDecoder dec(QStringConverter::Utf16BE);
         text = dec(QByteArrayView(bytes).sliced(2));
     } else {
+        if (detect == Utf8Detection::On) {
+            // Valid UTF-8 with at least one multi-byte sequence; Windows-1252
+            // text with accents almost never is.
+            const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
+                                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            QString decoded = utf8(bytes);
+            if (!ascii && !utf8.hasError()) {
+                if (found)
+                    *found = TextEncoding::Utf8;
+                return decoded;
+            }
+        }
         text = decodeWindows1252(bytes);
     }
     if (found)
@@ -101,12 +116,12 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-QStringList readTextLines(const QString &fileName, TextEncoding *found)
+QStringList readTextLines(const QString &fileName, TextEncoding *found, Utf8Detection detect)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    return splitLines(decodeText(f.readAll(), found));
+    return splitLines(decodeText(f.readAll(), found, detect));
 }
 
 TextEncoding fileEncoding(const QString &fileName)
@@ -139,6 +154,9 @@ void writeTextLines(const QString &fileName, const QStringList &lines, TextEncod
         break;
     case TextEncoding::Utf8Bom:
         bytes = "\xEF\xBB\xBF" + text.toUtf8();
+        break;
+    case TextEncoding::Utf8:
+        bytes = text.toUtf8();
         break;
     case TextEncoding::Utf16LE: {
         QStringEncoder enc(QStringConverter::Utf16LE);

@@ -1,5 +1,6 @@
 #include "platformservices.h"
 #include "testenv.h"
+#include "textfile.h"
 #include "textroutines.h"
 
 #include <QDesktopServices>
@@ -36,6 +37,8 @@ private slots:
     void fixTrailing();
     void parens_data();
     void parens();
+    void decodeText_data();
+    void decodeText();
 
     void forceFoldersPosix();
     void forceFoldersDriveForm();
@@ -356,6 +359,36 @@ void TestTextRoutines::shellExecStartsProgramInFolder()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0, 10000);
     QCOMPARE(QFileInfo(QString::fromLocal8Bit(test::readBytes(out)).trimmed()).canonicalFilePath(),
              QFileInfo(env.path()).canonicalFilePath());
+}
+
+void TestTextRoutines::decodeText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("detect");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("encoding");
+    const QByteArray utf8 = QStringLiteral("Ação").toUtf8();
+    const int off = int(Utf8Detection::Off), on = int(Utf8Detection::On);
+    QTest::newRow("UTF-8 read as 1252 unless detected")
+        << utf8 << off << QStringLiteral("AÃ§Ã£o") << int(TextEncoding::Windows1252);
+    QTest::newRow("UTF-8 detected") << utf8 << on << QStringLiteral("Ação") << int(TextEncoding::Utf8);
+    QTest::newRow("1252 stays 1252") << QByteArray("A\xE7\xE3o \x80") << on << QStringLiteral("Ação €")
+                                     << int(TextEncoding::Windows1252);
+    QTest::newRow("ASCII is 1252") << QByteArray("abc") << on << QStringLiteral("abc")
+                                   << int(TextEncoding::Windows1252);
+    QTest::newRow("mark wins") << QByteArray("\xEF\xBB\xBF") + utf8 << on << QStringLiteral("Ação")
+                               << int(TextEncoding::Utf8Bom);
+}
+
+void TestTextRoutines::decodeText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, detect);
+    QFETCH(QString, text);
+    QFETCH(int, encoding);
+    TextEncoding found{};
+    QCOMPARE(quillet::decodeText(bytes, &found, Utf8Detection(detect)), text);
+    QCOMPARE(int(found), encoding);
 }
 
 QTEST_MAIN(TestTextRoutines)
