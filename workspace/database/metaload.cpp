@@ -26,6 +26,7 @@ struct FieldDef { // RDB$FIELDS
     int charsetId = -1, collationId = -1, segmentLength = 0;
     bool notNull = false;
     QString defaultSource, validationSource, computedSource;
+    QString dimensions; // "[4]" or "[0:2, 3]" for an array, else empty
 };
 
 struct RelationField { // RDB$RELATION_FIELDS
@@ -217,6 +218,27 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
             f.validationSource = trimSource(r.text(12));
             f.computedSource = trimSource(r.text(13));
             c.fields.insert(f.name, f);
+        }
+    }
+    {
+        // Bounds of array fields, one row per dimension.
+        Rows r(tr, QStringLiteral("SELECT D.RDB$FIELD_NAME, D.RDB$LOWER_BOUND, D.RDB$UPPER_BOUND "
+                                  "FROM RDB$FIELD_DIMENSIONS D "
+                                  "ORDER BY D.RDB$FIELD_NAME, D.RDB$DIMENSION"));
+        QHash<QString, QStringList> bounds;
+        QStringList order;
+        while (r.next()) {
+            const QString field = r.name(0);
+            const qint64 lower = r.num(1, 1), upper = r.num(2, 1);
+            if (!bounds.contains(field))
+                order << field;
+            bounds[field] << (lower == 1 ? QString::number(upper)
+                                         : QStringLiteral("%1:%2").arg(lower).arg(upper));
+        }
+        for (const QString &field : std::as_const(order)) {
+            auto it = c.fields.find(field);
+            if (it != c.fields.end())
+                it->dimensions = u'[' + bounds.value(field).join(QStringLiteral(", ")) + u']';
         }
     }
     {
@@ -604,6 +626,7 @@ public:
             break;
         default: t = QStringLiteral("/* unknown type %1 */ BLOB").arg(f.type); break;
         }
+        t += f.dimensions;
         if (charset && hasCharset(f) && f.charsetId >= 0) {
             const QString cs = charsetName(f.charsetId);
             if (!cs.isEmpty() && cs != c.defaultCharset)
