@@ -86,6 +86,17 @@ struct Function { // RDB$FUNCTIONS (legacy UDF declarations)
     std::vector<FuncArg> args;
 };
 
+struct PsqlFunction { // RDB$FUNCTIONS written in PSQL
+    QString name, source;
+    bool deterministic = false;
+    int returnArgument = 0;
+    std::vector<ProcParam> params; // the result first, at its position
+};
+
+struct Package { // RDB$PACKAGES
+    QString name, header, body;
+};
+
 struct Generator {
     QString name;
     qint64 initial = 0, increment = 1;
@@ -115,6 +126,9 @@ struct Catalog {
     std::vector<Procedure> procedures;
     QHash<QString, int> procedureIndex;
     std::vector<Function> functions;
+    std::vector<PsqlFunction> psqlFunctions;
+    QHash<QString, int> psqlFunctionIndex;
+    std::vector<Package> packages;
     std::vector<Generator> generators;
     QHash<QString, Generator> identityGenerators;
     std::vector<std::pair<QString, QString>> exceptions;
@@ -416,6 +430,56 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
         }
     }
     {
+        // Functions written in PSQL (packaged routines belong to their package).
+        Rows r(tr, QStringLiteral(
+                       "SELECT RDB$FUNCTION_NAME, RDB$FUNCTION_SOURCE, RDB$DETERMINISTIC_FLAG, "
+                       "RDB$RETURN_ARGUMENT FROM RDB$FUNCTIONS "
+                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(RDB$LEGACY_FLAG, 0) = 0 "
+                       "AND RDB$PACKAGE_NAME IS NULL ORDER BY RDB$FUNCTION_NAME"));
+        while (r.next()) {
+            PsqlFunction f;
+            f.name = r.name(0);
+            f.source = trimSource(r.text(1));
+            f.deterministic = r.flag(2);
+            f.returnArgument = int(r.num(3));
+            c.psqlFunctionIndex.insert(f.name, int(c.psqlFunctions.size()));
+            c.psqlFunctions.push_back(std::move(f));
+        }
+    }
+    {
+        Rows r(tr, QStringLiteral(
+                       "SELECT RDB$FUNCTION_NAME, RDB$ARGUMENT_NAME, RDB$ARGUMENT_POSITION, "
+                       "RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, RDB$NULL_FLAG, "
+                       "RDB$ARGUMENT_MECHANISM, RDB$RELATION_NAME, RDB$FIELD_NAME, "
+                       "RDB$COLLATION_ID FROM RDB$FUNCTION_ARGUMENTS "
+                       "WHERE RDB$PACKAGE_NAME IS NULL "
+                       "ORDER BY RDB$FUNCTION_NAME, RDB$ARGUMENT_POSITION"));
+        while (r.next()) {
+            auto it = c.psqlFunctionIndex.constFind(r.name(0));
+            if (it == c.psqlFunctionIndex.constEnd())
+                continue;
+            ProcParam p;
+            p.name = r.name(1);
+            p.number = int(r.num(2));
+            p.source = r.name(3);
+            p.defaultSource = trimSource(r.text(4));
+            p.notNull = r.flag(5);
+            p.mechanism = int(r.num(6));
+            p.relation = r.name(7);
+            p.field = r.name(8);
+            p.collationId = int(r.num(9, -1));
+            c.psqlFunctions[size_t(*it)].params.push_back(std::move(p));
+        }
+    }
+    {
+        Rows r(tr, QStringLiteral(
+                       "SELECT RDB$PACKAGE_NAME, RDB$PACKAGE_HEADER_SOURCE, RDB$PACKAGE_BODY_SOURCE "
+                       "FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                       "ORDER BY RDB$PACKAGE_NAME"));
+        while (r.next())
+            c.packages.push_back({r.name(0), trimSource(r.text(1)), trimSource(r.text(2))});
+    }
+    {
         Rows r(tr, QStringLiteral(
                        "SELECT F.RDB$FUNCTION_NAME, F.RDB$MODULE_NAME, F.RDB$ENTRYPOINT, "
                        "F.RDB$RETURN_ARGUMENT, A.RDB$ARGUMENT_POSITION, A.RDB$MECHANISM, "
@@ -696,8 +760,17 @@ public:
 
     QString paramText(const ProcParam &p, bool headerOnly) const
     {
+        QString s = quoted(p.name) + u' ' + paramType(p, headerOnly);
+        if (!p.defaultSource.isEmpty())
+            s += u' ' + p.defaultSource;
+        return s;
+    }
+
+    // A parameter's type with NOT NULL and collation, without name and default.
+    QString paramType(const ProcParam &p, bool headerOnly) const
+    {
         const FieldDef *f = field(p.source);
-        QString s = quoted(p.name) + u' ';
+        QString s;
         if (p.mechanism == 1 && !p.relation.isEmpty()) {
             if (headerOnly && f)
                 s += typeText(*f); // the table does not exist yet
@@ -716,9 +789,27 @@ public:
             const int coll = p.collationId >= 0 ? p.collationId : f->collationId;
             s += collateClause(f->charsetId, coll);
         }
-        if (!p.defaultSource.isEmpty())
-            s += u' ' + p.defaultSource;
         return s;
+    }
+
+    QString functionHead(const PsqlFunction &fn, bool alter, bool headerOnly) const
+    {
+        QString s = (alter ? QStringLiteral("ALTER FUNCTION ") : QStringLiteral("CREATE FUNCTION ")) +
+                    quoted(fn.name);
+        QStringList in;
+        QString result;
+        for (const ProcParam &a : fn.params) {
+            if (a.number == fn.returnArgument)
+                result = paramType(a, headerOnly);
+            else
+                in.append(paramText(a, headerOnly));
+        }
+        if (!in.isEmpty())
+            s += QStringLiteral(" (") + in.join(QStringLiteral(",\n    ")) + u')';
+        s += QStringLiteral("\nRETURNS ") + result;
+        if (fn.deterministic)
+            s += QStringLiteral(" DETERMINISTIC");
+        return s + QStringLiteral("\nAS\n");
     }
 
     QString procedureHead(const Procedure &p, bool alter, bool headerOnly) const
@@ -1119,7 +1210,7 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
 
     // Sections of the whole-database script, in the order they run.
     QStringList roles, udfs, generators, domains, exceptions, procHeaders, tables, keys, foreignKeys,
-        indices, views, lateColumns, procBodies, triggers, grantLines;
+        indices, views, lateColumns, packageHeaders, procBodies, triggers, grantLines;
     // Checks run in the order they were made in (across tables), so that the
     // engine numbers the unnamed ones in the same order again.
     std::vector<std::pair<QString, QString>> checks;
@@ -1373,6 +1464,27 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
         grants.addGrants(n.get(), p.name, 5, p.owner, grantLines);
         add(std::move(n));
     }
+    // Functions written in PSQL and packages are not nodes of the tree, but
+    // the whole-database script needs them: procedures and triggers call them.
+    // A function starts as an empty body (it returns NULL) and gets its own
+    // body with the procedures; a package header comes after the views and
+    // its body after the routines it may call.
+    QStringList packageBodies;
+    for (const PsqlFunction &fn : c.psqlFunctions) {
+        if (fn.source.isEmpty())
+            continue; // external functions have no PSQL to write
+        procHeaders.append(b.functionHead(fn, false, true) + QStringLiteral("BEGIN END"));
+        procBodies.append(b.functionHead(fn, true, false) + fn.source);
+    }
+    for (const Package &pk : c.packages) {
+        if (!pk.header.isEmpty())
+            packageHeaders.append(QStringLiteral("CREATE PACKAGE ") + quoted(pk.name) +
+                                  QStringLiteral("\nAS\n") + pk.header);
+        if (!pk.body.isEmpty())
+            packageBodies.append(QStringLiteral("CREATE PACKAGE BODY ") + quoted(pk.name) +
+                                 QStringLiteral("\nAS\n") + pk.body);
+    }
+    procBodies += packageBodies;
     // Role grants, filed under their roles.
     {
         const TMetaGroup *roleGroup = GroupOf(MetaKind::Role);
@@ -1403,7 +1515,7 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
     section("Generators", generators);
     section("Domains", domains);
     section("Exceptions", exceptions);
-    section("Procedure headers", procHeaders, true);
+    section("Procedure and function headers", procHeaders, true);
     section("Tables", tables);
     section("Primary keys and unique constraints", keys);
     section("Foreign keys", foreignKeys);
@@ -1416,7 +1528,8 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
     for (const auto &k : checks)
         checkLines.append(k.second);
     section("Check constraints", checkLines);
-    section("Procedure bodies", procBodies, true);
+    section("Package headers", packageHeaders, true);
+    section("Procedure, function and package bodies", procBodies, true);
     section("Triggers", triggers, true);
     section("Grants", grantLines);
     setDDL(script.join(u'\n') + u'\n');
