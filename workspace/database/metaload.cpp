@@ -87,18 +87,18 @@ struct Function { // RDB$FUNCTIONS (legacy UDF declarations)
 };
 
 struct PsqlFunction { // RDB$FUNCTIONS written in PSQL
-    QString name, source;
+    QString name, source, owner;
     bool deterministic = false;
     int returnArgument = 0;
     std::vector<ProcParam> params; // the result first, at its position
 };
 
 struct Package { // RDB$PACKAGES
-    QString name, header, body;
+    QString name, header, body, owner;
 };
 
 struct Generator {
-    QString name;
+    QString name, owner;
     qint64 initial = 0, increment = 1;
 };
 
@@ -132,6 +132,7 @@ struct Catalog {
     std::vector<Generator> generators;
     QHash<QString, Generator> identityGenerators;
     std::vector<std::pair<QString, QString>> exceptions;
+    QHash<QString, QString> exceptionOwners;
     QStringList roles;
     std::vector<Privilege> privileges;
     // relation -> relations it reads (views) ; computed field source -> relations
@@ -433,7 +434,7 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
         // Functions written in PSQL (packaged routines belong to their package).
         Rows r(tr, QStringLiteral(
                        "SELECT RDB$FUNCTION_NAME, RDB$FUNCTION_SOURCE, RDB$DETERMINISTIC_FLAG, "
-                       "RDB$RETURN_ARGUMENT FROM RDB$FUNCTIONS "
+                       "RDB$RETURN_ARGUMENT, RDB$OWNER_NAME FROM RDB$FUNCTIONS "
                        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(RDB$LEGACY_FLAG, 0) = 0 "
                        "AND RDB$PACKAGE_NAME IS NULL ORDER BY RDB$FUNCTION_NAME"));
         while (r.next()) {
@@ -442,6 +443,7 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
             f.source = trimSource(r.text(1));
             f.deterministic = r.flag(2);
             f.returnArgument = int(r.num(3));
+            f.owner = r.name(4);
             c.psqlFunctionIndex.insert(f.name, int(c.psqlFunctions.size()));
             c.psqlFunctions.push_back(std::move(f));
         }
@@ -473,11 +475,11 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
     }
     {
         Rows r(tr, QStringLiteral(
-                       "SELECT RDB$PACKAGE_NAME, RDB$PACKAGE_HEADER_SOURCE, RDB$PACKAGE_BODY_SOURCE "
-                       "FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                       "SELECT RDB$PACKAGE_NAME, RDB$PACKAGE_HEADER_SOURCE, RDB$PACKAGE_BODY_SOURCE, "
+                       "RDB$OWNER_NAME FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                        "ORDER BY RDB$PACKAGE_NAME"));
         while (r.next())
-            c.packages.push_back({r.name(0), trimSource(r.text(1)), trimSource(r.text(2))});
+            c.packages.push_back({r.name(0), trimSource(r.text(1)), trimSource(r.text(2)), r.name(3)});
     }
     {
         Rows r(tr, QStringLiteral(
@@ -512,13 +514,14 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
         // User generators (flag 0) and those behind identity columns (flag 6).
         Rows r(tr, QStringLiteral(
                        "SELECT RDB$GENERATOR_NAME, RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT, "
-                       "COALESCE(RDB$SYSTEM_FLAG, 0) FROM RDB$GENERATORS "
+                       "COALESCE(RDB$SYSTEM_FLAG, 0), RDB$OWNER_NAME FROM RDB$GENERATORS "
                        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) IN (0, 6) ORDER BY RDB$GENERATOR_NAME"));
         while (r.next()) {
             Generator g;
             g.name = r.name(0);
             g.initial = r.num(1);
             g.increment = r.num(2, 1);
+            g.owner = r.name(4);
             if (r.num(3) == 0)
                 c.generators.push_back(g);
             else
@@ -526,11 +529,13 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
         }
     }
     {
-        Rows r(tr, QStringLiteral("SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE FROM RDB$EXCEPTIONS "
-                                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+        Rows r(tr, QStringLiteral("SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE, RDB$OWNER_NAME "
+                                  "FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                                   "ORDER BY RDB$EXCEPTION_NAME"));
-        while (r.next())
+        while (r.next()) {
             c.exceptions.emplace_back(r.name(0), r.text(1));
+            c.exceptionOwners.insert(r.name(0), r.name(2));
+        }
     }
     {
         Rows r(tr, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES "
@@ -542,8 +547,8 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
         Rows r(tr, QStringLiteral(
                        "SELECT RDB$USER, RDB$GRANTOR, RDB$PRIVILEGE, RDB$GRANT_OPTION, "
                        "RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$USER_TYPE, RDB$OBJECT_TYPE "
-                       "FROM RDB$USER_PRIVILEGES WHERE RDB$OBJECT_TYPE IN (0, 1, 5, 13) "
-                       "AND RDB$PRIVILEGE IN ('S', 'I', 'U', 'D', 'R', 'X', 'M')"));
+                       "FROM RDB$USER_PRIVILEGES WHERE RDB$OBJECT_TYPE IN (0, 1, 5, 7, 13, 14, 15, 18) "
+                       "AND RDB$PRIVILEGE IN ('S', 'I', 'U', 'D', 'R', 'X', 'M', 'G')"));
         while (r.next()) {
             Privilege p;
             p.user = r.name(0);
@@ -1027,6 +1032,7 @@ QString privilegeWord(QChar p)
     case 'D': return QStringLiteral("DELETE");
     case 'R': return QStringLiteral("REFERENCES");
     case 'X': return QStringLiteral("EXECUTE");
+    case 'G': return QStringLiteral("USAGE");
     default: return {};
     }
 }
@@ -1046,6 +1052,8 @@ public:
         case 2: return QStringLiteral("TRIGGER ") + quoted(name);
         case 1: return QStringLiteral("VIEW ") + quoted(name);
         case 13: return quoted(name);
+        case 15: return QStringLiteral("FUNCTION ") + quoted(name);
+        case 18: return QStringLiteral("PACKAGE ") + quoted(name);
         default:
             if (name == QLatin1String("PUBLIC"))
                 return name;
@@ -1055,23 +1063,23 @@ public:
     }
 
     // Adds the grant groups of one object (a table, view, procedure or role)
-    // to its node.
+    // to its node and its GRANT statements to the whole script. Objects the
+    // tree does not show (functions, packages, exceptions, generators) pass no
+    // node: their grants go to the script only. Grantees the tree has no kind
+    // for (functions, packages) are in the script and the grant's text but
+    // get no node of their own.
     void addGrants(TMetaNode *node, const QString &object, int objectType, const QString &owner,
                    QStringList &wholeScript) const
     {
         std::map<GranteeKey, GranteePrivileges> byGrantee;
         for (const Privilege *p : privilegesOf.value(object)) {
-            const bool isRoleObject = p->objectType == 13;
-            if ((objectType == 13) != isRoleObject)
-                continue;
-            if (objectType == 5 && p->objectType != 5)
-                continue;
-            if (objectType == 0 && p->objectType != 0 && p->objectType != 1)
+            if (objectType == 0 ? p->objectType != 0 && p->objectType != 1
+                                : p->objectType != objectType)
                 continue;
             // The owner's own privileges come with the object.
             if (p->userType == 8 && p->user == owner && (p->grantor.isEmpty() || p->grantor == owner))
                 continue;
-            if (granteeKind(p->userType) == MetaKind::Database)
+            if (granteeKind(p->userType) == MetaKind::Database && p->userType != 15 && p->userType != 18)
                 continue;
             GranteePrivileges &g = byGrantee[GranteeKey{p->userType, p->user, p->option}];
             const QChar letter = p->privilege.isEmpty() ? QChar() : p->privilege.at(0);
@@ -1103,20 +1111,25 @@ public:
                     QStringLiteral("GRANT ") + name + to + option + u';';
                 continue;
             }
-            const QString on = objectType == 5 ? QStringLiteral(" ON PROCEDURE ") + quoted(object)
-                                               : QStringLiteral(" ON ") + quoted(object);
+            const QString on = onClause(objectType) + quoted(object);
+            // Grantees without a tree kind keep a key of their own (negative).
+            const std::pair<int, QString> granteeId{granteeKind(key.type) == MetaKind::Database
+                                                        ? -key.type
+                                                        : int(granteeKind(key.type)),
+                                                    key.name};
             const QString option = key.option ? QStringLiteral(" WITH GRANT OPTION") : QString();
             if (!g.table.isEmpty()) {
                 QStringList words;
-                const QString order = objectType == 5 ? QStringLiteral("X") : QStringLiteral("SIUDR");
+                const QString order = objectType == 0 ? QStringLiteral("SIUDR")
+                                      : objectType == 7 || objectType == 14 ? QStringLiteral("G")
+                                                                            : QStringLiteral("X");
                 for (QChar l : order)
                     if (g.table.contains(l))
                         words.append(privilegeWord(l));
                 const QString privs = words.size() == 5 ? QStringLiteral("ALL") : words.join(QStringLiteral(", "));
                 Grant &gr = grants[privs + on + option];
                 gr.kind = objectType == 5 ? MetaKind::ProcedureGrant : MetaKind::TableGrant;
-                gr.grantees[{int(granteeKind(key.type)), key.name}] =
-                    QStringLiteral("GRANT ") + privs + on + to + option + u';';
+                gr.grantees[granteeId] = QStringLiteral("GRANT ") + privs + on + to + option + u';';
             }
             if (!g.columns.empty()) {
                 QStringList parts;
@@ -1131,23 +1144,37 @@ public:
                 const QString privs = parts.join(QStringLiteral(", "));
                 Grant &gr = grants[privs + on + option];
                 gr.kind = MetaKind::FieldGrant;
-                gr.grantees[{int(granteeKind(key.type)), key.name}] =
-                    QStringLiteral("GRANT ") + privs + on + to + option + u';';
+                gr.grantees[granteeId] = QStringLiteral("GRANT ") + privs + on + to + option + u';';
             }
         }
         for (auto &[name, gr] : grants) {
             auto grantNode = std::make_unique<TMetaNode>(gr.kind, name);
             QStringList all;
             for (auto &[key, statement] : gr.grantees) {
+                all.append(statement);
+                if (key.first < 0)
+                    continue;
                 auto grantee = std::make_unique<TMetaNode>(MetaKind(key.first), key.second);
                 grantee->setDDL(statement);
-                all.append(statement);
                 grantNode->add(std::move(grantee));
             }
             const QString ddl = all.join(u'\n');
             grantNode->setDDL(ddl);
             wholeScript.append(ddl);
-            node->add(std::move(grantNode));
+            if (node)
+                node->add(std::move(grantNode));
+        }
+    }
+
+    static QString onClause(int objectType)
+    {
+        switch (objectType) {
+        case 5: return QStringLiteral(" ON PROCEDURE ");
+        case 7: return QStringLiteral(" ON EXCEPTION ");
+        case 14: return QStringLiteral(" ON GENERATOR ");
+        case 15: return QStringLiteral(" ON FUNCTION ");
+        case 18: return QStringLiteral(" ON PACKAGE ");
+        default: return QStringLiteral(" ON ");
         }
     }
 
@@ -1485,6 +1512,14 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
                                  QStringLiteral("\nAS\n") + pk.body);
     }
     procBodies += packageBodies;
+    for (const PsqlFunction &fn : c.psqlFunctions)
+        grants.addGrants(nullptr, fn.name, 15, fn.owner, grantLines);
+    for (const Package &pk : c.packages)
+        grants.addGrants(nullptr, pk.name, 18, pk.owner, grantLines);
+    for (const auto &[name, message] : c.exceptions)
+        grants.addGrants(nullptr, name, 7, c.exceptionOwners.value(name), grantLines);
+    for (const Generator &g : c.generators)
+        grants.addGrants(nullptr, g.name, 14, g.owner, grantLines);
     // Role grants, filed under their roles.
     {
         const TMetaGroup *roleGroup = GroupOf(MetaKind::Role);
