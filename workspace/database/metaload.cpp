@@ -97,6 +97,11 @@ struct Package { // RDB$PACKAGES
     QString name, header, body, owner;
 };
 
+struct Comment { // RDB$DESCRIPTION of an object
+    QString kind, name, part; // part: the column or parameter, else empty
+    QString text;
+};
+
 struct Generator {
     QString name, owner;
     qint64 initial = 0, increment = 1;
@@ -133,6 +138,7 @@ struct Catalog {
     QHash<QString, Generator> identityGenerators;
     std::vector<std::pair<QString, QString>> exceptions;
     QHash<QString, QString> exceptionOwners;
+    std::vector<Comment> comments;
     QStringList roles;
     std::vector<Privilege> privileges;
     // relation -> relations it reads (views) ; computed field source -> relations
@@ -536,6 +542,49 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
             c.exceptions.emplace_back(r.name(0), r.text(1));
             c.exceptionOwners.insert(r.name(0), r.name(2));
         }
+    }
+    {
+        // Descriptions of every kind of object, in one request.
+        Rows r(tr, QStringLiteral(
+            "SELECT 'DATABASE', CAST(NULL AS VARCHAR(63)), CAST(NULL AS VARCHAR(63)), RDB$DESCRIPTION "
+            "FROM RDB$DATABASE WHERE RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT IIF(RDB$VIEW_BLR IS NULL, 'TABLE', 'VIEW'), RDB$RELATION_NAME, NULL, "
+            "RDB$DESCRIPTION FROM RDB$RELATIONS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'COLUMN', RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$DESCRIPTION "
+            "FROM RDB$RELATION_FIELDS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'DOMAIN', RDB$FIELD_NAME, NULL, RDB$DESCRIPTION FROM RDB$FIELDS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'PROCEDURE', RDB$PROCEDURE_NAME, NULL, RDB$DESCRIPTION "
+            "FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+            "AND RDB$PACKAGE_NAME IS NULL AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'PROCEDURE PARAMETER', RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, "
+            "RDB$DESCRIPTION FROM RDB$PROCEDURE_PARAMETERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+            "AND RDB$PACKAGE_NAME IS NULL AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'TRIGGER', RDB$TRIGGER_NAME, NULL, RDB$DESCRIPTION FROM RDB$TRIGGERS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'EXCEPTION', RDB$EXCEPTION_NAME, NULL, RDB$DESCRIPTION "
+            "FROM RDB$EXCEPTIONS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'GENERATOR', RDB$GENERATOR_NAME, NULL, RDB$DESCRIPTION "
+            "FROM RDB$GENERATORS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'ROLE', RDB$ROLE_NAME, NULL, RDB$DESCRIPTION FROM RDB$ROLES "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'INDEX', RDB$INDEX_NAME, NULL, RDB$DESCRIPTION FROM RDB$INDICES "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT IIF(COALESCE(RDB$LEGACY_FLAG, 0) = 1, 'EXTERNAL FUNCTION', 'FUNCTION'), "
+            "RDB$FUNCTION_NAME, NULL, RDB$DESCRIPTION FROM RDB$FUNCTIONS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL "
+            "AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'FUNCTION PARAMETER', RDB$FUNCTION_NAME, RDB$ARGUMENT_NAME, "
+            "RDB$DESCRIPTION FROM RDB$FUNCTION_ARGUMENTS WHERE RDB$PACKAGE_NAME IS NULL "
+            "AND RDB$ARGUMENT_NAME IS NOT NULL AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'PACKAGE', RDB$PACKAGE_NAME, NULL, RDB$DESCRIPTION FROM RDB$PACKAGES "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL"));
+        while (r.next())
+            c.comments.push_back({r.name(0), r.name(1), r.name(2), r.text(3)});
     }
     {
         Rows r(tr, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES "
@@ -1567,6 +1616,21 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
     section("Procedure, function and package bodies", procBodies, true);
     section("Triggers", triggers, true);
     section("Grants", grantLines);
+    {
+        QStringList comments;
+        for (const Comment &k : c.comments) {
+            if (k.kind == QLatin1String("DOMAIN") && isGeneratedDomain(k.name))
+                continue;
+            QString target = k.kind;
+            if (!k.name.isEmpty())
+                target += u' ' + quoted(k.name);
+            if (!k.part.isEmpty())
+                target += u'.' + quoted(k.part);
+            comments.append(QStringLiteral("COMMENT ON ") + target + QStringLiteral(" IS ") +
+                            literal(k.text) + u';');
+        }
+        section("Comments", comments);
+    }
     setDDL(script.join(u'\n') + u'\n');
 
     setName(transaction.DataBase()->DatabaseName());
