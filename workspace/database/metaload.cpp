@@ -97,6 +97,9 @@ struct Package { // RDB$PACKAGES
     QString name, header, body, owner;
 };
 
+// DDL triggers carry 0x4000 in their type (database triggers 0x2000).
+bool isDdlTriggerType(qint64 type) { return (type & 0x6000) == 0x4000; }
+
 struct Comment { // RDB$DESCRIPTION of an object
     QString kind, name, part; // part: the column or parameter, else empty
     QString text;
@@ -886,6 +889,29 @@ public:
                                    "TRANSACTION COMMIT", "TRANSACTION ROLLBACK"};
         if (type >= 8192 && type <= 8196)
             return QStringLiteral("ON ") + QString::fromLatin1(db[type - 8192]);
+        if (isDdlTriggerType(type)) {
+            // Bit 0 is AFTER; every other bit is one DDL event (bits 13 and
+            // 14 mark the trigger kind).
+            static const char *events[48] = {
+                nullptr, "CREATE TABLE", "ALTER TABLE", "DROP TABLE", "CREATE PROCEDURE",
+                "ALTER PROCEDURE", "DROP PROCEDURE", "CREATE FUNCTION", "ALTER FUNCTION",
+                "DROP FUNCTION", "CREATE TRIGGER", "ALTER TRIGGER", "DROP TRIGGER", nullptr, nullptr,
+                nullptr, "CREATE EXCEPTION", "ALTER EXCEPTION", "DROP EXCEPTION", "CREATE VIEW",
+                "ALTER VIEW", "DROP VIEW", "CREATE DOMAIN", "ALTER DOMAIN", "DROP DOMAIN",
+                "CREATE ROLE", "ALTER ROLE", "DROP ROLE", "CREATE INDEX", "ALTER INDEX", "DROP INDEX",
+                "CREATE SEQUENCE", "ALTER SEQUENCE", "DROP SEQUENCE", "CREATE USER", "ALTER USER",
+                "DROP USER", "CREATE COLLATION", "DROP COLLATION", "ALTER CHARACTER SET",
+                "CREATE PACKAGE", "ALTER PACKAGE", "DROP PACKAGE", "CREATE PACKAGE BODY",
+                "DROP PACKAGE BODY", "CREATE MAPPING", "ALTER MAPPING", "DROP MAPPING"};
+            const QString when = (type & 1) ? QStringLiteral("AFTER ") : QStringLiteral("BEFORE ");
+            if ((type & ~qint64(1)) == qint64(0x7FFFFFFFFFFFDFFELL))
+                return when + QStringLiteral("ANY DDL STATEMENT");
+            QStringList names;
+            for (int bit = 1; bit < 48; ++bit)
+                if (events[bit] && (type >> bit & 1))
+                    names.append(QString::fromLatin1(events[bit]));
+            return when + names.join(QStringLiteral(" OR "));
+        }
         QString s = ((type + 1) & 1) ? QStringLiteral("AFTER") : QStringLiteral("BEFORE");
         static const char *actions[] = {nullptr, "INSERT", "UPDATE", "DELETE"};
         for (int slot = 1; slot <= 3; ++slot) {
@@ -1351,7 +1377,7 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
     std::vector<const Trigger *> databaseTriggers;
     for (const Trigger &t : c.triggers) {
         if (t.relation.isEmpty()) {
-            if (t.type >= 8192 && t.type <= 8196)
+            if ((t.type >= 8192 && t.type <= 8196) || isDdlTriggerType(t.type))
                 databaseTriggers.push_back(&t);
         } else {
             triggersOf[t.relation].push_back(&t);
