@@ -198,6 +198,23 @@ void readFieldType(Rows &r, int c, FieldDef &f)
     f.segmentLength = int(r.num(c + 8));
 }
 
+// A routine parameter from columns 1 to 9: name, number, domain, default,
+// NOT NULL, mechanism, relation, field and collation.
+ProcParam readParam(Rows &r)
+{
+    ProcParam p;
+    p.name = r.name(1);
+    p.number = int(r.num(2));
+    p.source = r.name(3);
+    p.defaultSource = trimSource(r.text(4));
+    p.notNull = r.flag(5);
+    p.mechanism = int(r.num(6));
+    p.relation = r.name(7);
+    p.field = r.name(8);
+    p.collationId = int(r.num(9, -1));
+    return p;
+}
+
 #define TYPE_COLUMNS(p)                                                                            \
     p "RDB$FIELD_TYPE, " p "RDB$FIELD_SUB_TYPE, " p "RDB$FIELD_SCALE, " p "RDB$FIELD_LENGTH, " p   \
       "RDB$FIELD_PRECISION, " p "RDB$CHARACTER_LENGTH, " p "RDB$CHARACTER_SET_ID, " p              \
@@ -415,27 +432,18 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
     }
     {
         Rows r(tr, QStringLiteral(
-                       "SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE, "
-                       "RDB$PARAMETER_NUMBER, RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, RDB$NULL_FLAG, "
+                       "SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, RDB$PARAMETER_NUMBER, "
+                       "RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, RDB$NULL_FLAG, "
                        "RDB$PARAMETER_MECHANISM, RDB$RELATION_NAME, RDB$FIELD_NAME, "
-                       "RDB$COLLATION_ID FROM RDB$PROCEDURE_PARAMETERS "
+                       "RDB$COLLATION_ID, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
                        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL "
                        "ORDER BY RDB$PROCEDURE_NAME, RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
         while (r.next()) {
             auto it = c.procedureIndex.constFind(r.name(0));
             if (it == c.procedureIndex.constEnd())
                 continue;
-            ProcParam p;
-            p.name = r.name(1);
-            p.output = r.num(2) == 1;
-            p.number = int(r.num(3));
-            p.source = r.name(4);
-            p.defaultSource = trimSource(r.text(5));
-            p.notNull = r.flag(6);
-            p.mechanism = int(r.num(7));
-            p.relation = r.name(8);
-            p.field = r.name(9);
-            p.collationId = int(r.num(10, -1));
+            ProcParam p = readParam(r);
+            p.output = r.num(10) == 1;
             c.procedures[size_t(*it)].params.push_back(std::move(p));
         }
     }
@@ -469,17 +477,7 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
             auto it = c.psqlFunctionIndex.constFind(r.name(0));
             if (it == c.psqlFunctionIndex.constEnd())
                 continue;
-            ProcParam p;
-            p.name = r.name(1);
-            p.number = int(r.num(2));
-            p.source = r.name(3);
-            p.defaultSource = trimSource(r.text(4));
-            p.notNull = r.flag(5);
-            p.mechanism = int(r.num(6));
-            p.relation = r.name(7);
-            p.field = r.name(8);
-            p.collationId = int(r.num(9, -1));
-            c.psqlFunctions[size_t(*it)].params.push_back(std::move(p));
+            c.psqlFunctions[size_t(*it)].params.push_back(readParam(r));
         }
     }
     {
