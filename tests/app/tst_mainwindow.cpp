@@ -28,6 +28,7 @@ private slots:
     void windowsNeedAConnection();
     void openedWindows();
     void connectEmbeddedAndDisconnect();
+    void partlyConnected();
     void badDialectLeavesFieldsUsable();
 };
 
@@ -530,6 +531,60 @@ void MainWindowTest::connectEmbeddedAndDisconnect()
     // "Desconectar" with nothing attached only resets the buttons.
     a.w->cxbtnDesconectarClick();
     QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
+}
+
+// Only the database connection opens: a kind typed as "firebird" is neither
+// kind, so the query connection gets no Database= line and all three of its
+// attempts fail, while the database connection uses the InterBase library
+// name, mapped here onto the Firebird client.
+void MainWindowTest::partlyConnected()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    const QString overrides = env.file(QStringLiteral("install.ini"));
+    writeTextLines(overrides, {QStringLiteral("[ClientLibraries]"),
+                               QStringLiteral("GDS32.DLL=libfbclient.so.2")});
+    qputenv("QUILLET_INSTALL_SETTINGS", overrides.toUtf8());
+    InstallSettings::reload();
+    auto restore = qScopeGuard([] {
+        qunsetenv("QUILLET_INSTALL_SETTINGS");
+        InstallSettings::reload();
+    });
+    const QString dbFile = env.file(QStringLiteral("part.fdb"));
+    {
+        db::DatabaseConnection c;
+        configure(c, dbFile);
+        c.createDatabase(createStatement(dbFile, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
+        c.setConnected(false);
+    }
+    App a;
+    a.w->show();
+    const QString project = chooseProject(a, answers, env.file(QStringLiteral("Projetos")));
+    a.get<QLineEdit>("cxtextedtNomeCon")->setText(QStringLiteral("PARTIAL"));
+    a.get<QLineEdit>("cxtextedtNomeBD")->setText(dbFile);
+    a.get<QComboBox>("cxComboBoxBD")->setCurrentText(QStringLiteral("firebird"));
+    a.get<QPushButton>("cxbtnConectar")->click();
+
+    QStringList lines = splashLines();
+    std::reverse(lines.begin(), lines.end());
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines.mid(0, 5), (QStringList{"Inicializando componentes", "Configurando Interbase",
+                                            "Tentando conectar", "SQLCon: Configuração alternativa",
+                                            "SQLCon: Configuração alternativa II "}));
+    QVERIFY(lines[5].startsWith(QStringLiteral("Erro no SQLCon:")));
+    QCOMPARE(lines.mid(6), (QStringList{"UIBCon: OK", "Conexão mal sucedida.", "Registrando conexão",
+                                        "Finalizando..."}));
+    QVERIFY(a.w->MyDB()->Connected());
+    QVERIFY(!a.dm->SqlConConsulta->Connected());
+    QVERIFY(!QueryConnectionReady);
+    // The profile is saved; the fields end disabled, both buttons enabled.
+    QVERIFY(QFileInfo::exists(project + QStringLiteral("/PARTIAL/PARTIAL.ConfigConex")));
+    QVERIFY(!a.get<QWidget>("cxtextedtNomeBD")->isEnabled());
+    QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
+    QVERIFY(a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
+    a.get<QPushButton>("cxbtnDesconectar")->click();
+    QVERIFY(!a.w->MyDB()->Connected());
 }
 
 void MainWindowTest::badDialectLeavesFieldsUsable()
