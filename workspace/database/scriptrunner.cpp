@@ -158,7 +158,19 @@ bool isBatchableDml(const ScriptStatement &st)
 }
 
 constexpr int kBatchStatements = 100;
-constexpr qsizetype kBatchChars = 30000;
+// A statement may be 64 KB long once encoded; blocks stay well below that.
+constexpr qsizetype kBatchBytes = 30000;
+
+// At most the bytes the text takes in the connection's character set (four
+// for any character beyond ASCII, as in UTF-8).
+qsizetype encodedSizeBound(const QString &text)
+{
+    qsizetype n = text.size();
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            n += 3;
+    return n;
+}
 
 } // namespace
 
@@ -214,10 +226,10 @@ void ScriptRunner::ExecuteScript()
         // go to the server as one block: one request instead of one each.
         if (!hasOnParse() && isBatchableDml(list[i])) {
             qsizetype j = i;
-            qsizetype chars = 0;
+            qsizetype bytes = 0;
             while (j < list.size() && j - i < kBatchStatements && isBatchableDml(list[j])
-                   && chars + list[j].text.size() <= kBatchChars) {
-                chars += list[j].text.size() + 2;
+                   && bytes + encodedSizeBound(list[j].text) <= kBatchBytes) {
+                bytes += encodedSizeBound(list[j].text) + 2;
                 ++j;
             }
             if (j - i > 1) {
