@@ -100,6 +100,11 @@ struct Package { // RDB$PACKAGES
 // DDL triggers carry 0x4000 in their type (database triggers 0x2000).
 bool isDdlTriggerType(qint64 type) { return (type & 0x6000) == 0x4000; }
 
+struct Collation { // user collations of RDB$COLLATIONS
+    QString name, base, specific;
+    int charsetId = 0, attributes = 0; // 1 pad space, 2 case and 4 accent insensitive
+};
+
 struct Comment { // RDB$DESCRIPTION of an object
     QString kind, name, part; // part: the column or parameter, else empty
     QString text;
@@ -121,6 +126,7 @@ struct Catalog {
     QHash<int, int> bytesPerChar;
     QHash<int, QString> defaultCollation; // per character set
     QHash<qint64, QString> collationNames; // (charset << 16 | collation)
+    std::vector<Collation> collations;     // the user's own
     QHash<QString, FieldDef> fields;
     std::vector<Relation> relations;
     QHash<QString, int> relationIndex;
@@ -240,9 +246,15 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
     }
     {
         Rows r(tr, QStringLiteral("SELECT RDB$CHARACTER_SET_ID, RDB$COLLATION_ID, "
-                                  "RDB$COLLATION_NAME FROM RDB$COLLATIONS"));
-        while (r.next())
+                                  "RDB$COLLATION_NAME, COALESCE(RDB$SYSTEM_FLAG, 0), "
+                                  "RDB$BASE_COLLATION_NAME, RDB$COLLATION_ATTRIBUTES, "
+                                  "RDB$SPECIFIC_ATTRIBUTES FROM RDB$COLLATIONS "
+                                  "ORDER BY RDB$COLLATION_NAME"));
+        while (r.next()) {
             c.collationNames.insert(r.num(0) << 16 | r.num(1), r.name(2));
+            if (r.num(3) == 0)
+                c.collations.push_back({r.name(2), r.name(4), r.text(6), int(r.num(0)), int(r.num(5))});
+        }
     }
     {
         Rows r(tr, QStringLiteral(
@@ -583,6 +595,9 @@ void loadCatalog(DatabaseTransaction &tr, Catalog &c)
             "RDB$DESCRIPTION FROM RDB$FUNCTION_ARGUMENTS WHERE RDB$PACKAGE_NAME IS NULL "
             "AND RDB$ARGUMENT_NAME IS NOT NULL AND RDB$DESCRIPTION IS NOT NULL "
             "UNION ALL SELECT 'PACKAGE', RDB$PACKAGE_NAME, NULL, RDB$DESCRIPTION FROM RDB$PACKAGES "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'COLLATION', RDB$COLLATION_NAME, NULL, RDB$DESCRIPTION "
+            "FROM RDB$COLLATIONS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL"));
         while (r.next())
             c.comments.push_back({r.name(0), r.name(1), r.name(2), r.text(3)});
@@ -1315,6 +1330,21 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
     // engine numbers the unnamed ones in the same order again.
     std::vector<std::pair<QString, QString>> checks;
 
+    // Collations of the user's own: not tree nodes, but columns and domains use them.
+    QStringList collations;
+    for (const Collation &k : c.collations) {
+        QString st = QStringLiteral("CREATE COLLATION ") + quoted(k.name) + QStringLiteral(" FOR ") +
+                     quoted(c.charsetNames.value(k.charsetId)) + QStringLiteral(" FROM EXTERNAL (") +
+                     literal(k.base) + u')';
+        st += (k.attributes & 1) ? QStringLiteral(" PAD SPACE") : QStringLiteral(" NO PAD");
+        if (k.attributes & 2)
+            st += QStringLiteral(" CASE INSENSITIVE");
+        if (k.attributes & 4)
+            st += QStringLiteral(" ACCENT INSENSITIVE");
+        if (!k.specific.isEmpty())
+            st += u' ' + literal(k.specific);
+        collations.append(st + u';');
+    }
     // Roles
     for (const QString &name : c.roles) {
         auto n = std::make_unique<TMetaNode>(MetaKind::Role, name);
@@ -1618,6 +1648,7 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
         script.append(psql ? psqlBlock(statements) : statements.join(u'\n'));
         script.append(QStringLiteral("COMMIT WORK;"));
     };
+    section("Collations", collations);
     section("Roles", roles);
     section("External functions", udfs);
     section("Generators", generators);
