@@ -58,6 +58,15 @@ void writeMainSettings(const QString &appData, const QString &style, const QStri
     ini.Save(QStringLiteral("Configurações do Quillet"), toNone, toNone);
 }
 
+// A database file for the embedded engine, left detached.
+void createEmbeddedDatabase(const QString &file)
+{
+    db::DatabaseConnection c;
+    configure(c, file);
+    c.createDatabase(createStatement(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
+    c.setConnected(false);
+}
+
 } // namespace
 
 void MainWindowTest::firstStart()
@@ -457,12 +466,7 @@ void MainWindowTest::connectEmbeddedAndDisconnect()
     Answers answers;
     answers.install();
     const QString dbFile = env.file(QStringLiteral("local.fdb"));
-    {
-        db::DatabaseConnection c;
-        configure(c, dbFile);
-        c.createDatabase(createStatement(dbFile, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
-        c.setConnected(false);
-    }
+    createEmbeddedDatabase(dbFile);
     App a;
     a.w->show();
     const QString project = chooseProject(a, answers, env.file(QStringLiteral("Projetos")));
@@ -552,12 +556,7 @@ void MainWindowTest::partlyConnected()
         InstallSettings::reload();
     });
     const QString dbFile = env.file(QStringLiteral("part.fdb"));
-    {
-        db::DatabaseConnection c;
-        configure(c, dbFile);
-        c.createDatabase(createStatement(dbFile, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
-        c.setConnected(false);
-    }
+    createEmbeddedDatabase(dbFile);
     App a;
     a.w->show();
     const QString project = chooseProject(a, answers, env.file(QStringLiteral("Projetos")));
