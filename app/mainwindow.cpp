@@ -6,8 +6,6 @@
 #include "windowcontext.h"
 #include "windowtable.h"
 
-#include "connection.h"
-#include "datamodule.h"
 #include "dialogs.h"
 #include "eventlog.h"
 #include "exceptions.h"
@@ -19,10 +17,7 @@
 #include "myips.h"
 #include "myexception.h"
 #include "platformservices.h"
-#include "query.h"
 #include "quilletapplication.h"
-#include "scriptrunner.h"
-#include "security.h"
 #include "splash.h"
 #include "styles.h"
 #include "textfile.h"
@@ -39,9 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -55,7 +48,6 @@ namespace {
 
 const QString kSection = QStringLiteral("Configurações");
 const QString kNone = QStringLiteral("None");
-const QString kLostText = QStringLiteral("Conexão perdida... Tentando reconectar.");
 
 // Runs a step and, whatever happens, a closing step after it.
 template <typename F>
@@ -571,145 +563,6 @@ void TfrmPrincipal::cxBtnNovoClick()
     cxtextedtNomeCon->setFocus();
     cxtextedtNomeBD->clear();
     advComboBoxFolders->setCurrentIndex(-1);
-}
-
-// ---------------------------------------------------------------- connecting
-
-profiles::ConnectionInputs TfrmPrincipal::connectionInputs() const
-{
-    profiles::ConnectionInputs in;
-    in.kind = cxComboBoxBD->currentText();
-    in.type = cxComboBoxRemote->currentText();
-    in.host = cxTextHost->text();
-    in.port = cxtextedtPorta->text();
-    in.path = cxtextedtNomeBD->text();
-    in.user = cxtextedtUsr->text();
-    in.password = cxtextedtSenha->text();
-    in.role = cxtextedtRole->text();
-    in.dialect = cxtextedtSQLDialect->text();
-    in.forceLocalhost = cxCheckBoxLocalhost->isChecked();
-    return in;
-}
-
-void TfrmPrincipal::BuildQueryParams(int attempt)
-{
-    FSession->BuildQueryParams(attempt);
-}
-
-void TfrmPrincipal::ConfigureConnection()
-{
-    // The control panel's "DLL do firebird (dbxfb.dll)" field, once the panel exists.
-    FSession->ConfigureConnection(connectionInputs(), QString());
-}
-
-db::DatabaseConnection *TfrmPrincipal::MyDB() const
-{
-    return FSession->MyDB();
-}
-
-const QStringList &TfrmPrincipal::Params() const
-{
-    return FSession->Params();
-}
-
-void TfrmPrincipal::splashInfo(const QString &text)
-{
-    if (CurrentSplash)
-        CurrentSplash->AddInfo(text);
-}
-
-void TfrmPrincipal::cxbtnConectarClick()
-{
-    EnableProfileFields(false);
-    // A failure before the attempts (a splash picture, a dialect that is not a
-    // number) leaves the fields usable so the profile can be corrected.
-    try {
-        auto *splash = new TfrmSplashFB(this);
-        // It stays until the user closes it, and goes with its closing.
-        splash->setAttribute(Qt::WA_DeleteOnClose);
-        CurrentSplash = splash;
-        splash->ChangeIcon(ExeFolder + QStringLiteral("Images/Trabalhando.gif"));
-        splash->ShowIcon(true);
-        splash->ShowInfo(true);
-        splash->ChangeWelcome(ExeFolder + QStringLiteral("Images/Trabalhando.png"));
-        splash->ShowWelcome(true);
-        splash->ShowProgress(true);
-        splash->AddInfo(QStringLiteral("Inicializando componentes"));
-        splash->IncProgress(1);
-        splash->show();
-        splash->repaint();
-        ConfigureConnection();
-    } catch (...) {
-        EnableProfileFields(true);
-        throw;
-    }
-    cxbtnConectar->setEnabled(false);
-    CurrentSplash->IncProgress(20);
-    splashInfo(QStringLiteral("Tentando conectar"));
-    // The attempts run on the session's worker; connectFinished goes on.
-    FSession->Connect();
-}
-
-void TfrmPrincipal::connectFinished(bool databaseOpen, bool queryOpen)
-{
-    QPointer<TfrmSplashFB> splash = CurrentSplash;
-    if (FSession->lastConnectUnexpected()) {
-        EnableProfileFields(true);
-        setIndicator(Failed);
-        cxbtnConectar->setEnabled(true);
-    } else if (databaseOpen && queryOpen) {
-        setIndicator(Connected);
-        cxbtnConectar->setEnabled(false);
-        cxbtnDesconectar->setEnabled(true);
-    } else {
-        EnableProfileFields(true);
-        cxbtnConectar->setEnabled(true);
-        cxbtnDesconectar->setEnabled(false);
-    }
-    if (splash) {
-        splash->IncProgress(50);
-        splash->repaint();
-        splash->raise();
-    }
-    if (databaseOpen) {
-        splashInfo(QStringLiteral("Registrando conexão"));
-        SaveProfile(cxtextedtNomeCon->text(), cxComboBoxProjetos->currentText());
-        EnableProfileFields(false);
-        cxbtnDesconectar->setEnabled(true);
-    } else {
-        EnableProfileFields(true);
-    }
-    if (splash) {
-        splash->IncProgress(100);
-        splash->IncProgress(0);
-        splashInfo(QStringLiteral("Finalizando..."));
-        splash->raise();
-        splash->repaint();
-    }
-}
-
-void TfrmPrincipal::cxbtnDesconectarClick()
-{
-    EnableProfileFields(true);
-    // Nothing is lost once the user let go of the connection.
-    showConnectionLost(false);
-    if (FSession->databaseAttached())
-        setIndicator(Disconnected);
-    FSession->Disconnect();
-    cxbtnConectar->setEnabled(true);
-    cxbtnDesconectar->setEnabled(false);
-}
-
-void TfrmPrincipal::showConnectionLost(bool show)
-{
-    if (show)
-        lblConnectionLost->setText(kLostText);
-    lblConnectionLost->setVisible(show);
-}
-
-void TfrmPrincipal::ProbeConnection(std::function<void(bool)> done)
-{
-    FSession->ProbeConnection(this, std::move(done));
 }
 
 // ---------------------------------------------------------------- other windows
