@@ -489,10 +489,14 @@ void TfrmPrincipal::LoadProfile(const QString &name, const QString &folder)
 void TfrmPrincipal::SaveProfile(const QString &name, const QString &folder)
 {
     FBDConfig = profiles::openProfile(folder, name);
-    profiles::writeProfile(*FBDConfig, name,
-                           {cxComboBoxBD->currentText(), cxComboBoxRemote->currentText(), cxtextedtPorta->text(),
-                            cxtextedtUsr->text(), cxtextedtSenha->text(), cxtextedtRole->text(),
-                            cxtextedtSQLDialect->text(), cxTextHost->text(), cxtextedtNomeBD->text()});
+    // A profile that was not written stops here: the connection list does
+    // not name it, and the handler tells the user.
+    if (!profiles::writeProfile(*FBDConfig, name,
+                                {cxComboBoxBD->currentText(), cxComboBoxRemote->currentText(),
+                                 cxtextedtPorta->text(), cxtextedtUsr->text(), cxtextedtSenha->text(),
+                                 cxtextedtRole->text(), cxtextedtSQLDialect->text(), cxTextHost->text(),
+                                 cxtextedtNomeBD->text()}))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FBDConfig->FullFileName()));
     const QStringList items = comboItems(advComboBoxFolders);
     if (profiles::indexOfName(items, name) < 0) {
         const QString typed = advComboBoxFolders->currentText();
