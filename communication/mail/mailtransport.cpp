@@ -31,6 +31,10 @@ QStringList splitAddresses(const QString &list)
 
 QString mailbox(const QString &entry)
 {
+    // A control character (a typed line break) never belongs to an address.
+    for (const QChar c : entry)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return {};
     QString a = entry.trimmed();
     const qsizetype open = a.lastIndexOf(u'<');
     if (open >= 0) {

@@ -54,11 +54,11 @@ ProviderStep providerStep(int index)
 
 QString conditionsPage(const QString &linkText)
 {
-    if (linkText == QLatin1String("Limitações Orvan"))
+    if (linkText == QStringLiteral("Limitações Orvan"))
         return QStringLiteral("limitacaoorvan.html");
-    if (linkText == QLatin1String("Condições GMail"))
+    if (linkText == QStringLiteral("Condições GMail"))
         return QStringLiteral("condicoesGMail.html");
-    if (linkText == QLatin1String("Condições Yahoo"))
+    if (linkText == QStringLiteral("Condições Yahoo"))
         return QStringLiteral("condicoesYahoo.html");
     return {};
 }

@@ -60,7 +60,7 @@ def authenticator_for(out, user, password):
         with open(os.path.join(out, "auth.log"), "a") as f:
             tls = server.transport.get_extra_info("ssl_object") is not None
             f.write("%s %s %s tls=%s\n" % (mechanism, login, "ok" if ok else "refused", tls))
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, auth_data=auth_data)
     return check
 
 
