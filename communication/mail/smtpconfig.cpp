@@ -200,7 +200,8 @@ void TfrmSMTPConfig::IniRead()
     edtCCO->setText(ini.value(QStringLiteral("Geral/CCO"), contact).toString());
     cxtxtdtHost->setText(ini.value(QStringLiteral("SMTP/Host"), mail::defaultRelayHost()).toString());
     cxtxtdtusername->setText(ini.value(QStringLiteral("SMTP/Username"), mail::defaultRelayUser()).toString());
-    cxtxtdtporta->setText(ini.value(QStringLiteral("SMTP/Porta"), QStringLiteral("587")).toString());
+    // The default relay's port (587 unless the installation says otherwise).
+    cxtxtdtporta->setText(ini.value(QStringLiteral("SMTP/Porta"), mail::defaultRelayPort()).toString());
     const QString senha = ini.value(QStringLiteral("SMTP/Senha")).toString();
     if (!senha.isEmpty())
         cxtxtdtsenha->setText(CipherText(QStringLiteral("D"), senha, QString()));
