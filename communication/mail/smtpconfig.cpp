@@ -8,6 +8,7 @@
 #include "mailjob.h"
 #include "plainini.h"
 #include "smtpsettings.h"
+#include "windowparts.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -35,16 +36,6 @@ const QStringList &smtpKeyOrder()
         QStringLiteral("SMTP/Host"),      QStringLiteral("SMTP/Username"),  QStringLiteral("SMTP/Porta"),
         QStringLiteral("SMTP/Senha")};
     return keys;
-}
-
-QLineEdit *addEdit(QFormLayout *form, const char *name, const QString &label)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(name));
-    auto *caption = new QLabel(label);
-    caption->setBuddy(edit);
-    form->addRow(caption, edit);
-    return edit;
 }
 
 QString withSeparator(const QString &path)
@@ -80,26 +71,19 @@ TfrmSMTPConfig::~TfrmSMTPConfig()
 
 void TfrmSMTPConfig::buildWindow()
 {
-    auto *outer = new QGridLayout(content());
-    pnlFundo = new QWidget(content());
-    pnlFundo->setObjectName(QStringLiteral("pnlFundo"));
-    outer->addWidget(pnlFundo, 1, 1);
-    outer->setRowStretch(0, 1);
-    outer->setRowStretch(2, 1);
-    outer->setColumnStretch(0, 1);
-    outer->setColumnStretch(2, 1);
+    pnlFundo = comm::centredPanel(content());
     auto *grid = new QGridLayout(pnlFundo);
 
     cxGroupBox3 = new QGroupBox(QStringLiteral("Informações para FeedBack      (Seus dados)"), pnlFundo);
     cxGroupBox3->setObjectName(QStringLiteral("cxGroupBox3"));
     auto *identity = new QFormLayout(cxGroupBox3);
-    edtNome = addEdit(identity, "edtNome", QStringLiteral("Nome"));
-    edtEmpresa = addEdit(identity, "edtEmpresa", QStringLiteral("Empresa"));
-    edtEMail = addEdit(identity, "edtEMail", QStringLiteral("e-Mail"));
+    edtNome = comm::addLabelledEdit(identity, "edtNome", QStringLiteral("Nome"));
+    edtEmpresa = comm::addLabelledEdit(identity, "edtEmpresa", QStringLiteral("Empresa"));
+    edtEMail = comm::addLabelledEdit(identity, "edtEMail", QStringLiteral("e-Mail"));
     edtEMail->setPlaceholderText(QStringLiteral("nome@empresa.com.br"));
-    edtCC = addEdit(identity, "edtCC", QStringLiteral("CC"));
+    edtCC = comm::addLabelledEdit(identity, "edtCC", QStringLiteral("CC"));
     edtCC->setToolTip(QStringLiteral("Com cópia"));
-    edtCCO = addEdit(identity, "edtCCO", QStringLiteral("CCO"));
+    edtCCO = comm::addLabelledEdit(identity, "edtCCO", QStringLiteral("CCO"));
     edtCCO->setToolTip(QStringLiteral("Com cópia oculta"));
     grid->addWidget(cxGroupBox3, 0, 0);
 
@@ -114,10 +98,10 @@ void TfrmSMTPConfig::buildWindow()
     cbbSMTPType->setToolTip(QStringLiteral("Escolha um item da lista"));
     cbbSMTPType->setAccessibleName(QStringLiteral("Servidor SMTP"));
     server->addRow(cbbSMTPType);
-    cxtxtdtHost = addEdit(server, "cxtxtdtHost", QStringLiteral("Host"));
-    cxtxtdtusername = addEdit(server, "cxtxtdtusername", QStringLiteral("Username"));
-    cxtxtdtporta = addEdit(server, "cxtxtdtporta", QStringLiteral("Porta"));
-    cxtxtdtsenha = addEdit(server, "cxtxtdtsenha", QStringLiteral("Senha"));
+    cxtxtdtHost = comm::addLabelledEdit(server, "cxtxtdtHost", QStringLiteral("Host"));
+    cxtxtdtusername = comm::addLabelledEdit(server, "cxtxtdtusername", QStringLiteral("Username"));
+    cxtxtdtporta = comm::addLabelledEdit(server, "cxtxtdtporta", QStringLiteral("Porta"));
+    cxtxtdtsenha = comm::addLabelledEdit(server, "cxtxtdtsenha", QStringLiteral("Senha"));
     cxtxtdtsenha->setEchoMode(QLineEdit::Password);
     cxbtnDefault = new QPushButton(QStringLiteral("Retornar padrão"), cxgrpbxSMTP);
     cxbtnDefault->setObjectName(QStringLiteral("cxbtnDefault"));

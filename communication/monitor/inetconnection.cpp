@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "indicators.h"
 #include "plainini.h"
+#include "windowparts.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -108,14 +109,7 @@ TfrmiNetConnection::~TfrmiNetConnection()
 
 void TfrmiNetConnection::buildWindow()
 {
-    auto *outer = new QGridLayout(content());
-    pnlFundo = new QWidget(content());
-    pnlFundo->setObjectName(QStringLiteral("pnlFundo"));
-    outer->addWidget(pnlFundo, 1, 1);
-    outer->setRowStretch(0, 1);
-    outer->setRowStretch(2, 1);
-    outer->setColumnStretch(0, 1);
-    outer->setColumnStretch(2, 1);
+    pnlFundo = comm::centredPanel(content());
     auto *grid = new QGridLayout(pnlFundo);
 
     auto *pictures = new QHBoxLayout;

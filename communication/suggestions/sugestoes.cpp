@@ -9,6 +9,7 @@
 #include "smtpsettings.h"
 #include "sqleditor.h"
 #include "taggedlexer.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,19 +62,11 @@ void TfrmSugestoes::buildWindow()
     composePage = new QWidget;
     auto *compose = new QVBoxLayout(composePage);
     auto *form = new QFormLayout;
-    auto addEdit = [form](const char *name, const QString &label) {
-        auto *edit = new QLineEdit;
-        edit->setObjectName(QString::fromLatin1(name));
-        auto *caption = new QLabel(label);
-        caption->setBuddy(edit);
-        form->addRow(caption, edit);
-        return edit;
-    };
-    cxtextedtTitulo = addEdit("cxtextedtTitulo", QStringLiteral("Titulo para registro"));
+    cxtextedtTitulo = comm::addLabelledEdit(form, "cxtextedtTitulo", QStringLiteral("Titulo para registro"));
     cxtextedtTitulo->setReadOnly(true);
     cxtextedtTitulo->setFocusPolicy(Qt::ClickFocus);
-    cxtextedtUsrNameReg = addEdit("cxtextedtUsrNameReg", QStringLiteral("Nome do usuário"));
-    cxtextedtMessTitle = addEdit("cxtextedtMessTitle", QStringLiteral("Titulo da mensagem"));
+    cxtextedtUsrNameReg = comm::addLabelledEdit(form, "cxtextedtUsrNameReg", QStringLiteral("Nome do usuário"));
+    cxtextedtMessTitle = comm::addLabelledEdit(form, "cxtextedtMessTitle", QStringLiteral("Titulo da mensagem"));
     jvComboBoxOQ = new QComboBox;
     jvComboBoxOQ->setObjectName(QStringLiteral("jvComboBoxOQ"));
     for (const suggestions::PartKind &k : suggestions::partKinds())

@@ -167,7 +167,7 @@ int main(int argc, char **argv)
         suggestions.cxtextedtMessTitle->setText(QStringLiteral("Exportar resultados"));
         suggestions.jvComboBoxOQ->setCurrentText(QStringLiteral("Sugestão"));
         suggestions.cxmemoOQ->setPlainText(QStringLiteral("Seria bom exportar a grade de consultas em CSV."));
-        suggestions.MessAdd();
+        suggestions.cxbtnAddToMessClick();
         suggestions.cxmemoOQ->setPlainText(QStringLiteral("E também em JSON."));
         ok &= save(&suggestions, outDir, QStringLiteral("suggestions.png"));
     }
