@@ -242,11 +242,16 @@ bool curlHasTls()
 
 } // namespace
 
-Outcome send(const ServerSettings &server, const Message &message, const std::atomic_bool *cancel)
+bool initialiseLibrary()
 {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return initialised;
+}
+
+Outcome send(const ServerSettings &server, const Message &message, const std::atomic_bool *cancel)
+{
     Outcome result;
-    if (!initialised) {
+    if (!initialiseLibrary()) {
         result.error = QStringLiteral("Biblioteca de e-mail indisponível.");
         return result;
     }

@@ -64,6 +64,10 @@ QByteArray bodyBytes(const QStringList &lines, QByteArray *charset);
 // address is unusable or there is no recipient.
 QList<QByteArray> headerLines(const Message &message);
 
+// Sets the mail library up once; call it on the main thread before the first
+// send (send calls it too). False when the library cannot be used.
+bool initialiseLibrary();
+
 // Sends the message. Blocking; cancel (when given) aborts it from another thread.
 Outcome send(const ServerSettings &server, const Message &message,
              const std::atomic_bool *cancel = nullptr);

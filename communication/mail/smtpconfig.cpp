@@ -53,6 +53,8 @@ TfrmSMTPConfig::TfrmSMTPConfig(QWidget *parent) : TformBasic(parent)
     setStyles();
     cxtxtdtporta->setText(QStringLiteral("587"));
     m_server.port = 587;
+    // The library's global set-up is not thread-safe: do it here, before any worker.
+    mail::initialiseLibrary();
 }
 
 TfrmSMTPConfig::~TfrmSMTPConfig()
