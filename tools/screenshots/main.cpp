@@ -11,18 +11,25 @@
 #include "datamodule.h"
 #include "dialogs.h"
 #include "globals.h"
+#include "inetconnection.h"
+#include "installsettings.h"
 #include "mainwindow.h"
 #include "myips.h"
 #include "quilletapplication.h"
+#include "smtpconfig.h"
 #include "splash.h"
 #include "sqleditor.h"
+#include "sugestoes.h"
 #include "styles.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -61,6 +68,16 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
     QDir(home.path()).mkpath(QStringLiteral("Documents/Projetos"));
+
+    // The connectivity monitor checks its address as soon as it exists: keep
+    // that check on this machine.
+    if (qEnvironmentVariableIsEmpty("QUILLET_INSTALL_SETTINGS")) {
+        const QString install = home.path() + QStringLiteral("/install.ini");
+        QFile f(install);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("[Check]\nUrl=http://127.0.0.1:9/\nTimeoutMs=500\n");
+        qputenv("QUILLET_INSTALL_SETTINGS", install.toUtf8());
+    }
 
     QuilletApplication app(argc, argv);
     QApplication::setApplicationName(TfrmPrincipal::AppTitle());
@@ -135,6 +152,31 @@ int main(int argc, char **argv)
         ok &= save(&editor, outDir, QStringLiteral("profile-editor.png"));
         editor.advMemoScript->foldAllBlocks(false);
         ok &= save(&editor, outDir, QStringLiteral("profile-editor-unfolded.png"));
+    }
+
+    {
+        TfrmSMTPConfig smtp(main.get());
+        smtp.Inicializar(AppDataFolder.isEmpty() ? home.path() : AppDataFolder);
+        smtp.edtNome->setText(QStringLiteral("João da Silva"));
+        smtp.edtEmpresa->setText(QStringLiteral("Vendas Ltda"));
+        smtp.edtEMail->setText(QStringLiteral("joao@vendas.com.br"));
+        smtp.lblSeiClick();
+        ok &= save(&smtp, outDir, QStringLiteral("smtp-config.png"));
+
+        TfrmSugestoesFB suggestions(&smtp, main.get());
+        suggestions.inicializar(project);
+        suggestions.cxtextedtMessTitle->setText(QStringLiteral("Exportar resultados"));
+        suggestions.jvComboBoxOQ->setCurrentText(QStringLiteral("Sugestão"));
+        suggestions.cxmemoOQ->setPlainText(QStringLiteral("Seria bom exportar a grade de consultas em CSV."));
+        suggestions.cxbtnAddToMessClick();
+        suggestions.cxmemoOQ->setPlainText(QStringLiteral("E também em JSON."));
+        ok &= save(&suggestions, outDir, QStringLiteral("suggestions.png"));
+    }
+    {
+        TfrmiNetConnection monitor(main.get());
+        monitor.insLog(QStringLiteral("Conexão com internet OK."));
+        monitor.insLog(QStringLiteral("Conexão com internet perdida."));
+        ok &= save(&monitor, outDir, QStringLiteral("connectivity.png"));
     }
 
     main.reset();

@@ -1,0 +1,43 @@
+#include "linklabel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace quillet::comm {
+
+LinkLabel::LinkLabel(const QString &objectName, const QString &text, QWidget *parent) : QLabel(parent)
+{
+    setObjectName(objectName);
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    setForegroundRole(QPalette::Link);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+void LinkLabel::setText(const QString &text)
+{
+    QLabel::setText(text);
+    setAccessibleName(text);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled())
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+} // namespace quillet::comm
