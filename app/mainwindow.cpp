@@ -146,6 +146,8 @@ void TfrmPrincipal::FormCreate()
     jvlbl1->setText(VersionValue(QStringLiteral("FileVersion"), versionList));
     jvlbl1->adjustSize();
     AppVersion = jvlbl1->text();
+    // The start splash was made before the version was known.
+    CurrentSplash->SplashlblVersao->setText(AppVersion);
 
     // 7. Main settings.
     try {

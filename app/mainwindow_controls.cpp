@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "globals.h"
 #include "installsettings.h"
+#include "linklabel.h"
 #include "styles.h"
 
 #include <QCheckBox>
@@ -72,12 +73,8 @@ QLabel *makePicture(QWidget *parent, const char *name, const QString &resource, 
 // A label that reads as a link: underlined, in the palette's link colour.
 QLabel *makeLink(QWidget *parent, const char *name, const QString &text, int x, int y)
 {
-    QLabel *l = makeLabel(parent, name, text, x, y);
-    QFont f = l->font();
-    f.setUnderline(true);
-    l->setFont(f);
-    l->setForegroundRole(QPalette::Link);
-    l->setCursor(Qt::PointingHandCursor);
+    auto *l = new LinkLabel(QLatin1String(name), text, parent);
+    l->setGeometry(x, y, l->sizeHint().width() + 4, 20);
     return l;
 }
 
@@ -255,6 +252,9 @@ void TfrmPrincipal::buildControls()
             w->installEventFilter(this);
     advComboBoxFolders->installEventFilter(this);
 
+    // The mouse reaches the links through eventFilter, the keyboard through their signal.
+    for (QLabel *link : {jvlbl1, jvlblInternet, jvlblRede})
+        connect(static_cast<LinkLabel *>(link), &LinkLabel::clicked, this, [this, link] { pictureClicked(link); });
     connect(cxComboBoxStyleForm, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         if (!text.isEmpty())
             ApplyStyle(text);

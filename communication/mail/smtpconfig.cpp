@@ -116,9 +116,9 @@ void TfrmSMTPConfig::buildWindow()
     lbl1->setObjectName(QStringLiteral("lbl1"));
     grid->addWidget(lbl1, 1, 0);
     auto *links = new QHBoxLayout;
-    lblSei = new comm::LinkLabel(QStringLiteral("lblSei"),
+    lblSei = new LinkLabel(QStringLiteral("lblSei"),
                                  QStringLiteral("Sei o que estou fazendo. Vou alterar o SMTP Server"), pnlFundo);
-    lblCondicoes = new comm::LinkLabel(QStringLiteral("lblCondicoes"), QStringLiteral("Condições GMail"), pnlFundo);
+    lblCondicoes = new LinkLabel(QStringLiteral("lblCondicoes"), QStringLiteral("Condições GMail"), pnlFundo);
     links->addWidget(lblSei);
     links->addStretch(1);
     links->addWidget(lblCondicoes);
@@ -148,8 +148,8 @@ void TfrmSMTPConfig::buildWindow()
 
     connect(cbbSMTPType, &QComboBox::currentIndexChanged, this, [this] { cbbSMTPTypePropertiesChange(); });
     connect(cxbtnDefault, &QPushButton::clicked, this, [this] { cxbtnDefaultClick(); });
-    connect(lblSei, &comm::LinkLabel::clicked, this, [this] { lblSeiClick(); });
-    connect(lblCondicoes, &comm::LinkLabel::clicked, this, [this] { lblCondicoesClick(); });
+    connect(lblSei, &LinkLabel::clicked, this, [this] { lblSeiClick(); });
+    connect(lblCondicoes, &LinkLabel::clicked, this, [this] { lblCondicoesClick(); });
     connect(btnAceitar, &QPushButton::clicked, this, [this] { btnAceitarClick(); });
     connect(cxbtnTestar, &QPushButton::clicked, this, [this] { cxbtnTestarClick(); });
 }

@@ -22,9 +22,7 @@ class QPushButton;
 
 namespace quillet {
 
-namespace comm {
 class LinkLabel;
-}
 namespace mail {
 class MailJob;
 }
@@ -86,8 +84,8 @@ public:
     QPushButton *cxbtnDefault = nullptr;
     QLabel *lbl1 = nullptr;
     QPlainTextEdit *mmoInfo = nullptr;
-    comm::LinkLabel *lblSei = nullptr;
-    comm::LinkLabel *lblCondicoes = nullptr;
+    LinkLabel *lblSei = nullptr;
+    LinkLabel *lblCondicoes = nullptr;
     QPushButton *cxbtnTestar = nullptr;
     QPushButton *btnAceitar = nullptr;
     QLabel *lblInfo = nullptr;

@@ -25,6 +25,7 @@ private slots:
     void updateLabel();
     void hoverLiftAndBalloons();
     void tour();
+    void startSplashAndLinks();
     void windowsNeedAConnection();
     void openedWindows();
     void connectEmbeddedAndDisconnect();
@@ -397,6 +398,38 @@ void MainWindowTest::tour()
     QCOMPARE(balloons[15].anchor, QStringLiteral("jvImgConfig"));
     QCOMPARE(balloons[15].text, QStringLiteral("Painel de controle do aplicativo"));
     QCOMPARE(requestTexts(ui::DialogKind::Message).last(), QStringLiteral("Final do Tour."));
+}
+
+// The start splash shows the program's version, in dark text on its light
+// background whatever the style; the network labels look disabled.
+void MainWindowTest::startSplashAndLinks()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    TfrmPrincipal::DelayFactor = 1; // the splash stays its second
+    auto reset = qScopeGuard([] { TfrmPrincipal::DelayFactor = 0; });
+    SetVisualStyle(QStringLiteral("Obsidian"));
+    App a;
+    auto *splash = a.w->findChild<TfrmSplashFB *>();
+    QVERIFY(splash);
+    QVERIFY(!AppVersion.isEmpty());
+    QCOMPARE(splash->SplashlblVersao->text(), AppVersion);
+    QVERIFY(splash->SplashlblVersao->palette().color(QPalette::WindowText).lightness() < 100);
+    QTRY_VERIFY(!a.w->findChild<TfrmSplashFB *>());
+
+    for (const char *style : {"Obsidian", "Light"}) {
+        SetVisualStyle(QLatin1String(style));
+        for (const char *name : {"jvlblInternet", "jvlblRede"}) {
+            auto *link = a.get<QLabel>(name);
+            link->setEnabled(false);
+            const QColor off = link->palette().color(QPalette::Disabled, link->foregroundRole());
+            QCOMPARE(off, link->palette().color(QPalette::Disabled, QPalette::WindowText));
+            link->setEnabled(true);
+            QCOMPARE(link->palette().color(QPalette::Active, link->foregroundRole()),
+                     link->palette().color(QPalette::Active, QPalette::Link));
+        }
+    }
 }
 
 void MainWindowTest::windowsNeedAConnection()

@@ -88,6 +88,18 @@ TformSplash::TformSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     SplashProgress->setTextVisible(false);
     SplashProgress->hide();
 
+    // The splash paints its own light background: its text stays dark
+    // whatever the style's palette says.
+    QPalette light = palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        light.setColor(g, QPalette::WindowText, QColor(20, 40, 40));
+        light.setColor(g, QPalette::Text, QColor(20, 40, 40));
+        light.setColor(g, QPalette::Base, QColor(248, 252, 252));
+        light.setColor(g, QPalette::ButtonText, QColor(20, 40, 40));
+        light.setColor(g, QPalette::Button, QColor(224, 236, 236));
+    }
+    setPalette(light);
+
     // FormCreate: the application title and the program's file version.
     SplashlblProject->setText(QCoreApplication::applicationName());
     if (!AppVersion.isEmpty())

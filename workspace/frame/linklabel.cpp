@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-namespace quillet::comm {
+namespace quillet {
 
 LinkLabel::LinkLabel(const QString &objectName, const QString &text, QWidget *parent) : QLabel(parent)
 {
@@ -16,6 +16,14 @@ LinkLabel::LinkLabel(const QString &objectName, const QString &text, QWidget *pa
     setFocusPolicy(Qt::StrongFocus);
     setTextFormat(Qt::PlainText);
     setText(text);
+}
+
+void LinkLabel::changeEvent(QEvent *event)
+{
+    // The link colour is the same enabled or not in most palettes.
+    if (event->type() == QEvent::EnabledChange)
+        setForegroundRole(isEnabled() ? QPalette::Link : QPalette::WindowText);
+    QLabel::changeEvent(event);
 }
 
 void LinkLabel::setText(const QString &text)
@@ -40,4 +48,4 @@ void LinkLabel::keyPressEvent(QKeyEvent *event)
     QLabel::keyPressEvent(event);
 }
 
-} // namespace quillet::comm
+} // namespace quillet
