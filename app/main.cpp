@@ -1,4 +1,5 @@
 #include "connectionsession.h"
+#include "dialogs.h"
 #include "mainwindow.h"
 #include "quilletapplication.h"
 #include "splash.h"
@@ -8,6 +9,8 @@ int main(int argc, char *argv[])
 {
     quillet::QuilletApplication app(argc, argv);
     QApplication::setApplicationName(quillet::TfrmPrincipal::AppTitle());
+    // Standard dialogs ("Sim"/"Não", file choosers) in Portuguese.
+    quillet::ui::installPortugueseTranslations();
     // Errors escaping an event handler go to the event log and to the user.
     app.installReporterHandler();
     quillet::SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));

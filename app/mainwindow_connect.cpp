@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "connectionsession.h"
+#include "dialogs.h"
 #include "globals.h"
 #include "splash.h"
 
@@ -64,6 +65,13 @@ void TfrmPrincipal::splashInfo(const QString &text)
 
 void TfrmPrincipal::cxbtnConectarClick()
 {
+    // A name that cannot be a folder and a file is refused before anything is written.
+    const QString nameProblem = profiles::connectionNameProblem(cxtextedtNomeCon->text());
+    if (!nameProblem.isEmpty()) {
+        ui::showMessage(this, nameProblem, ui::DialogKind::Warning);
+        cxtextedtNomeCon->setFocus();
+        return;
+    }
     EnableProfileFields(false);
     // A failure before the attempts (a splash picture, a dialect that is not a
     // number) leaves the fields usable so the profile can be corrected.

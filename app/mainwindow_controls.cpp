@@ -1,6 +1,7 @@
 // The main window's controls: their construction and the indicator's looks.
 #include "mainwindow.h"
 
+#include "accessibility.h"
 #include "dialogs.h"
 #include "globals.h"
 #include "installsettings.h"
@@ -9,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,65 +19,61 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace quillet {
 
 namespace {
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w = -1,
-                  int h = 20)
+template <typename W>
+W *named(W *w, const char *name)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    if (w < 0)
-        w = l->sizeHint().width() + 4;
-    l->setGeometry(x, y, w, h);
-    return l;
+    w->setObjectName(QLatin1String(name));
+    return w;
 }
 
-QLineEdit *makeEdit(QWidget *parent, const char *name, const QString &text, int x, int y, int w)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 {
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(x, y, w, 22);
-    return e;
+    return named(new QLabel(text, parent), name);
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, int x, int y, int w)
+QLineEdit *makeEdit(QWidget *parent, const char *name, const QString &text)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, 24);
-    return b;
+    return named(new QLineEdit(text, parent), name);
 }
 
-QComboBox *makeCombo(QWidget *parent, const char *name, const QStringList &items, bool editable, int x,
-                     int y, int w)
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
 {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
+    return named(new QPushButton(text, parent), name);
+}
+
+QComboBox *makeCombo(QWidget *parent, const char *name, const QStringList &items, bool editable)
+{
+    auto *c = named(new QComboBox(parent), name);
     c->setEditable(editable);
     c->addItems(items);
-    c->setGeometry(x, y, w, 22);
     return c;
 }
 
-QLabel *makePicture(QWidget *parent, const char *name, const QString &resource, const QRect &geometry)
+QLabel *makePicture(QWidget *parent, const char *name, const QString &resource)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    auto *l = named(new QLabel(parent), name);
     l->setPixmap(QPixmap(resource));
     l->setAlignment(Qt::AlignCenter);
-    l->setGeometry(geometry);
     l->setCursor(Qt::PointingHandCursor);
     return l;
 }
 
-// A label that reads as a link: underlined, in the palette's link colour.
-QLabel *makeLink(QWidget *parent, const char *name, const QString &text, int x, int y)
+QLabel *makeLink(QWidget *parent, const char *name, const QString &text)
 {
-    auto *l = new LinkLabel(QLatin1String(name), text, parent);
-    l->setGeometry(x, y, l->sizeHint().width() + 4, 20);
+    return new LinkLabel(QLatin1String(name), text, parent);
+}
+
+// A label names its field: screen readers say so, and Alt and the
+// underlined letter move there.
+QLabel *label(QWidget *parent, const char *name, const QString &text, QWidget *field)
+{
+    QLabel *l = makeLabel(parent, name, text, field);
     return l;
 }
 
@@ -93,6 +92,36 @@ protected:
     }
 };
 
+// The row of the five action pictures: spread over the width, each at the
+// same resting top so the hover lift can move it 10 pixels and back.
+class ActionRow : public QWidget {
+public:
+    static constexpr int kTop = 10;
+    using QWidget::QWidget;
+    void add(QLabel *picture)
+    {
+        picture->setGeometry(int(m_pictures.size()) * 138, kTop, 128, 128);
+        m_pictures << picture;
+    }
+    QSize sizeHint() const override { return {5 * 138, 128 + kTop}; }
+    QSize minimumSizeHint() const override { return {5 * 96, 96 + kTop}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int n = int(m_pictures.size());
+        if (n == 0)
+            return;
+        const int side = qMin(128, qMin(height() - kTop, width() / n - 8));
+        const int gap = (width() - n * side) / (n + 1);
+        for (int i = 0; i < n; ++i)
+            m_pictures[i]->setGeometry(gap + i * (side + gap), kTop, side, side);
+    }
+
+private:
+    QList<QLabel *> m_pictures;
+};
+
 } // namespace
 
 void TfrmPrincipal::buildControls()
@@ -100,114 +129,136 @@ void TfrmPrincipal::buildControls()
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Orvan - Ferramenta de auxilio ao desenvolvedor Firebird"));
     setWindowIcon(QIcon(QStringLiteral(":/quillet/images/quillet.png")));
-    resize(758, 478);
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
 
-    // Top panel.
-    pnlTop = new QWidget(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setGeometry(0, 0, 758, 128);
-    jvImg1 = makePicture(pnlTop, "jvImg1", QStringLiteral(":/quillet/images/logo.png"), QRect(8, 6, 230, 52));
+    // Top panel: the logos on the left, the project folder and style in the
+    // middle, the indicator on the right.
+    pnlTop = named(new QWidget(this), "pnlTop");
+    jvImg1 = makePicture(pnlTop, "jvImg1", QStringLiteral(":/quillet/images/logo.png"));
     jvImg1->setToolTip(QStringLiteral("Sobre o aplicativo e atualizações"));
-    jvImgFB = makePicture(pnlTop, "jvImgFB", QStringLiteral(":/quillet/images/firebird-logo.png"),
-                          QRect(8, 66, 150, 50));
-    jvImgIB = makePicture(pnlTop, "jvImgIB", QStringLiteral(":/quillet/images/interbase-logo.png"),
-                          QRect(162, 66, 150, 50));
+    jvImgFB = makePicture(pnlTop, "jvImgFB", QStringLiteral(":/quillet/images/firebird-logo.png"));
+    jvImgIB = makePicture(pnlTop, "jvImgIB", QStringLiteral(":/quillet/images/interbase-logo.png"));
+    ui::markAsButton(jvImg1, QStringLiteral("Sobre o aplicativo e atualizações"));
+    ui::markAsButton(jvImgFB, QStringLiteral("Firebird"));
+    ui::markAsButton(jvImgIB, QStringLiteral("Interbase"));
     // The logos are drawn for a light background whatever the style.
     for (QLabel *logo : {jvImg1, jvImgFB, jvImgIB})
         logo->setStyleSheet(QStringLiteral("background: #f4f6f6; border-radius: 6px;"));
-    lbl8 = makeLabel(pnlTop, "lbl8", QStringLiteral("Pasta de projetos"), 330, 6);
-    cxComboBoxProjetos = makeCombo(pnlTop, "cxComboBoxProjetos", {}, true, 330, 26, 300);
-    cxbtnProcurarPastaProjeto = makeButton(pnlTop, "cxbtnProcurarPastaProjeto", QStringLiteral("Procurar"), 636, 25, 90);
-    lbl9 = makeLabel(pnlTop, "lbl9", QStringLiteral("Estilo do form"), 330, 54);
-    cxComboBoxStyleForm = makeCombo(pnlTop, "cxComboBoxStyleForm", StyleNames(), false, 330, 74, 180);
-    cxbtnTour = makeButton(pnlTop, "cxbtnTour", QStringLiteral("Como usar o programa"), 518, 73, 172);
+    cxComboBoxProjetos = makeCombo(pnlTop, "cxComboBoxProjetos", {}, true);
+    cxComboBoxProjetos->setMinimumWidth(160);
+    lbl8 = label(pnlTop, "lbl8", QStringLiteral("&Pasta de projetos"), cxComboBoxProjetos);
+    cxbtnProcurarPastaProjeto = makeButton(pnlTop, "cxbtnProcurarPastaProjeto", QStringLiteral("Procurar"));
+    cxbtnProcurarPastaProjeto->setAccessibleName(QStringLiteral("Procurar pasta de projetos"));
+    cxComboBoxStyleForm = makeCombo(pnlTop, "cxComboBoxStyleForm", StyleNames(), false);
+    lbl9 = label(pnlTop, "lbl9", QStringLiteral("&Estilo do form"), cxComboBoxStyleForm);
+    cxbtnTour = makeButton(pnlTop, "cxbtnTour", QStringLiteral("Como usar o programa"));
     jvImgConectado = new IndicatorLabel(pnlTop);
     jvImgConectado->setObjectName(QStringLiteral("jvImgConectado"));
-    jvImgConectado->setGeometry(700, 58, 48, 48);
+    jvImgConectado->setFixedSize(48, 48);
     jvImgConectado->setEnabled(false);
-    jvlbl1 = makeLink(pnlTop, "jvlbl1", QStringLiteral("1.0.0.0"), 330, 104);
-    jvlblInternet = makeLink(pnlTop, "jvlblInternet", QStringLiteral("Internet"), 420, 104);
+    jvlbl1 = makeLink(pnlTop, "jvlbl1", QStringLiteral("1.0.0.0"));
+    jvlblInternet = makeLink(pnlTop, "jvlblInternet", QStringLiteral("Internet"));
     jvlblInternet->setEnabled(false);
-    jvlblRede = makeLink(pnlTop, "jvlblRede", QStringLiteral("Rede"), 486, 104);
+    jvlblRede = makeLink(pnlTop, "jvlblRede", QStringLiteral("Rede"));
     jvlblRede->setEnabled(false);
-    lblVersionUPD = makeLabel(pnlTop, "lblVersionUPD", QStringLiteral("Versão disponível para UPDATE:  1.0.0.0"),
-                              530, 104, 224);
+    lblVersionUPD = makeLabel(pnlTop, "lblVersionUPD", QStringLiteral("Versão disponível para UPDATE:  1.0.0.0"));
     lblVersionUPD->setCursor(Qt::PointingHandCursor);
+    ui::markAsButton(lblVersionUPD, QStringLiteral("Versão disponível para UPDATE"));
+    lblVersionUPD->setWordWrap(true);
+    {
+        auto *logos = new QGridLayout;
+        logos->addWidget(jvImg1, 0, 0, 1, 2);
+        logos->addWidget(jvImgFB, 1, 0);
+        logos->addWidget(jvImgIB, 1, 1);
+        auto *middle = new QGridLayout;
+        middle->addWidget(lbl8, 0, 0, 1, 3);
+        middle->addWidget(cxComboBoxProjetos, 1, 0, 1, 2);
+        middle->addWidget(cxbtnProcurarPastaProjeto, 1, 2);
+        middle->addWidget(lbl9, 2, 0, 1, 3);
+        middle->addWidget(cxComboBoxStyleForm, 3, 0);
+        middle->addWidget(cxbtnTour, 3, 1, 1, 2);
+        auto *links = new QHBoxLayout;
+        links->addWidget(jvlbl1);
+        links->addWidget(jvlblInternet);
+        links->addWidget(jvlblRede);
+        links->addWidget(lblVersionUPD, 1);
+        middle->addLayout(links, 4, 0, 1, 3);
+        middle->setColumnStretch(0, 1);
+        auto *top = new QHBoxLayout(pnlTop);
+        top->setContentsMargins(8, 6, 8, 2);
+        top->addLayout(logos);
+        top->addSpacing(12);
+        top->addLayout(middle, 1);
+        top->addWidget(jvImgConectado, 0, Qt::AlignVCenter);
+    }
 
     // Profile panel.
-    pnlBDConfig = new QWidget(this);
-    pnlBDConfig->setObjectName(QStringLiteral("pnlBDConfig"));
-    pnlBDConfig->setGeometry(0, 128, 758, 350);
+    pnlBDConfig = named(new QWidget(this), "pnlBDConfig");
     pnlBDConfig->setEnabled(false);
     QWidget *p = pnlBDConfig;
-    lbl1 = makeLabel(p, "lbl1", QStringLiteral("Informações sobre a base de dados"), 8, 2);
+    lbl1 = makeLabel(p, "lbl1", QStringLiteral("Informações sobre a base de dados"));
     QFont bold = lbl1->font();
     bold.setBold(true);
     lbl1->setFont(bold);
-    lbl1->adjustSize();
-    lblConnections = makeLabel(p, "lblConnections", QStringLiteral("Conexões disponíveis"), 8, 26);
-    advComboBoxFolders = makeCombo(p, "advComboBoxFolders", {}, true, 140, 24, 200);
+    advComboBoxFolders = makeCombo(p, "advComboBoxFolders", {}, true);
     advComboBoxFolders->setFrame(false);
-    lblNaoEditar = makeLabel(p, "lblNaoEditar", QStringLiteral("Carregar item selecionado"), 348, 26);
+    lblConnections = label(p, "lblConnections", QStringLiteral("Cone&xões disponíveis"), advComboBoxFolders);
+    lblNaoEditar = makeLabel(p, "lblNaoEditar", QStringLiteral("Carregar item selecionado"));
     lblNaoEditar->setCursor(Qt::PointingHandCursor);
-    lblFBNotFounded = makeLabel(p, "lblFBNotFounded", QStringLiteral("FireBird dll não encontrada"), 560, 26);
+    ui::markAsButton(lblNaoEditar, lblNaoEditar->text());
+    lblFBNotFounded = makeLabel(p, "lblFBNotFounded", QStringLiteral("FireBird dll não encontrada"));
     lblFBNotFounded->setToolTip(QStringLiteral("Por favor! Instale o firebird client nesta máquina.\n"
                                                "Só assim este programa poderá ser utilizado para conexões Firebird."));
     lblFBNotFounded->hide();
-    lblIBNotFounded = makeLabel(p, "lblIBNotFounded", QStringLiteral("Interbase dll não encontrada"), 560, 50);
+    lblIBNotFounded = makeLabel(p, "lblIBNotFounded", QStringLiteral("Interbase dll não encontrada"));
     lblIBNotFounded->setToolTip(QStringLiteral("Por favor! Instale o interbase client nesta máquina.\n"
                                                "Só assim este programa poderá ser utilizado para conexões Interbase."));
     lblIBNotFounded->hide();
-    for (QLabel *l : {lblFBNotFounded, lblIBNotFounded})
-        l->setStyleSheet(QStringLiteral("color: #c00000;"));
 
-    lblNomeCon = makeLabel(p, "lblNomeCon", QStringLiteral("Nome da conexão"), 8, 50);
-    cxtextedtNomeCon = makeEdit(p, "cxtextedtNomeCon", QString(), 140, 48, 200);
+    cxtextedtNomeCon = makeEdit(p, "cxtextedtNomeCon", QString());
     cxtextedtNomeCon->setPlaceholderText(QStringLiteral("Digite no novo nome de conexão"));
     cxtextedtNomeCon->setToolTip(QStringLiteral("Regras de nome de arquivo"));
-    lbl2 = makeLabel(p, "lbl2", QStringLiteral("Host"), 8, 74);
-    cxTextHost = makeEdit(p, "cxTextHost", QStringLiteral("localhost"), 140, 72, 200);
-    cxbtnIP = makeButton(p, "cxbtnIP", QStringLiteral("Obter IP"), 346, 71, 80);
+    lblNomeCon = label(p, "lblNomeCon", QStringLiteral("&Nome da conexão"), cxtextedtNomeCon);
+    cxTextHost = makeEdit(p, "cxTextHost", QStringLiteral("localhost"));
+    lbl2 = label(p, "lbl2", QStringLiteral("&Host"), cxTextHost);
+    cxbtnIP = makeButton(p, "cxbtnIP", QStringLiteral("Obter IP"));
     cxbtnIP->hide();
-    lblBase = makeLabel(p, "lblBase", QStringLiteral("Base de dados"), 8, 98);
-    cxtextedtNomeBD = makeEdit(p, "cxtextedtNomeBD", QString(), 140, 96, 420);
+    cxtextedtNomeBD = makeEdit(p, "cxtextedtNomeBD", QString());
     cxtextedtNomeBD->setPlaceholderText(QStringLiteral("Digite no novo path do Banco de Dados"));
-    cxbtnProcurar = makeButton(p, "cxbtnProcurar", QStringLiteral("Procurar"), 566, 95, 86);
-    cxbtnCriarBD = makeButton(p, "cxbtnCriarBD", QStringLiteral("Criar"), 658, 95, 86);
-    lblTipoConex = makeLabel(p, "lblTipoConex", QStringLiteral("Banco de Dados"), 8, 122);
-    cxComboBoxBD = makeCombo(p, "cxComboBoxBD", {QStringLiteral("Firebird"), QStringLiteral("Interbase")}, true,
-                             140, 120, 120);
+    lblBase = label(p, "lblBase", QStringLiteral("&Base de dados"), cxtextedtNomeBD);
+    cxbtnProcurar = makeButton(p, "cxbtnProcurar", QStringLiteral("Procurar"));
+    cxbtnProcurar->setAccessibleName(QStringLiteral("Procurar base de dados"));
+    cxbtnCriarBD = makeButton(p, "cxbtnCriarBD", QStringLiteral("Criar"));
+    cxComboBoxBD = makeCombo(p, "cxComboBoxBD", {QStringLiteral("Firebird"), QStringLiteral("Interbase")}, true);
     cxComboBoxBD->setToolTip(QStringLiteral("0"));
-    lbl3 = makeLabel(p, "lbl3", QStringLiteral("Tipo de conexão"), 270, 122);
-    cxComboBoxRemote = makeCombo(p, "cxComboBoxRemote", {QStringLiteral("Local"), QStringLiteral("Remota")}, true,
-                                 378, 120, 100);
-    cxCheckBoxLocalhost = new QCheckBox(QStringLiteral("Force Localhost"), p);
-    cxCheckBoxLocalhost->setObjectName(QStringLiteral("cxCheckBoxLocalhost"));
-    cxCheckBoxLocalhost->setGeometry(486, 120, 130, 22);
-    lblPorta = makeLabel(p, "lblPorta", QStringLiteral("Porta"), 622, 122);
-    cxtextedtPorta = makeEdit(p, "cxtextedtPorta", QStringLiteral("3050"), 664, 120, 80);
-    lbl4 = makeLabel(p, "lbl4", QStringLiteral("Usuário"), 8, 146);
-    cxtextedtUsr = makeEdit(p, "cxtextedtUsr", QStringLiteral("sysdba"), 140, 144, 120);
-    lbl5 = makeLabel(p, "lbl5", QStringLiteral("Senha"), 270, 146);
-    cxtextedtSenha = makeEdit(p, "cxtextedtSenha", InstallSettings::defaultAdminPassword(), 378, 144, 100);
+    lblTipoConex = label(p, "lblTipoConex", QStringLiteral("Banco de &Dados"), cxComboBoxBD);
+    cxComboBoxRemote = makeCombo(p, "cxComboBoxRemote", {QStringLiteral("Local"), QStringLiteral("Remota")}, true);
+    lbl3 = label(p, "lbl3", QStringLiteral("&Tipo de conexão"), cxComboBoxRemote);
+    cxCheckBoxLocalhost = named(new QCheckBox(QStringLiteral("Force Localhost"), p), "cxCheckBoxLocalhost");
+    cxtextedtPorta = makeEdit(p, "cxtextedtPorta", QStringLiteral("3050"));
+    lblPorta = label(p, "lblPorta", QStringLiteral("P&orta"), cxtextedtPorta);
+    cxtextedtUsr = makeEdit(p, "cxtextedtUsr", QStringLiteral("sysdba"));
+    lbl4 = label(p, "lbl4", QStringLiteral("&Usuário"), cxtextedtUsr);
+    cxtextedtSenha = makeEdit(p, "cxtextedtSenha", InstallSettings::defaultAdminPassword());
     cxtextedtSenha->setEchoMode(QLineEdit::Password);
-    lbl6 = makeLabel(p, "lbl6", QStringLiteral("Role Name"), 8, 170);
-    cxtextedtRole = makeEdit(p, "cxtextedtRole", QString(), 140, 168, 120);
-    lbl7 = makeLabel(p, "lbl7", QStringLiteral("SQL Dialect"), 270, 170);
-    cxtextedtSQLDialect = makeEdit(p, "cxtextedtSQLDialect", QStringLiteral("3"), 378, 168, 40);
-    cxBtnNovo = makeButton(p, "cxBtnNovo", QStringLiteral("Novo"), 486, 167, 80);
-    cxbtnDesconectar = makeButton(p, "cxbtnDesconectar", QStringLiteral("Desconectar"), 572, 167, 86);
+    lbl5 = label(p, "lbl5", QStringLiteral("&Senha"), cxtextedtSenha);
+    cxtextedtRole = makeEdit(p, "cxtextedtRole", QString());
+    lbl6 = label(p, "lbl6", QStringLiteral("&Role Name"), cxtextedtRole);
+    cxtextedtSQLDialect = makeEdit(p, "cxtextedtSQLDialect", QStringLiteral("3"));
+    lbl7 = label(p, "lbl7", QStringLiteral("SQL D&ialect"), cxtextedtSQLDialect);
+    cxBtnNovo = makeButton(p, "cxBtnNovo", QStringLiteral("Novo"));
+    cxbtnDesconectar = makeButton(p, "cxbtnDesconectar", QStringLiteral("Desconectar"));
     cxbtnDesconectar->setEnabled(false);
-    cxbtnConectar = makeButton(p, "cxbtnConectar", QStringLiteral("Conectar"), 664, 167, 80);
-    lblConnectionLost = makeLabel(p, "lblConnectionLost", QStringLiteral("Conexão perdida"), 486, 146, 258);
-    lblConnectionLost->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    cxbtnConectar = makeButton(p, "cxbtnConectar", QStringLiteral("Conectar"));
+    lblConnectionLost = makeLabel(p, "lblConnectionLost", QStringLiteral("Conexão perdida"));
+    lblConnectionLost->setFont(bold);
+    lblConnectionLost->setWordWrap(true);
     lblConnectionLost->hide();
+    // A warning colour that reads well on the style's background, light or dark.
+    for (QLabel *l : {lblFBNotFounded, lblIBNotFounded, lblConnectionLost})
+        l->setForegroundRole(QPalette::LinkVisited);
     lblWarning = makeLabel(p, "lblWarning",
                            QStringLiteral("Em conexões remotas lembre-se de trocar o nome do pc (Ex.: \\\\servidor-pc\\ "
-                                          "pela letra do disco onde está o Banco de dados (Ex.: C:\\)"),
-                           8, 192, 740, 28);
+                                          "pela letra do disco onde está o Banco de dados (Ex.: C:\\)"));
     lblWarning->setWordWrap(true);
     QFont small = lblWarning->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -218,28 +269,101 @@ void TfrmPrincipal::buildControls()
         QLabel **member;
         const char *name;
         const char *picture;
+        QString title;
         QString hint;
     };
     const Action actions[] = {
-        {&jvImgINI, "jvImgINI", "action-ini.png",
+        {&jvImgINI, "jvImgINI", "action-ini.png", QStringLiteral("Configuração atual"),
          QStringLiteral("Configuração atual.\n\nVer Script e editar manualmente.")},
-        {&jvImgScript, "jvImgScript", "action-script.png",
+        {&jvImgScript, "jvImgScript", "action-script.png", QStringLiteral("Meta dados"),
          QStringLiteral("Meta dados.\n\nCrie generators, procedures, triggers e faça consultas.")},
-        {&jvImgNotes, "jvImgNotes", "action-notes.png",
+        {&jvImgNotes, "jvImgNotes", "action-notes.png", QStringLiteral("Anotações"),
          QStringLiteral("Anotações\n\nAnotações que você achar necessárias aos seus projetos.")},
-        {&jvImgUsers, "jvImgUsers", "action-users.png",
+        {&jvImgUsers, "jvImgUsers", "action-users.png", QStringLiteral("Gerenciador de usuários"),
          QStringLiteral("Gerenciador de usuários.\n\nCrie, modifique e veja os usuários do seu Banco de Dados.")},
-        {&jvImgConfig, "jvImgConfig", "action-config.png",
+        {&jvImgConfig, "jvImgConfig", "action-config.png", QStringLiteral("Configurações do aplicativo"),
          QStringLiteral("Configurações do aplicativo.\n\nAcesse tudo aqui.")},
     };
-    int x = 24;
+    auto *row = new ActionRow(p);
+    row->setObjectName(QStringLiteral("actionRow"));
     for (const Action &a : actions) {
-        *a.member = makePicture(p, a.name, QStringLiteral(":/quillet/images/") + QLatin1String(a.picture),
-                                QRect(x, 222, 128, 128));
-        (*a.member)->setToolTip(a.hint);
-        FActionImages << *a.member;
-        x += 146;
+        QLabel *picture = makePicture(row, a.name, QStringLiteral(":/quillet/images/") + QLatin1String(a.picture));
+        picture->setScaledContents(true);
+        picture->setToolTip(a.hint);
+        // Screen readers name a picture-button by its hint's title.
+        ui::markAsButton(picture, a.title);
+        *a.member = picture;
+        row->add(picture);
+        FActionImages << picture;
     }
+
+    {
+        auto *grid = new QGridLayout(p);
+        grid->setContentsMargins(8, 2, 8, 4);
+        grid->setVerticalSpacing(4);
+        int r = 0;
+        grid->addWidget(lbl1, r++, 0, 1, 6);
+        grid->addWidget(lblConnections, r, 0);
+        grid->addWidget(advComboBoxFolders, r, 1, 1, 2);
+        grid->addWidget(lblNaoEditar, r, 3);
+        grid->addWidget(lblFBNotFounded, r, 4, 1, 2);
+        ++r;
+        grid->addWidget(lblNomeCon, r, 0);
+        grid->addWidget(cxtextedtNomeCon, r, 1, 1, 2);
+        grid->addWidget(lblIBNotFounded, r, 4, 1, 2);
+        ++r;
+        grid->addWidget(lbl2, r, 0);
+        grid->addWidget(cxTextHost, r, 1, 1, 2);
+        grid->addWidget(cxbtnIP, r, 3);
+        ++r;
+        grid->addWidget(lblBase, r, 0);
+        grid->addWidget(cxtextedtNomeBD, r, 1, 1, 3);
+        grid->addWidget(cxbtnProcurar, r, 4);
+        grid->addWidget(cxbtnCriarBD, r, 5);
+        ++r;
+        grid->addWidget(lblTipoConex, r, 0);
+        grid->addWidget(cxComboBoxBD, r, 1);
+        grid->addWidget(lbl3, r, 2);
+        grid->addWidget(cxComboBoxRemote, r, 3);
+        grid->addWidget(cxCheckBoxLocalhost, r, 4, 1, 2);
+        ++r;
+        grid->addWidget(lblPorta, r, 0);
+        grid->addWidget(cxtextedtPorta, r, 1);
+        grid->addWidget(lbl4, r, 2);
+        grid->addWidget(cxtextedtUsr, r, 3);
+        grid->addWidget(lbl5, r, 4);
+        grid->addWidget(cxtextedtSenha, r, 5);
+        ++r;
+        grid->addWidget(lbl6, r, 0);
+        grid->addWidget(cxtextedtRole, r, 1);
+        grid->addWidget(lbl7, r, 2);
+        grid->addWidget(cxtextedtSQLDialect, r, 3);
+        ++r;
+        grid->addWidget(lblConnectionLost, r, 0, 1, 3);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(cxBtnNovo);
+        buttons->addWidget(cxbtnDesconectar);
+        buttons->addWidget(cxbtnConectar);
+        grid->addLayout(buttons, r, 3, 1, 3);
+        ++r;
+        grid->addWidget(lblWarning, r++, 0, 1, 6);
+        grid->addWidget(row, r, 0, 1, 6);
+        grid->setRowStretch(r, 1);
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
+        grid->setColumnStretch(5, 1);
+    }
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(pnlTop);
+    main->addWidget(pnlBDConfig, 1);
+    setMinimumSize(minimumSizeHint());
+    resize(qMax(758, minimumWidth()), qMax(478, minimumHeight()));
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
 
     tmrRede = new QTimer(this);
     tmrRede->setObjectName(QStringLiteral("tmrRede"));

@@ -6,6 +6,7 @@
 #include "textroutines.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace quillet::profiles {
@@ -32,6 +33,29 @@ const QStringList &profileKeyNames()
 }
 
 QString withSeparator(const QString &folder) { return FixTrailing(folder, kSep, true); }
+
+QString fileNameProblem(const QString &name)
+{
+    if (name.contains(u'/') || name.contains(QChar(0)))
+        return QStringLiteral("O nome \"%1\" não pode conter \"/\".").arg(name);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("O nome \"%1\" não pode ser usado como nome de arquivo.").arg(name);
+    // File systems count bytes; 255 is the common limit of one name.
+    if (QFile::encodeName(name).size() > 255)
+        return QStringLiteral("O nome é longo demais para um nome de arquivo (%1 caracteres).").arg(name.size());
+    return QString();
+}
+
+QString connectionNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    QString problem = fileNameProblem(name);
+    // The profile file carries the name and its extension.
+    if (problem.isEmpty() && QFile::encodeName(name + profileExtension()).size() > 255)
+        problem = QStringLiteral("O nome é longo demais para um nome de arquivo (%1 caracteres).").arg(name.size());
+    return problem.isEmpty() ? problem : QStringLiteral("Nome de conexão inválido. ") + problem;
+}
 
 QString connectionFolder(const QString &projectFolder, const QString &name)
 {

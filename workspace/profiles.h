@@ -35,6 +35,14 @@ const QStringList &profileKeyNames();
 
 // The folder with a trailing separator.
 QString withSeparator(const QString &folder);
+// Why a connection name cannot name its folder and profile file: a "/" or
+// a NUL, "." or "..", or too long for the file system (with the profile's
+// extension). Empty when the name is fine; an empty name is fine (the
+// profile then lives in the project folder itself).
+QString connectionNameProblem(const QString &name);
+// The same for a file name typed in a window (no folder part).
+QString fileNameProblem(const QString &name);
+
 // Project folder + "/" + connection name (no trailing separator).
 QString connectionFolder(const QString &projectFolder, const QString &name);
 

@@ -1,5 +1,6 @@
 // The main window on its own and with the embedded engine: start-up,
 // restoring the last state, project folders and profiles, connecting.
+#include "accessibilitycheck.h"
 #include "apptest.h"
 #include "cipher.h"
 #include "dbtest.h"
@@ -26,6 +27,9 @@ private slots:
     void hoverLiftAndBalloons();
     void tour();
     void startSplashAndLinks();
+    void badConnectionNames_data();
+    void badConnectionNames();
+    void resizesAndNamesEveryControl();
     void windowsNeedAConnection();
     void openedWindows();
     void connectEmbeddedAndDisconnect();
@@ -430,6 +434,78 @@ void MainWindowTest::startSplashAndLinks()
                      link->palette().color(QPalette::Active, QPalette::Link));
         }
     }
+}
+
+void MainWindowTest::badConnectionNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("separators") << QStringLiteral("a/b\\c:*?");
+    QTest::newRow("300 characters") << QString(300, u'a');
+    QTest::newRow("parent folder") << QStringLiteral("..");
+}
+
+// A name that cannot be a folder and a file is refused before anything is
+// written: no folder, no list entry, the fields stay usable.
+void MainWindowTest::badConnectionNames()
+{
+    QFETCH(QString, name);
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    a.w->show();
+    const QString project = chooseProject(a, answers, env.file(QStringLiteral("Projetos")));
+    const QStringList before = QDir(project).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    a.get<QLineEdit>("cxtextedtNomeCon")->setText(name);
+    a.get<QLineEdit>("cxtextedtNomeBD")->setText(env.file(QStringLiteral("x.fdb")));
+    ui::requests().clear();
+    a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
+    const QStringList warnings = requestTexts(ui::DialogKind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(QStringLiteral("Nome de conexão inválido.")), qPrintable(warnings.first()));
+    QCOMPARE(QDir(project).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(a.get<QComboBox>("advComboBoxFolders")->count(), 0);
+    QVERIFY(a.get<QWidget>("cxtextedtNomeCon")->isEnabled());
+    QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
+    QVERIFY(!CurrentSplash || !CurrentSplash->isVisible());
+}
+
+// Laid out, the window shrinks to a minimum where every control is whole,
+// and grows; every field and button has a name for screen readers.
+void MainWindowTest::resizesAndNamesEveryControl()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    a.get<QWidget>("pnlBDConfig")->setEnabled(true);
+    a.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+    // The lost-connection label with its longest text.
+    auto *lost = a.get<QLabel>("lblConnectionLost");
+    lost->setText(QStringLiteral("Conexão perdida... Tentando reconectar."));
+    lost->show();
+    for (const QSize size : {a.w->minimumSize(), QSize(500, 300), QSize(1200, 800)}) {
+        a.w->resize(size);
+        QCoreApplication::processEvents();
+        QVERIFY(a.w->width() >= a.w->minimumWidth());
+        for (QWidget *c : a.w->findChildren<QWidget *>()) {
+            if (!c->isVisible() || c->objectName().isEmpty() || c->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            if (!qobject_cast<QPushButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) &&
+                !qobject_cast<QLabel *>(c) && !qobject_cast<QCheckBox *>(c))
+                continue;
+            const QRect inWindow(c->mapTo(a.w.get(), QPoint(0, 0)), c->size());
+            QVERIFY2(a.w->rect().contains(inWindow), qPrintable(c->objectName()));
+            const QSize need = c->minimumSizeHint();
+            const int needHeight = c->hasHeightForWidth() ? c->heightForWidth(c->width()) : need.height();
+            QVERIFY2(c->width() >= need.width() && c->height() >= needHeight,
+                     qPrintable(c->objectName() + QStringLiteral(" is cut")));
+        }
+    }
+    const QStringList unnamed = unnamedControls(a.w.get());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
 }
 
 void MainWindowTest::windowsNeedAConnection()

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "frametop.h"
 #include "installsettings.h"
+#include "profiles.h"
 #include "sqleditor.h"
 #include "sqllexer.h"
 #include "textroutines.h"
@@ -137,6 +138,11 @@ void TfrmBDCreate::ShowParsedStatement(const QString &statement)
 
 void TfrmBDCreate::cxBtnGerarClick()
 {
+    const QString problem = profiles::fileNameProblem(cxTextEditBDName->text());
+    if (!problem.isEmpty()) {
+        ui::showMessage(this, problem, ui::DialogKind::Warning);
+        return;
+    }
     FPath = cxTextEditBDFolder->text();
     GenerateScript(cxTextEditBDName->text());
 }

@@ -23,6 +23,9 @@ TformBasic::TformBasic(QWidget *parent, const QString &caption) : QDialog(parent
     layout->addWidget(m_content, 1);
     // FormCreate: the frame shows the window's caption.
     frameTopBasic->setP_FrameTopTitle(caption);
+    // The frame's "X" closes the window it stands in, as Escape does (docked,
+    // that is the window holding the page).
+    connect(frameTopBasic->btnCloseForm, &QPushButton::clicked, this, [this] { window()->close(); });
 }
 
 void TformBasic::MostraForm() { show(); }

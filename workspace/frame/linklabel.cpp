@@ -1,5 +1,7 @@
 #include "linklabel.h"
 
+#include "accessibility.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -29,7 +31,7 @@ void LinkLabel::changeEvent(QEvent *event)
 void LinkLabel::setText(const QString &text)
 {
     QLabel::setText(text);
-    setAccessibleName(text);
+    ui::markAsButton(this, text);
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent *event)

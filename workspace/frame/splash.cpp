@@ -40,6 +40,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
 TformSplash::TformSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("formSplash"));
+    setAccessibleName(QStringLiteral("Andamento"));
     setFixedSize(712, 460);
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
