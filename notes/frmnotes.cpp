@@ -71,13 +71,7 @@ TfrmNotes::TfrmNotes(QWidget *parent) : TformBasic(parent, QStringLiteral("Orvan
     cxPageControlPrinc->addTab(cxPageControlTodo, QStringLiteral("ToDo List"));
     layout->addWidget(cxPageControlPrinc, 1);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    cxbtnOK = new QPushButton(QStringLiteral("OK"), content());
-    cxbtnOK->setObjectName(QStringLiteral("cxbtnOK"));
-    cxbtnOK->setAutoDefault(false);
-    bottom->addWidget(cxbtnOK);
-    layout->addLayout(bottom);
+    cxbtnOK = addOkPanel(layout);
 
     m_noteAddedTimer = new QTimer(this);
     m_noteAddedTimer->setSingleShot(true);

@@ -1,5 +1,6 @@
 #include "todocreatepage.h"
 
+#include "formbasic.h"
 #include "todolistmodel.h"
 
 #include <QComboBox>
@@ -13,13 +14,6 @@
 namespace quillet::notes {
 
 namespace {
-
-template <typename W>
-W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // The entries of the choosers with the bytes they stand for.
 struct Choice {

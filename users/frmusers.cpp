@@ -37,13 +37,7 @@ TfrmUsers::TfrmUsers(SecurityRunner runner, QWidget *parent)
     cxPageControl1->setCurrentIndex(0);
     layout->addWidget(cxPageControl1, 1);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    cxbtnOK = new QPushButton(QStringLiteral("OK"), content());
-    cxbtnOK->setObjectName(QStringLiteral("cxbtnOK"));
-    cxbtnOK->setAutoDefault(false);
-    bottom->addWidget(cxbtnOK);
-    layout->addLayout(bottom);
+    cxbtnOK = addOkPanel(layout);
 
     connect(cxTabSheet1->cxbtnUsrNew, &QPushButton::clicked, this, &TfrmUsers::cxbtnUsrNewClick);
     connect(cxTabSheet1->cxbtnCancel, &QPushButton::clicked, this, &TfrmUsers::cxbtnCancelClick);

@@ -31,6 +31,20 @@ UserChange namesAndIds(const UserFields &f)
     return c;
 }
 
+// Names, IDs and the password, once the password is confirmed.
+SaveDecision sendWithPassword(const UserFields &f)
+{
+    if (f.name.trimmed().isEmpty())
+        return refuse(kNoName);
+    if (f.password != f.confirmation)
+        return refuse(kMismatch);
+    SaveDecision d;
+    d.kind = SaveDecision::Send;
+    d.change = namesAndIds(f);
+    d.change.pass = f.password;
+    return d;
+}
+
 } // namespace
 
 void UserChange::applyTo(db::SecurityService &service) const
@@ -68,13 +82,7 @@ SaveDecision decideCreate(const UserFields &f)
         return refuse(QStringLiteral("O usuário SYSDBA já existe no servidor e não pode ser criado de novo."));
     if (f.password.isEmpty())
         return refuse(QStringLiteral("Informe a senha do novo usuário."));
-    if (f.password != f.confirmation)
-        return refuse(kMismatch);
-    SaveDecision d;
-    d.kind = SaveDecision::Send;
-    d.change = namesAndIds(f);
-    d.change.pass = f.password;
-    return d;
+    return sendWithPassword(f);
 }
 
 SaveDecision decideModify(const UserFields &f)
@@ -85,15 +93,7 @@ SaveDecision decideModify(const UserFields &f)
                                    "salvar as alterações.");
         return d;
     }
-    if (f.name.trimmed().isEmpty())
-        return refuse(kNoName);
-    if (f.password != f.confirmation)
-        return refuse(kMismatch);
-    SaveDecision d;
-    d.kind = SaveDecision::Send;
-    d.change = namesAndIds(f);
-    d.change.pass = f.password;
-    return d;
+    return sendWithPassword(f);
 }
 
 } // namespace quillet::users

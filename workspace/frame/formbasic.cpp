@@ -3,6 +3,7 @@
 #include "frametop.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -23,6 +24,17 @@ TformBasic::TformBasic(QWidget *parent, const QString &caption) : QDialog(parent
     layout->addWidget(m_content, 1);
     // FormCreate: the frame shows the window's caption.
     frameTopBasic->setP_FrameTopTitle(caption);
+}
+
+QPushButton *TformBasic::addOkPanel(QVBoxLayout *layout)
+{
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto *ok = named(new QPushButton(QStringLiteral("OK"), layout->parentWidget()), "cxbtnOK");
+    ok->setAutoDefault(false);
+    bottom->addWidget(ok);
+    layout->addLayout(bottom);
+    return ok;
 }
 
 void TformBasic::MostraForm() { show(); }
