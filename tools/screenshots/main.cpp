@@ -10,6 +10,15 @@
 #include "configscript.h"
 #include "datamodule.h"
 #include "dialogs.h"
+#include "frmnotes.h"
+#include "frmusers.h"
+#include "notecreatepage.h"
+#include "notelistpage.h"
+#include "todofile.h"
+#include "todolistpage.h"
+#include "todolistview.h"
+#include "userseditpage.h"
+#include "userslistpage.h"
 #include "globals.h"
 #include "inetconnection.h"
 #include "installsettings.h"
@@ -23,6 +32,7 @@
 #include "styles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QDir>
@@ -30,12 +40,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 using namespace quillet;
 
@@ -177,6 +189,82 @@ int main(int argc, char **argv)
         monitor.insLog(QStringLiteral("Conexão com internet OK."));
         monitor.insLog(QStringLiteral("Conexão com internet perdida."));
         ok &= save(&monitor, outDir, QStringLiteral("connectivity.png"));
+        // Notes and to-dos of the sample connection.
+        const QString folder = project + QStringLiteral("/VENDAS/");
+        QList<notes::TodoItem> todos;
+        const QDateTime created(QDate(2026, 3, 1), QTime(10, 0));
+        const struct {
+            const char *title, *notes;
+            int priority, status, icon;
+            bool complete;
+        } samples[] = {
+            {"Revisar índices de PEDIDOS", "Ver o plano das consultas lentas", 3, 2, 1, false},
+            {"Gerador de NOTAS_FISCAIS", "Trocar o trigger pelo gerador", 2, 0, 2, false},
+            {"Conferir backup semanal", "", 1, 3, 2, false},
+            {"Atualizar tabela de preços", "Feito com o script de março", 4, 1, 0, true},
+        };
+        for (const auto &s : samples) {
+            notes::TodoItem t;
+            t.title = QString::fromUtf8(s.title);
+            t.setNoteLines(QString::fromUtf8(s.notes).isEmpty() ? QStringList() : QStringList{QString::fromUtf8(s.notes)});
+            t.priority = std::uint8_t(s.priority);
+            t.status = std::uint8_t(s.status);
+            t.imageIndex = s.icon;
+            t.complete = s.complete;
+            t.user = QStringLiteral("Ana");
+            t.project = QStringLiteral("VENDAS");
+            t.creationDate = notes::toDayCount(created);
+            t.dueDate = t.creationDate + 60;
+            if (s.complete) {
+                t.completion = 100;
+                t.completionDate = t.creationDate + 8;
+            }
+            todos << t;
+        }
+        notes::TodoFile::write(folder + QStringLiteral("VENDAS.TodoList"), todos);
+        notes::TfrmNotes w(main.get());
+        w.Inicializar(folder, QStringLiteral("VENDAS"), QStringLiteral("Ana"));
+        for (const char *title : {"Reunião com o cliente", "Índices a revisar"}) {
+            w.notePage->cxTextEditNoteTitle->setText(QString::fromUtf8(title));
+            w.notePage->cxMemoNote->setPlainText(QStringLiteral("Pedidos com mais de 1000 itens\nVer relatório mensal"));
+            w.NoteWrite();
+        }
+        w.NotesListLoad();
+        w.notePage->cxTextEditNoteTitle->setText(QStringLiteral("Ideias"));
+        w.notePage->cxMemoNote->setPlainText(QStringLiteral("Separar as tabelas de auditoria"));
+        ok &= save(&w, outDir, QStringLiteral("notes.png"));
+        w.cxPageControlNotes->setCurrentIndex(1);
+        w.noteListPage->cxListBoxNotesList->setCurrentRow(0);
+        w.NoteShow(QStringLiteral("Reunião com o cliente"), false);
+        ok &= save(&w, outDir, QStringLiteral("notes-list.png"));
+        w.cxPageControlPrinc->setCurrentIndex(1);
+        w.cxPageControlTodo->setCurrentIndex(1);
+        ok &= save(&w, outDir, QStringLiteral("todo-list.png"));
+        w.todoListPage->cxcheckboxToDoPreview->setChecked(true);
+        ok &= save(&w, outDir, QStringLiteral("todo-list-preview.png"));
+    }
+    {
+        // No server here: the window is filled by hand.
+        users::TfrmUsers w([](users::SecurityJob, users::SecurityDone) {}, main.get());
+        QList<db::UserInfoRecord> sample;
+        for (const auto &u : {std::tuple{"SYSDBA", "", "", "", 0, 0}, std::tuple{"ANA", "Ana", "Maria", "Silva", 101, 10},
+                              std::tuple{"VENDEDOR", "Carlos", "", "Souza", 102, 20}}) {
+            db::UserInfoRecord r;
+            r.UserName = QString::fromLatin1(std::get<0>(u));
+            r.FirstName = QString::fromLatin1(std::get<1>(u));
+            r.MiddleName = QString::fromLatin1(std::get<2>(u));
+            r.LastName = QString::fromLatin1(std::get<3>(u));
+            r.UserID = std::get<4>(u);
+            r.GroupID = std::get<5>(u);
+            sample << r;
+            w.cxTabSheet1->cxListBoxUsrList->addItem(r.UserName);
+        }
+        w.cxTabSheet2->fill(sample);
+        w.cxTabSheet1->cxListBoxUsrList->setCurrentRow(1);
+        emit w.cxTabSheet1->cxListBoxUsrList->itemDoubleClicked(w.cxTabSheet1->cxListBoxUsrList->item(1));
+        ok &= save(&w, outDir, QStringLiteral("users.png"));
+        w.cxPageControl1->setCurrentIndex(1);
+        ok &= save(&w, outDir, QStringLiteral("users-list.png"));
     }
 
     main.reset();
