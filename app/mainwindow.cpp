@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -50,6 +51,12 @@ const QString kSection = QStringLiteral("Configurações");
 const QString kNone = QStringLiteral("None");
 
 // Runs a step and, whatever happens, a closing step after it.
+bool userFocus(Qt::FocusReason reason)
+{
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
 template <typename F>
 struct Finally {
     F f;
@@ -366,7 +373,9 @@ bool TfrmPrincipal::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::FocusIn:
-        if (widget == advComboBoxFolders)
+        // Only when the user moves there, not when a closing window hands
+        // the focus back.
+        if (widget == advComboBoxFolders && userFocus(static_cast<QFocusEvent *>(event)->reason()))
             ui::showBalloon(advComboBoxFolders, QStringLiteral("ATENÇÂO!"),
                             QStringLiteral("Não editar diretamente. Dá PAU!"), 5000);
         break;

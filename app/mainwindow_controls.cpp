@@ -73,7 +73,8 @@ QLabel *makeLink(QWidget *parent, const char *name, const QString &text)
 // underlined letter move there.
 QLabel *label(QWidget *parent, const char *name, const QString &text, QWidget *field)
 {
-    QLabel *l = makeLabel(parent, name, text, field);
+    QLabel *l = makeLabel(parent, name, text);
+    l->setBuddy(field);
     return l;
 }
 

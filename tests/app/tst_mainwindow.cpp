@@ -357,7 +357,13 @@ void MainWindowTest::hoverLiftAndBalloons()
     // Entering the connection combo warns for 5000 ms.
     a.w->setEnabled(true);
     a.get<QWidget>("pnlBDConfig")->setEnabled(true);
-    a.get<QComboBox>("advComboBoxFolders")->setFocus();
+    auto *connections = a.get<QComboBox>("advComboBoxFolders");
+    // Focus handed back by a closing window warns nobody.
+    ui::requests().clear();
+    QFocusEvent handedBack(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(connections, &handedBack);
+    QVERIFY(requestTexts(ui::DialogKind::Balloon).isEmpty());
+    connections->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     const ui::DialogRequest warn = ui::requests().last();
     QCOMPARE(warn.title, QStringLiteral("ATENÇÂO!"));
@@ -498,6 +504,8 @@ void MainWindowTest::resizesAndNamesEveryControl()
                 continue;
             const QRect inWindow(c->mapTo(a.w.get(), QPoint(0, 0)), c->size());
             QVERIFY2(a.w->rect().contains(inWindow), qPrintable(c->objectName()));
+            if (auto *l = qobject_cast<QLabel *>(c); l && l->hasScaledContents())
+                continue; // a picture drawn to the size it gets
             const QSize need = c->minimumSizeHint();
             const int needHeight = c->hasHeightForWidth() ? c->heightForWidth(c->width()) : need.height();
             QVERIFY2(c->width() >= need.width() && c->height() >= needHeight,

@@ -1,5 +1,8 @@
 #include "dialogs.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -77,7 +80,37 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         adjustSize();
         move(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height())));
+        // It belongs to its control: it goes when the control or its window
+        // goes away or loses the focus to another window, and when the
+        // control's own list opens beneath it.
+        m_anchor = anchor;
+        anchor->installEventFilter(this);
+        anchor->window()->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(anchor))
+            combo->view()->window()->installEventFilter(this);
     }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate:
+            if (watched == m_anchor || watched == m_anchor->window())
+                close();
+            break;
+        case QEvent::Show:
+            if (watched != m_anchor && watched != m_anchor->window())
+                close(); // the combo's list
+            break;
+        default:
+            break;
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_anchor;
 };
 
 } // namespace
@@ -171,7 +204,10 @@ void showBalloon(QWidget *anchor, const QString &title, const QString &text, int
     r.timeoutMs = timeoutMs;
     r.anchor = anchor ? anchor->objectName() : QString();
     QString ignored;
-    if (answered(r, &ignored) || !anchor)
+    if (answered(r, &ignored) || !anchor || !anchor->isVisible())
+        return;
+    // Never over an open list or menu.
+    if (QApplication::activePopupWidget())
         return;
     QPointer<Balloon> b = new Balloon(anchor, header, text);
     b->show();
