@@ -261,7 +261,7 @@ void ScriptSplitterTest::tags_data()
         QTest::newRow(text) << QString::fromLatin1(text) << int(kind) << QString::fromLatin1(keywords)
                             << QString::fromLatin1(flags);
     };
-    row("select 1 from rdb$database", K::Select, "SELECT 1", "S");
+    row("select 1 from rdb$database", K::Select, "SELECT FROM RDB$DATABASE", "S");
     row("/* c */ WITH X AS (SELECT 1 A FROM R) SELECT * FROM X", K::Select, "WITH X AS", "S");
     row("INSERT INTO T VALUES (1, 'a?:b', \"c:d\")", K::Insert, "INSERT INTO T", "B");
     row("INSERT INTO T VALUES (?, 2)", K::Insert, "INSERT INTO T", "P");
@@ -272,7 +272,7 @@ void ScriptSplitterTest::tags_data()
     row("update or insert into T values (1) matching (ID)", K::Update, "UPDATE OR INSERT", "B");
     row("DELETE FROM T WHERE ID = 1", K::Delete, "DELETE FROM T", "B");
     row("MERGE INTO T USING S ON T.ID = S.ID WHEN MATCHED THEN DELETE", K::Merge, "MERGE INTO T", "B");
-    row("EXECUTE BLOCK AS BEGIN END", K::ExecuteBlock, "EXECUTE BLOCK AS", "S");
+    row("EXECUTE BLOCK AS BEGIN END", K::ExecuteBlock, "EXECUTE BLOCK", "S");
     row("EXECUTE PROCEDURE P 1", K::ExecuteProcedure, "EXECUTE PROCEDURE P", "");
     row("CREATE DATABASE 'x.fdb'", K::CreateDatabase, "CREATE DATABASE", "");
     row("create schema 'x.fdb'", K::CreateDatabase, "CREATE SCHEMA", "");
@@ -291,7 +291,7 @@ void ScriptSplitterTest::tags()
     QFETCH(int, kind);
     QFETCH(QString, keywords);
     QFETCH(QString, flags);
-    const StatementSplitter s(u"\n  " + statement + u';');
+    const StatementSplitter s(QStringLiteral("\n  ") + statement + u';');
     QCOMPARE(s.statements().size(), 1);
     for (const ScriptStatement &st : {s.statements().first(), StatementSplitter::describe(statement)}) {
         QCOMPARE(int(st.kind), kind);

@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "params.h"
+
 #include "textfile.h"
 
 #include <QHash>
@@ -21,16 +23,6 @@ void addDpbText(QByteArray &dpb, char tag, const QByteArray &value)
     dpb.append(tag);
     dpb.append(char(n));
     dpb.append(value.constData(), n);
-}
-
-QString paramValue(const QStringList &params, const QString &name)
-{
-    for (const QString &line : params) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1).trimmed();
-    }
-    return {};
 }
 
 } // namespace
@@ -59,7 +51,7 @@ void DatabaseConnection::setLibraryName(const QString &name)
 
 QString DatabaseConnection::CharacterSet() const
 {
-    return paramValue(m_params, QStringLiteral("lc_ctype")).toUpper();
+    return paramValue(m_params, u"lc_ctype").value_or(QString()).toUpper();
 }
 
 FirebirdClientLibrary &DatabaseConnection::client() const
