@@ -91,6 +91,14 @@ QString scaled128Text(const char *d, int scale)
     return digits;
 }
 
+// The shortest text that reads back as the same float (7 digits may not).
+QString floatText(float x)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
 QString unsupported(int type) { return QStringLiteral("<unsupported type %1>").arg(type); }
 
 // Days since 1858-11-17 as year, month, day (proleptic Gregorian).
@@ -257,7 +265,7 @@ QString text(const XSQLVAR &v, const DatabaseConnection &connection, const BlobR
     case kInt128:
         return scaled128Text(d, v.sqlscale);
     case SQL_FLOAT:
-        return QString::number(double(read<float>(d)), 'g', 7);
+        return floatText(read<float>(d));
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
         return QString::number(read<double>(d), 'g', 16);
@@ -338,7 +346,7 @@ QString textOf(const QVariant &value, qsizetype binaryPreview)
     case QMetaType::QString:
         return value.toString();
     case QMetaType::Float:
-        return QString::number(double(value.toFloat()), 'g', 7);
+        return floatText(value.toFloat());
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 16);
     case QMetaType::QDate:
