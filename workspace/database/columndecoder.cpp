@@ -66,6 +66,22 @@ QString zonedText(ISC_DATE date, ISC_TIME time, quint16 zone, bool withDate)
         + QStringLiteral(" UTC (zone %1)").arg(zone);
 }
 
+// The decimal text of a magnitude's digits with the scale applied.
+QString placeScale(QString digits, bool negative, int scale)
+{
+    if (scale > 0 && digits != QLatin1String("0"))
+        digits.append(QString(scale, u'0'));
+    if (scale < 0) {
+        const int places = -scale;
+        if (digits.size() <= places)
+            digits.prepend(QString(places - digits.size() + 1, u'0'));
+        digits.insert(digits.size() - places, u'.');
+    }
+    if (negative)
+        digits.prepend(u'-');
+    return digits;
+}
+
 // Exact decimal text of a 128-bit scaled integer.
 QString scaled128Text(const char *d, int scale)
 {
@@ -78,17 +94,7 @@ QString scaled128Text(const char *d, int scale)
         digits.prepend(QChar(u'0' + int(m % 10)));
         m /= 10;
     } while (m != 0);
-    if (scale > 0 && digits != QLatin1String("0"))
-        digits.append(QString(scale, u'0'));
-    if (scale < 0) {
-        const int places = -scale;
-        if (digits.size() <= places)
-            digits.prepend(QString(places - digits.size() + 1, u'0'));
-        digits.insert(digits.size() - places, u'.');
-    }
-    if (negative)
-        digits.prepend(u'-');
-    return digits;
+    return placeScale(digits, negative, scale);
 }
 
 // The shortest text that reads back as the same float (7 digits may not).
@@ -179,23 +185,10 @@ bool isNull(const XSQLVAR &v) { return v.sqlind && *v.sqlind < 0; }
 
 QString scaledText(qint64 value, int scale)
 {
-    if (scale >= 0) {
-        QString s = QString::number(value);
-        if (value != 0)
-            s.append(QString(scale, u'0'));
-        return s;
-    }
     const bool negative = value < 0;
     // The magnitude as unsigned, so the lowest 64-bit value works too.
     const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
-    QString digits = QString::number(magnitude);
-    const int places = -scale;
-    if (digits.size() <= places)
-        digits.prepend(QString(places - digits.size() + 1, u'0'));
-    digits.insert(digits.size() - places, u'.');
-    if (negative)
-        digits.prepend(u'-');
-    return digits;
+    return placeScale(QString::number(magnitude), negative, scale);
 }
 
 QVariant value(const XSQLVAR &v, const DatabaseConnection &connection, const BlobReader &readBlob)
