@@ -50,6 +50,9 @@ int runScript(const Options &options)
         }
         return 1;
     }
+    if (runner.unterminatedStatement() > 0)
+        std::fprintf(stderr, "Statement %d, line %d, has no terminator; it ran as the last statement.\n",
+                     runner.unterminatedStatement(), runner.unterminatedLine());
     if (connection.Connected()) {
         transaction.Commit();
         connection.setConnected(false);

@@ -2,3 +2,5 @@
 quillet_add_test(tst_meta SOURCES ${CMAKE_CURRENT_LIST_DIR}/meta_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
 target_compile_definitions(tst_meta PRIVATE META_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/meta_fixtures")
+# DDL text from catalogue records made by the test: no server.
+quillet_add_test(tst_metaddl SOURCES ${CMAKE_CURRENT_LIST_DIR}/metaddl_test.cpp LIBS quillet_database)

@@ -8,3 +8,6 @@ quillet_add_test(tst_querycli SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_querycli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
 target_compile_definitions(tst_querycli PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")
 add_dependencies(tst_querycli quillet-cli)
+# The column decoder against isql-fb's output of the same row (embedded).
+quillet_add_test(tst_columndecoder SOURCES ${CMAKE_CURRENT_LIST_DIR}/columndecoder_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)

@@ -82,6 +82,11 @@ private slots:
     void onParseReceiverDeletedMidRun();
     void onParseReplacedFromInside();
     void overTcp();
+    void batchesWithHandlers();
+    void cancelBetweenStatements();
+    void unterminatedTail();
+    void accentedFileNames_data();
+    void accentedFileNames();
 
 private:
     test::TestEnv m_env;
@@ -431,6 +436,150 @@ void ScriptRunnerTest::overTcp()
     f.db.setConnected(true);
     Status st;
     f.db.client().isc_drop_database(st, f.db.handle());
+    QVERIFY(!st.failed());
+}
+
+void ScriptRunnerTest::batchesWithHandlers()
+{
+    Fixture f(m_env.file(QStringLiteral("batches.fdb")), QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    f.run(QStringLiteral("CREATE TABLE T (ID INTEGER);"));
+    QString script;
+    for (int i = 1; i <= 250; ++i)
+        script += QStringLiteral("INSERT INTO T VALUES (%1);\n").arg(i);
+    f.runner.setScript(script.split(u'\n'));
+    QCOMPARE(f.runner.statementCount(), 250); // known before the run
+    QStringList announced;
+    QList<int> progress;
+    QObject window;
+    f.runner.setOnParse(&window, [&](const QString &text) { announced << text; });
+    f.runner.setOnProgress(&window, [&](int done, int total) {
+        QCOMPARE(total, 250);
+        progress << done;
+    });
+    // A handler no longer keeps the run off the batched path: progress comes
+    // once per block of 100 statements.
+    f.runner.ExecuteScript();
+    QCOMPARE(announced.size(), 250);
+    QCOMPARE(announced.first(), QStringLiteral("INSERT INTO T VALUES (1)"));
+    QCOMPARE(announced.last(), QStringLiteral("INSERT INTO T VALUES (250)"));
+    QCOMPARE(progress, (QList<int>{0, 100, 200, 250}));
+    QCOMPARE(f.runner.executedCount(), 250);
+    f.tr.Commit();
+    QCOMPARE(f.column(QStringLiteral("SELECT COUNT(*) FROM T")), QStringList{QStringLiteral("250")});
+}
+
+void ScriptRunnerTest::cancelBetweenStatements()
+{
+    Fixture f(m_env.file(QStringLiteral("cancel.fdb")), QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    f.run(QStringLiteral("CREATE TABLE T (ID INTEGER);"));
+    // Cancelled from the handler, as another thread would: the statement
+    // announced still runs, the next one does not.
+    f.runner.setOnParse([&](const QString &text) {
+        if (text.contains(QLatin1String("(2)")))
+            f.runner.cancel();
+    });
+    try {
+        f.run(QStringLiteral("INSERT INTO T VALUES (1) RETURNING ID;\nINSERT INTO T VALUES (2) RETURNING ID;\n"
+                             "INSERT INTO T VALUES (3) RETURNING ID;"));
+        QFAIL("not cancelled");
+    } catch (const EScriptCancelled &e) {
+        QCOMPARE(e.statementNumber(), 3);
+        QCOMPARE(e.line(), 3);
+    }
+    QCOMPARE(f.runner.executedCount(), 2);
+    f.tr.Commit();
+    QCOMPARE(f.column(QStringLiteral("SELECT ID FROM T ORDER BY ID")),
+             (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    // The next run starts afresh.
+    f.runner.clearOnParse();
+    f.run(QStringLiteral("INSERT INTO T VALUES (3);"));
+    QCOMPARE(f.runner.executedCount(), 1);
+}
+
+void ScriptRunnerTest::unterminatedTail()
+{
+    Fixture f(m_env.file(QStringLiteral("tail.fdb")), QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    f.run(QStringLiteral("CREATE TABLE T (ID INTEGER);\n\nINSERT INTO T VALUES (1)"));
+    QCOMPARE(f.runner.unterminatedStatement(), 2);
+    QCOMPARE(f.runner.unterminatedLine(), 3);
+    f.run(QStringLiteral("INSERT INTO T VALUES (2);"));
+    QCOMPARE(f.runner.unterminatedStatement(), 0);
+    // A SET TERM block without its end: named, and nothing of the tail is sent.
+    try {
+        f.run(QStringLiteral("SET TERM ^ ;\nINSERT INTO T VALUES (3)^\nINSERT INTO T VALUES (4);\n"
+                             "INSERT INTO T VALUES (5);"));
+        QFAIL("no error");
+    } catch (const EScriptError &e) {
+        QVERIFY2(e.reason().contains(QStringLiteral("terminator \"^\" set on line 1 was never used")),
+                 qPrintable(e.reason()));
+        QCOMPARE(e.line(), 3);
+    }
+    f.tr.Commit();
+    QCOMPARE(f.column(QStringLiteral("SELECT ID FROM T ORDER BY ID")),
+             (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+}
+
+void ScriptRunnerTest::accentedFileNames_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("name");
+    for (const char *form : {"embedded", "tcp"})
+        for (const char *charset : {"WIN1252", "UTF8", "NONE"}) {
+            const auto row = [&](const char *label, const QString &name) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(form), QLatin1String(charset),
+                                                                      QLatin1String(label))))
+                    << QString::fromLatin1(form) << QString::fromLatin1(charset) << name;
+            };
+            row("Portuguese", QStringLiteral("Vendas_ção_%1.fdb").arg(QLatin1String(charset)));
+            row("beyond Windows-1252", QStringLiteral("Продажи_Ωμέγα_%1.fdb").arg(QLatin1String(charset)));
+        }
+}
+
+void ScriptRunnerTest::accentedFileNames()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, charset);
+    QFETCH(QString, name);
+    const test::TestServer server;
+    if (form == QLatin1String("tcp") && !server.available())
+        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    const QString folder = form == QLatin1String("tcp") ? QDir(server.dataDir).filePath(QStringLiteral("pastaçã"))
+                                                        : m_env.file(QStringLiteral("pastaçã"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    QFile::remove(path);
+    const QString user = form == QLatin1String("tcp") ? server.user : QStringLiteral("SYSDBA");
+    const QString password = form == QLatin1String("tcp") ? server.password : QStringLiteral("x");
+    const QString databaseName =
+        form == QLatin1String("tcp") ? server.host + u'/' + server.port + u':' + path : path;
+    {
+        // Created by a script, as the creation window and quillet-cli do.
+        Fixture f(databaseName, user, password, false);
+        f.db.setParams({QStringLiteral("sql_dialect=3"), QStringLiteral("lc_ctype=%1").arg(charset)});
+        f.runner.setAutoConnect(true);
+        f.run(QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3';\nCREATE TABLE T (ID INTEGER);")
+                  .arg(path, user, password));
+        f.tr.Commit();
+        f.db.setConnected(false);
+    }
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    // Attached again by name.
+    DatabaseConnection c;
+    test::configure(c, databaseName, user, password);
+    c.setParams({QStringLiteral("sql_dialect=3"), QStringLiteral("lc_ctype=%1").arg(charset)});
+    c.setConnected(true);
+    DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    SqlStatement q(c, tr);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'"));
+    q.execute();
+    QVERIFY(q.fetch());
+    QCOMPARE(q.text(0), QStringLiteral("1"));
+    q.closeCursor();
+    tr.Commit();
+    Status st;
+    c.client().isc_drop_database(st, c.handle());
     QVERIFY(!st.failed());
 }
 

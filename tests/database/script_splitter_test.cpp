@@ -13,6 +13,8 @@ private slots:
     void classify();
     void setTermArguments();
     void indexAt();
+    void tags_data();
+    void tags();
 };
 
 void ScriptSplitterTest::split_data()
@@ -148,6 +150,15 @@ void ScriptSplitterTest::split_data()
     QTest::newRow("SET TERM without a terminator")
         << QStringLiteral("A;\nSET TERM ;") << QStringList{QStringLiteral("A")} << QList<int>{1} << 2;
     QTest::newRow("empty script") << QStringLiteral("  \n\n") << QStringList{} << QList<int>{} << 0;
+    QTest::newRow("SET TERM block without its end runs into the next statements")
+        << QStringLiteral("SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\nINSERT INTO T VALUES (1);\n"
+                          "INSERT INTO T VALUES (2);\n")
+        << QStringList{QStringLiteral("SET TERM ^"), QStringLiteral("CREATE PROCEDURE P AS BEGIN EXIT; END")}
+        << QList<int>{1, 2} << 3;
+    QTest::newRow("last PSQL statement without terminator under SET TERM still runs")
+        << QStringLiteral("SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END\n")
+        << QStringList{QStringLiteral("SET TERM ^"), QStringLiteral("CREATE PROCEDURE P AS BEGIN EXIT; END")}
+        << QList<int>{1, 2} << 0;
 }
 
 void ScriptSplitterTest::split()
@@ -237,6 +248,63 @@ void ScriptSplitterTest::setTermArguments()
     QCOMPARE(s.statements()[1].command, ClientCommand::None);
     QCOMPARE(s.statements()[2].argument, QStringLiteral(";"));
     QVERIFY(s.statements()[3].terminated);
+}
+
+void ScriptSplitterTest::tags_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QString>("flags"); // P parameters, Q q-string, R RETURNING, B batchable, S returns rows
+    using K = StatementKind;
+    const auto row = [](const char *text, K kind, const char *keywords, const char *flags) {
+        QTest::newRow(text) << QString::fromLatin1(text) << int(kind) << QString::fromLatin1(keywords)
+                            << QString::fromLatin1(flags);
+    };
+    row("select 1 from rdb$database", K::Select, "SELECT FROM RDB$DATABASE", "S");
+    row("/* c */ WITH X AS (SELECT 1 A FROM R) SELECT * FROM X", K::Select, "WITH X AS", "S");
+    row("INSERT INTO T VALUES (1, 'a?:b', \"c:d\")", K::Insert, "INSERT INTO T", "B");
+    row("INSERT INTO T VALUES (?, 2)", K::Insert, "INSERT INTO T", "P");
+    row("INSERT INTO T VALUES (:A) -- ? in a comment", K::Insert, "INSERT INTO T", "P");
+    row("INSERT INTO T VALUES (1) RETURNING ID", K::Insert, "INSERT INTO T", "R");
+    row("INSERT INTO T (RETURNING_) VALUES (1)", K::Insert, "INSERT INTO T", "B");
+    row("INSERT INTO T VALUES (q'{it's}')", K::Insert, "INSERT INTO T", "Q");
+    row("update or insert into T values (1) matching (ID)", K::Update, "UPDATE OR INSERT", "B");
+    row("DELETE FROM T WHERE ID = 1", K::Delete, "DELETE FROM T", "B");
+    row("MERGE INTO T USING S ON T.ID = S.ID WHEN MATCHED THEN DELETE", K::Merge, "MERGE INTO T", "B");
+    row("EXECUTE BLOCK AS BEGIN END", K::ExecuteBlock, "EXECUTE BLOCK", "S");
+    row("EXECUTE PROCEDURE P 1", K::ExecuteProcedure, "EXECUTE PROCEDURE P", "");
+    row("CREATE DATABASE 'x.fdb'", K::CreateDatabase, "CREATE DATABASE", "");
+    row("create schema 'x.fdb'", K::CreateDatabase, "CREATE SCHEMA", "");
+    row("CREATE TABLE T (ID INTEGER)", K::Ddl, "CREATE TABLE T", "");
+    row("COMMENT ON TABLE T IS 'x'", K::Ddl, "COMMENT ON TABLE", "");
+    row("SET GENERATOR G TO 5", K::Ddl, "SET GENERATOR G", "");
+    row("SET STATISTICS INDEX I", K::Ddl, "SET STATISTICS INDEX", "");
+    row("SET TRANSACTION READ ONLY", K::Other, "SET TRANSACTION READ", "");
+    row("COMMIT", K::ClientCommand, "COMMIT", "");
+    row("SAVEPOINT S1", K::Other, "SAVEPOINT S1", "");
+}
+
+void ScriptSplitterTest::tags()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, kind);
+    QFETCH(QString, keywords);
+    QFETCH(QString, flags);
+    const StatementSplitter s(QStringLiteral("\n  ") + statement + u';');
+    QCOMPARE(s.statements().size(), 1);
+    for (const ScriptStatement &st : {s.statements().first(), StatementSplitter::describe(statement)}) {
+        QCOMPARE(int(st.kind), kind);
+        QCOMPARE(st.keywords.join(u' '), keywords);
+        QCOMPARE(st.hasParameters, flags.contains(u'P'));
+        QCOMPARE(st.hasQString, flags.contains(u'Q'));
+        QCOMPARE(st.hasReturning, flags.contains(u'R'));
+        QCOMPARE(st.isBatchableDml(), flags.contains(u'B'));
+        QCOMPARE(st.returnsRows(), flags.contains(u'S'));
+    }
+    // Line and column of the first token.
+    QCOMPARE(s.statements().first().line, 2);
+    QCOMPARE(s.statements().first().column, statement.startsWith(u'/') ? 11 : 3);
 }
 
 void ScriptSplitterTest::indexAt()

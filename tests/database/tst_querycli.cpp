@@ -49,6 +49,8 @@ private slots:
     void statementsAndErrors();
     void tcpWithEnvironmentLogin();
     void users();
+    void runSummary_data();
+    void runSummary();
 
 private:
     test::TestEnv m_env;
@@ -225,6 +227,46 @@ void QueryCliTest::tcpWithEnvironmentLogin()
     QCOMPARE(bad.exitCode, 1);
     QVERIFY(bad.out.isEmpty());
     QVERIFY(!bad.err.contains("not-the-password"));
+}
+
+void QueryCliTest::runSummary_data()
+{
+    QTest::addColumn<QString>("database"); // in the test's folder
+    QTest::addColumn<QString>("script");   // %1: the database's path
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");  // on stderr
+    QTest::newRow("last statement without terminator runs and is named")
+        << "tail.fdb"
+        << "CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'x';\nCREATE TABLE U (ID INTEGER);\n\nINSERT INTO U VALUES (1)"
+        << 0 << "Statement 3, line 4, has no terminator";
+    QTest::newRow("SET TERM block without its end")
+        << "block.fdb"
+        << "CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'x';\nSET TERM ^ ;\nCREATE TABLE U (ID INTEGER)^\n"
+           "INSERT INTO U VALUES (1);\nINSERT INTO U VALUES (2);"
+        << 1 << "The terminator \"^\" set on line 2 was never used to end the block";
+    QTest::newRow("accented database path")
+        << "Vendas_ção_Ωμέγα.fdb"
+        << "CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'x';\nCREATE TABLE U (ID INTEGER);" << 0 << "";
+}
+
+void QueryCliTest::runSummary()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const QString db = m_env.file(database);
+    const QString file = m_env.file(QStringLiteral("script.sql"));
+    test::writeBytes(file, script.arg(db).toUtf8());
+    const Run r = runCli({QStringLiteral("run"), QStringLiteral("--database"), db, QStringLiteral("--user"),
+                          QStringLiteral("SYSDBA"), QStringLiteral("--password"), QStringLiteral("x"), file});
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    QVERIFY2(QString::fromLocal8Bit(r.err).contains(message), r.err.constData());
+    QVERIFY(QFileInfo::exists(db));
+    const Run q = runCli({QStringLiteral("query"), QStringLiteral("--database"), db, QStringLiteral("--user"),
+                          QStringLiteral("SYSDBA"), QStringLiteral("--password"), QStringLiteral("x"),
+                          QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'U'")});
+    QCOMPARE(q.out, QByteArray("COUNT\n1\n"));
 }
 
 void QueryCliTest::users()

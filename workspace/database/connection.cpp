@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "params.h"
+
 #include "textfile.h"
 
 #include <QHash>
@@ -21,16 +23,6 @@ void addDpbText(QByteArray &dpb, char tag, const QByteArray &value)
     dpb.append(tag);
     dpb.append(char(n));
     dpb.append(value.constData(), n);
-}
-
-QString paramValue(const QStringList &params, const QString &name)
-{
-    for (const QString &line : params) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1).trimmed();
-    }
-    return {};
 }
 
 } // namespace
@@ -59,7 +51,7 @@ void DatabaseConnection::setLibraryName(const QString &name)
 
 QString DatabaseConnection::CharacterSet() const
 {
-    return paramValue(m_params, QStringLiteral("lc_ctype")).toUpper();
+    return paramValue(m_params, u"lc_ctype").value_or(QString()).toUpper();
 }
 
 FirebirdClientLibrary &DatabaseConnection::client() const
@@ -148,6 +140,10 @@ QByteArray DatabaseConnection::buildDpb() const
 {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
+    // The file name (and every text below) travels as UTF-8, whatever the
+    // connection character set, so any name the file system allows works.
+    dpb.append(char(isc_dpb_utf8_filename));
+    dpb.append(char(0));
     if (!m_userName.isEmpty())
         addDpbText(dpb, isc_dpb_user_name, m_userName.toUtf8());
     if (!m_password.isEmpty())
@@ -178,7 +174,7 @@ void DatabaseConnection::setConnected(bool connected)
         return;
     if (connected) {
         FirebirdClientLibrary &lib = client();
-        const QByteArray name = m_databaseName.toLocal8Bit();
+        const QByteArray name = m_databaseName.toUtf8();
         const QByteArray dpb = buildDpb();
         Status st;
         isc_db_handle db = 0;
@@ -249,7 +245,10 @@ void DatabaseConnection::createDatabase(const QString &createStatement, int dial
         setConnected(false);
     FirebirdClientLibrary &lib = client();
     updateCodec();
-    const QByteArray sql = encode(createStatement);
+    // The client reads the file name, user and password out of the statement
+    // itself and hands them on as UTF-8 (as the attach does), so the
+    // statement goes as UTF-8 whatever the connection character set.
+    const QByteArray sql = createStatement.toUtf8();
     Status st;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;

@@ -1,19 +1,10 @@
 #include "query.h"
 
+#include "params.h"
+
 namespace quillet::db {
 
 namespace {
-
-// The value of the first "Name=Value" line with that name (letter case ignored).
-std::optional<QString> paramValue(const QStringList &params, QStringView name)
-{
-    for (const QString &line : params) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && QStringView(line).left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1).trimmed();
-    }
-    return std::nullopt;
-}
 
 [[noreturn]] void badParam(QStringView name, const QString &value)
 {

@@ -32,10 +32,6 @@ public:
     static void appendField(QByteArray &out, QStringView text, bool null = false);
 
 private:
-    // Formats the common column types straight from the row buffer; false
-    // when the general path must do it.
-    bool appendFast(SqlStatement &statement, int index);
-
     std::FILE *m_out;
     QByteArray m_buffer;
     bool m_rowStarted = false;

@@ -1,6 +1,7 @@
 #include "querymodel.h"
 
 #include "databaseworker.h"
+#include "columndecoder.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -167,31 +168,7 @@ int QueryResultModel::columnCount(const QModelIndex &parent) const
 
 QString QueryResultModel::displayText(const QVariant &value)
 {
-    if (!value.isValid())
-        return QString();
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 16);
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        QString hex = QString::fromLatin1(bytes.left(kBinaryPreview).toHex());
-        if (bytes.size() > kBinaryPreview)
-            hex += QChar(0x2026);
-        return hex;
-    }
-    default:
-        return value.toString();
-    }
+    return column::textOf(value, kBinaryPreview);
 }
 
 QVariant QueryResultModel::data(const QModelIndex &index, int role) const
@@ -208,6 +185,7 @@ QVariant QueryResultModel::data(const QModelIndex &index, int role) const
         switch (cell.typeId()) {
         case QMetaType::Int:
         case QMetaType::LongLong:
+        case QMetaType::Float:
         case QMetaType::Double:
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         default:

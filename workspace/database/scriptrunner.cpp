@@ -8,50 +8,6 @@ namespace quillet::db {
 
 namespace {
 
-QString firstWord(const QString &text, qsizetype *after = nullptr)
-{
-    qsizetype e = 0;
-    while (e < text.size() && (text[e].isLetterOrNumber() || text[e] == u'_'))
-        ++e;
-    if (after)
-        *after = e;
-    return text.left(e).toUpper();
-}
-
-QString secondWord(const QString &text)
-{
-    qsizetype after = 0;
-    firstWord(text, &after);
-    while (after < text.size() && text[after].isSpace())
-        ++after;
-    return firstWord(text.mid(after, 32));
-}
-
-// Statements whose changes to the metadata auto-DDL commits. Decided from the
-// leading keyword so no round trip is spent asking the server.
-bool isDdl(const QString &first, const QString &text)
-{
-    static const QStringList keywords{
-        QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
-        QStringLiteral("RECREATE"), QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
-        QStringLiteral("GRANT"), QStringLiteral("REVOKE")};
-    if (keywords.contains(first))
-        return true;
-    if (first == QLatin1String("SET")) {
-        const QString second = secondWord(text);
-        return second == QLatin1String("GENERATOR") || second == QLatin1String("STATISTICS");
-    }
-    return false;
-}
-
-bool isCreateDatabase(const QString &first, const QString &text)
-{
-    if (first != QLatin1String("CREATE"))
-        return false;
-    const QString second = secondWord(text);
-    return second == QLatin1String("DATABASE") || second == QLatin1String("SCHEMA");
-}
-
 // The server part of a database name ("host/port:" or "inet://host:port/"),
 // empty for a plain path (embedded engine; "D:" is a drive, not a host).
 QString serverPrefix(const QString &name)
@@ -111,52 +67,6 @@ QString withCharacterSet(const QString &statement, const QString &charset)
     return result;
 }
 
-// Plain INSERT, UPDATE, DELETE or MERGE statements without parameters, host
-// variables or RETURNING: these mean the same inside an EXECUTE BLOCK, so a
-// run of them can go to the server in one request.
-bool isBatchableDml(const ScriptStatement &st)
-{
-    if (st.command != ClientCommand::None)
-        return false;
-    const QString first = firstWord(st.text);
-    if (first != QLatin1String("INSERT") && first != QLatin1String("UPDATE")
-        && first != QLatin1String("DELETE") && first != QLatin1String("MERGE"))
-        return false;
-    const QString &s = st.text;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c == u'\'' || c == u'"') {
-            // The splitter saw every quote closed; a doubled quote reopens.
-            const qsizetype close = s.indexOf(c, i + 1);
-            if (close < 0)
-                return false;
-            i = close + 1;
-        } else if ((c == u'q' || c == u'Q') && i + 1 < n && s[i + 1] == u'\'') {
-            return false; // rare in scripts; not worth a second scanner
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            const qsizetype eol = s.indexOf(u'\n', i);
-            i = eol < 0 ? n : eol + 1;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const qsizetype close = s.indexOf(QLatin1String("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
-        } else if (c == u'?' || c == u':') {
-            return false;
-        } else if (c.isLetter() || c == u'_') {
-            const qsizetype start = i;
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_' || s[i] == u'$'))
-                ++i;
-            if (QStringView(s).sliced(start, i - start).compare(QLatin1String("RETURNING"),
-                                                                  Qt::CaseInsensitive) == 0)
-                return false;
-        } else {
-            ++i;
-        }
-    }
-    return true;
-}
-
 constexpr int kBatchStatements = 100;
 // A statement may be 64 KB long once encoded; blocks stay well below that.
 constexpr qsizetype kBatchBytes = 30000;
@@ -173,6 +83,11 @@ qsizetype encodedSizeBound(const QString &text)
 }
 
 } // namespace
+
+EScriptCancelled::EScriptCancelled(int statementNumber, int line, const QString &statement)
+    : EScriptError(QStringLiteral("Script cancelled."), statementNumber, line, statement)
+{
+}
 
 EScriptError::EScriptError(const QString &reason, int statementNumber, int line,
                            const QString &statement, ISC_STATUS gdsCode, int sqlCode)
@@ -202,6 +117,45 @@ bool ScriptRunner::hasOnParse() const
     return m_parseHandler && (!m_parseHasReceiver || m_parseReceiver);
 }
 
+void ScriptRunner::setOnProgress(QObject *receiver, ProgressHandler handler)
+{
+    m_progressReceiver = receiver;
+    m_progressHasReceiver = receiver != nullptr;
+    m_progressHandler = std::move(handler);
+}
+
+void ScriptRunner::notifyProgress()
+{
+    if (!m_progressHandler || (m_progressHasReceiver && !m_progressReceiver))
+        return;
+    const ProgressHandler handler = m_progressHandler;
+    handler(m_executed, m_total);
+}
+
+void ScriptRunner::setScript(const QStringList &lines)
+{
+    m_script = lines;
+    m_split.reset();
+}
+
+const StatementSplitter &ScriptRunner::split() const
+{
+    if (!m_split)
+        m_split = std::make_unique<StatementSplitter>(m_script);
+    return *m_split;
+}
+
+int ScriptRunner::statementCount() const
+{
+    return int(split().statements().size());
+}
+
+void ScriptRunner::checkCancelled(const ScriptStatement &next)
+{
+    if (m_cancel.exchange(false, std::memory_order_relaxed))
+        throw EScriptCancelled(next.number, next.line, next.text);
+}
+
 void ScriptRunner::notifyParse(const QString &text)
 {
     if (!hasOnParse())
@@ -214,42 +168,54 @@ void ScriptRunner::notifyParse(const QString &text)
 void ScriptRunner::ExecuteScript()
 {
     m_executed = 0;
-    const StatementSplitter split(m_script);
+    m_unterminatedNumber = m_unterminatedLine = 0;
+    m_cancel.store(false, std::memory_order_relaxed);
+    const StatementSplitter &split = this->split();
     m_runAutoDdl = m_autoDdl;
     const DatabaseConnection *db = DataBase();
     m_runDialect = db ? db->SQLDialect() : 3;
 
     const QList<ScriptStatement> &list = split.statements();
+    m_total = int(list.size());
+    notifyProgress();
     qsizetype i = 0;
     while (i < list.size()) {
-        // Without a handler to announce each statement, runs of plain DML
-        // go to the server as one block: one request instead of one each.
-        if (!hasOnParse() && isBatchableDml(list[i])) {
+        checkCancelled(list[i]);
+        // Runs of plain DML go to the server as one block: one request
+        // instead of one each.
+        if (list[i].isBatchableDml()) {
             qsizetype j = i;
             qsizetype bytes = 0;
-            while (j < list.size() && j - i < kBatchStatements && isBatchableDml(list[j])
+            while (j < list.size() && j - i < kBatchStatements && list[j].isBatchableDml()
                    && bytes + encodedSizeBound(list[j].text) <= kBatchBytes) {
                 bytes += encodedSizeBound(list[j].text) + 2;
                 ++j;
             }
             if (j - i > 1) {
                 runBatch(list, i, j);
+                notifyProgress();
                 i = j;
                 continue;
             }
         }
         runOne(list[i]);
+        notifyProgress();
         ++i;
     }
     if (split.hasError()) {
         const ScriptSyntaxError &e = split.error();
         throw EScriptError(e.message, e.number, e.line, split.text().mid(e.begin, 200));
     }
+    if (!list.isEmpty() && !list.last().terminated) {
+        m_unterminatedNumber = list.last().number;
+        m_unterminatedLine = list.last().line;
+    }
 }
 
-void ScriptRunner::runOne(const ScriptStatement &st)
+void ScriptRunner::runOne(const ScriptStatement &st, bool announce)
 {
-    notifyParse(st.text);
+    if (announce)
+        notifyParse(st.text);
     try {
         runStatement(st);
     } catch (const EDatabaseError &e) {
@@ -263,6 +229,8 @@ void ScriptRunner::runOne(const ScriptStatement &st)
 void ScriptRunner::runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to)
 {
     const ScriptStatement &first = list[from];
+    for (qsizetype k = from; k < to; ++k)
+        notifyParse(list[k].text);
     QString block = QStringLiteral("EXECUTE BLOCK AS\nBEGIN\n");
     for (qsizetype k = from; k < to; ++k) {
         block += list[k].text;
@@ -271,7 +239,10 @@ void ScriptRunner::runBatch(const QList<ScriptStatement> &list, qsizetype from, 
     block += QLatin1String("END");
     try {
         DatabaseConnection &db = connectedDatabase();
-        SqlStatement::executeImmediate(db, *m_transaction, block, m_runDialect);
+        // Batched statements hold no q-strings: no need to scan the block again.
+        ScriptStatement blockStatement;
+        blockStatement.text = block;
+        SqlStatement::executeImmediate(db, *m_transaction, blockStatement, m_runDialect);
     } catch (const EDatabaseError &e) {
         if (e.isConnectionLost() || !m_transaction || !m_transaction->DataBase()
             || !m_transaction->DataBase()->Connected())
@@ -355,14 +326,12 @@ void ScriptRunner::runStatement(const ScriptStatement &st)
         break;
     }
 
-    const QString first = firstWord(st.text);
-    if (isCreateDatabase(first, st.text)) {
+    if (st.kind == StatementKind::CreateDatabase) {
         createDatabase(st, *db);
         return;
     }
     connectedDatabase();
-    if (first == QLatin1String("SELECT") || first == QLatin1String("WITH")
-        || (first == QLatin1String("EXECUTE") && secondWord(st.text) == QLatin1String("BLOCK"))) {
+    if (st.returnsRows()) {
         // Statements that may return rows need an output area; the rows of
         // a script are read and dropped, as isql reads them to print them.
         SqlStatement q(*db, tr);
@@ -372,9 +341,9 @@ void ScriptRunner::runStatement(const ScriptStatement &st)
         while (q.fetch()) {
         }
     } else {
-        SqlStatement::executeImmediate(*db, tr, st.text, m_runDialect);
+        SqlStatement::executeImmediate(*db, tr, st, m_runDialect);
     }
-    if (m_runAutoDdl && isDdl(first, st.text))
+    if (m_runAutoDdl && st.kind == StatementKind::Ddl)
         tr.CommitRetaining();
 }
 

@@ -2,15 +2,18 @@
 // The script runner (the data module's UIBScript1): runs the statements of a
 // script in order on a transaction's connection. Client commands (SET TERM,
 // SET SQL DIALECT, SET AUTODDL, SET NAMES, COMMIT, ROLLBACK) are handled here;
-// everything else goes to the server, one round trip per statement. The first
-// failing statement stops the run with EScriptError; what ran before it stays
-// in the transaction (nothing is rolled back, the caller commits).
+// everything else goes to the server, one round trip per statement, except
+// runs of plain DML, which go as one EXECUTE BLOCK each. The first failing
+// statement stops the run with EScriptError; what ran before it stays in the
+// transaction (nothing is rolled back, the caller commits).
 
 #include "connection.h"
 #include "scriptsplitter.h"
 
 #include <QPointer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace quillet::db {
 
@@ -34,15 +37,28 @@ private:
     QString m_statement;
 };
 
+// A run stopped by ScriptRunner::cancel(): the statement is the first one
+// that did not run.
+class EScriptCancelled : public EScriptError {
+public:
+    EScriptCancelled(int statementNumber, int line, const QString &statement);
+    const char *className() const noexcept override { return "EScriptCancelled"; }
+};
+
 class ScriptRunner : public QObject {
     Q_OBJECT
 public:
     using ParseHandler = std::function<void(const QString &statement)>;
+    // Statements completed so far (client commands included) of the total.
+    using ProgressHandler = std::function<void(int done, int total)>;
 
     explicit ScriptRunner(QObject *parent = nullptr);
 
     QStringList Script() const { return m_script; }
-    void setScript(const QStringList &lines) { m_script = lines; }
+    void setScript(const QStringList &lines);
+    // The statements of the script (client commands included), known before
+    // it runs; a script with a syntax error counts those before the error.
+    int statementCount() const;
 
     // The transaction statements run in; its connection is the runner's.
     DatabaseTransaction *Transaction() const { return m_transaction; }
@@ -57,23 +73,39 @@ public:
     bool AutoConnect() const { return m_autoConnect; }
     void setAutoConnect(bool on) { m_autoConnect = on; }
 
-    // OnParse receives each statement's text before it runs. With a receiver
-    // the handler is called only while the receiver exists. Replacing or
-    // clearing the handler is safe at any time, from inside it too.
+    // OnParse receives each statement's text before it runs; the statements
+    // of a batch are announced together, before the batch is sent (and again,
+    // one by one, when the server refuses the batch and they run alone). With
+    // a receiver the handler is called only while the receiver exists.
+    // Replacing or clearing the handler is safe at any time, from inside it too.
     void setOnParse(QObject *receiver, ParseHandler handler);
     void setOnParse(ParseHandler handler) { setOnParse(nullptr, std::move(handler)); }
     void clearOnParse() { setOnParse(nullptr, nullptr); }
     bool hasOnParse() const;
+    // Called with (0, total) when a run starts and after every statement or
+    // batch; the same receiver rule as OnParse.
+    void setOnProgress(QObject *receiver, ProgressHandler handler);
 
-    // Runs the script. Raises EScriptError for the first statement that fails.
+    // Runs the script. Raises EScriptError for the first statement that
+    // fails, EScriptCancelled when cancel() stopped it.
     void ExecuteScript();
+    // Stops the run in progress before its next statement or batch; safe from
+    // any thread. A new run clears it.
+    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
 
     // Statements completed by the last run (client commands included).
     int executedCount() const { return m_executed; }
+    // The last statement of the last run had no terminator (it ran, as isql
+    // runs it); its number and line, 0 when every statement was terminated.
+    int unterminatedStatement() const { return m_unterminatedNumber; }
+    int unterminatedLine() const { return m_unterminatedLine; }
 
 private:
-    void runOne(const ScriptStatement &st);
+    void runOne(const ScriptStatement &st, bool announce = true);
     void runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
+    void checkCancelled(const ScriptStatement &next);
+    void notifyProgress();
+    const StatementSplitter &split() const;
     void runStatement(const ScriptStatement &st);
     DatabaseConnection &connectedDatabase();
     void runServerStatement(const ScriptStatement &st, DatabaseConnection &db);
@@ -87,7 +119,15 @@ private:
     QPointer<QObject> m_parseReceiver;
     bool m_parseHasReceiver = false;
     ParseHandler m_parseHandler;
+    QPointer<QObject> m_progressReceiver;
+    bool m_progressHasReceiver = false;
+    ProgressHandler m_progressHandler;
+    mutable std::unique_ptr<StatementSplitter> m_split; // of m_script, made on demand
+    std::atomic<bool> m_cancel{false};
     int m_executed = 0;
+    int m_total = 0;
+    int m_unterminatedNumber = 0;
+    int m_unterminatedLine = 0;
 
     // State of the run in progress.
     bool m_runAutoDdl = true;

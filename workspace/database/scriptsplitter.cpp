@@ -1,6 +1,7 @@
 #include "scriptsplitter.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace quillet::db {
@@ -201,6 +202,148 @@ StatementSplitter::StatementSplitter(const QStringList &lines)
     split();
 }
 
+namespace {
+
+bool isWord(QStringView word, const char *keyword)
+{
+    return sameWord(word, QLatin1StringView(keyword));
+}
+
+StatementKind kindOf(const QStringList &k, ClientCommand command)
+{
+    if (command != ClientCommand::None)
+        return StatementKind::ClientCommand;
+    if (k.isEmpty())
+        return StatementKind::Other;
+    const QString &first = k[0];
+    const QString second = k.size() > 1 ? k[1] : QString();
+    if (first == QLatin1String("SELECT") || first == QLatin1String("WITH"))
+        return StatementKind::Select;
+    if (first == QLatin1String("INSERT"))
+        return StatementKind::Insert;
+    if (first == QLatin1String("UPDATE"))
+        return StatementKind::Update;
+    if (first == QLatin1String("DELETE"))
+        return StatementKind::Delete;
+    if (first == QLatin1String("MERGE"))
+        return StatementKind::Merge;
+    if (first == QLatin1String("EXECUTE")) {
+        if (second == QLatin1String("BLOCK"))
+            return StatementKind::ExecuteBlock;
+        if (second == QLatin1String("PROCEDURE"))
+            return StatementKind::ExecuteProcedure;
+        return StatementKind::Other;
+    }
+    if (first == QLatin1String("CREATE")
+        && (second == QLatin1String("DATABASE") || second == QLatin1String("SCHEMA")))
+        return StatementKind::CreateDatabase;
+    static const QStringList ddl{
+        QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+        QStringLiteral("RECREATE"), QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
+        QStringLiteral("GRANT"), QStringLiteral("REVOKE")};
+    if (ddl.contains(first))
+        return StatementKind::Ddl;
+    if (first == QLatin1String("SET")
+        && (second == QLatin1String("GENERATOR") || second == QLatin1String("STATISTICS")))
+        return StatementKind::Ddl;
+    return StatementKind::Other;
+}
+
+// How the scan of one statement ended.
+enum class ScanEnd { Terminator, EndOfText, Error };
+
+// Scans one statement from pos (its first token) to its terminator, tagging
+// it on the way. At the end pos is past the terminator (or at the end of the
+// text) and textEnd where the statement's text ends.
+struct StatementScan {
+    const QString &s;
+    const std::function<bool(qsizetype)> &terminatorAt;
+    bool plainSemicolon;
+
+    // Set on an error.
+    qsizetype errorAt = 0;
+    QString errorMessage; // with a %1 for the line
+    // A ';' outside any PSQL block, while the terminator is another one.
+    bool semicolonOutsideBlock = false;
+
+    ScanEnd scan(qsizetype &pos, qsizetype &textEnd, ScriptStatement &st)
+    {
+        const qsizetype n = s.size();
+        QList<QStringView> words; // the first few, to recognise a PSQL statement
+        bool psql = false;
+        PsqlBlocks blocks;
+        int parens = 0;
+        while (pos < n) {
+            if (terminatorAt(pos)) {
+                if (!(psql && plainSemicolon && blocks.inside())) {
+                    textEnd = pos;
+                    return ScanEnd::Terminator;
+                }
+                pos += 1; // the ';' inside a PSQL body
+                continue;
+            }
+            const QChar c = s[pos];
+            if (c == u'\'' || c == u'"') {
+                const qsizetype start = pos;
+                if (!skipQuoted(s, pos)) {
+                    errorAt = start;
+                    errorMessage = c == u'\'' ? QStringLiteral("Unterminated string starting at line %1.")
+                                              : QStringLiteral("Unterminated quoted identifier "
+                                                               "starting at line %1.");
+                    return ScanEnd::Error;
+                }
+            } else if (startsQString(s, pos)) {
+                const qsizetype start = pos;
+                st.hasQString = true;
+                if (!skipQString(s, pos)) {
+                    errorAt = start;
+                    errorMessage = QStringLiteral("Unterminated string starting at line %1.");
+                    return ScanEnd::Error;
+                }
+            } else if ((c == u'-' && pos + 1 < n && s[pos + 1] == u'-')
+                       || (c == u'/' && pos + 1 < n && s[pos + 1] == u'*')) {
+                qsizetype commentStart = 0;
+                if (!skipBlanksAndComments(s, pos, &commentStart)) {
+                    errorAt = commentStart;
+                    errorMessage = QStringLiteral("Unterminated comment starting at line %1.");
+                    return ScanEnd::Error;
+                }
+            } else if (isWordChar(c)) {
+                const qsizetype start = pos;
+                while (pos < n && isWordChar(s[pos]))
+                    ++pos;
+                const QStringView w = QStringView(s).sliced(start, pos - start);
+                if (!psql && words.size() < 4) {
+                    if (!c.isDigit()) {
+                        words.append(w);
+                        if (st.keywords.size() < 3)
+                            st.keywords.append(w.toString().toUpper());
+                        psql = isPsqlHead(words);
+                    }
+                } else if (psql) {
+                    blocks.word(w, parens);
+                }
+                if (w.size() == 9 && isWord(w, "RETURNING"))
+                    st.hasReturning = true;
+            } else {
+                if (c == u'(')
+                    ++parens;
+                else if (c == u')' && parens > 0)
+                    --parens;
+                else if (c == u'?' || c == u':')
+                    st.hasParameters = true;
+                else if (c == u';' && !(psql && blocks.inside()))
+                    semicolonOutsideBlock = true;
+                ++pos;
+            }
+        }
+        textEnd = n;
+        return ScanEnd::EndOfText;
+    }
+};
+
+} // namespace
+
 void StatementSplitter::split()
 {
     const QString &s = m_text;
@@ -216,7 +359,8 @@ void StatementSplitter::split()
     };
 
     QString terminator = QStringLiteral(";");
-    const auto terminatorAt = [&](qsizetype pos) {
+    int terminatorLine = 0; // where SET TERM set it
+    const std::function<bool(qsizetype)> terminatorAt = [&](qsizetype pos) {
         if (!QStringView(s).sliced(pos).startsWith(terminator, Qt::CaseInsensitive))
             return false;
         // A terminator made of letters must stand as a word of its own.
@@ -252,6 +396,7 @@ void StatementSplitter::split()
         st.number = ++number;
         st.begin = pos;
         st.line = lineAt(pos);
+        st.column = int(pos - lineStarts[size_t(st.line - 1)]) + 1;
 
         // SET TERM ends at the current terminator; its argument is raw text.
         const QStringList head = leadingTokens(s.mid(pos, 64), 2);
@@ -274,85 +419,68 @@ void StatementSplitter::split()
             st.end = st.terminated ? t + terminator.size() : n;
             st.text = s.mid(st.begin, t - st.begin).trimmed();
             st.command = ClientCommand::SetTerm;
+            st.kind = StatementKind::ClientCommand;
+            st.keywords = {QStringLiteral("SET"), QStringLiteral("TERM")};
             st.argument = arg;
             terminator = arg;
+            terminatorLine = st.line;
             m_statements.append(st);
             pos = st.end;
             continue;
         }
 
         const bool plainSemicolon = terminator == QLatin1String(";");
-        QList<QStringView> words; // the first few, to recognise a PSQL statement
-        bool psql = false;
-        PsqlBlocks blocks;
-        int parens = 0;
-        qsizetype textEnd = -1;
-        while (pos < n) {
-            if (terminatorAt(pos)) {
-                if (!(psql && plainSemicolon && blocks.inside())) {
-                    textEnd = pos;
-                    pos += terminator.size();
-                    break;
-                }
-                pos += terminator.size();
-                continue;
-            }
-            const QChar c = s[pos];
-            if (c == u'\'' || c == u'"') {
-                const qsizetype start = pos;
-                if (!skipQuoted(s, pos)) {
-                    fail(start, (c == u'\'' ? QStringLiteral("Unterminated string starting at line %1.")
-                                            : QStringLiteral("Unterminated quoted identifier "
-                                                             "starting at line %1."))
-                                    .arg(lineAt(start)));
-                    return;
-                }
-            } else if (startsQString(s, pos)) {
-                const qsizetype start = pos;
-                if (!skipQString(s, pos)) {
-                    fail(start, QStringLiteral("Unterminated string starting at line %1.")
-                                    .arg(lineAt(start)));
-                    return;
-                }
-            } else if ((c == u'-' && pos + 1 < n && s[pos + 1] == u'-')
-                       || (c == u'/' && pos + 1 < n && s[pos + 1] == u'*')) {
-                if (!skipBlanksAndComments(s, pos, &commentStart)) {
-                    fail(commentStart, QStringLiteral("Unterminated comment starting at line %1.")
-                                           .arg(lineAt(commentStart)));
-                    return;
-                }
-            } else if (isWordChar(c)) {
-                const qsizetype start = pos;
-                while (pos < n && isWordChar(s[pos]))
-                    ++pos;
-                const QStringView w = QStringView(s).sliced(start, pos - start);
-                if (!psql && words.size() < 4) {
-                    if (!c.isDigit()) {
-                        words.append(w);
-                        psql = isPsqlHead(words);
-                    }
-                } else if (psql) {
-                    blocks.word(w, parens);
-                }
-            } else {
-                if (c == u'(')
-                    ++parens;
-                else if (c == u')' && parens > 0)
-                    --parens;
-                ++pos;
-            }
+        StatementScan scan{s, terminatorAt, plainSemicolon};
+        qsizetype textEnd = n;
+        const ScanEnd how = scan.scan(pos, textEnd, st);
+        if (how == ScanEnd::Error) {
+            fail(scan.errorAt, scan.errorMessage.arg(lineAt(scan.errorAt)));
+            return;
         }
-        st.terminated = textEnd >= 0;
-        if (!st.terminated)
-            textEnd = n;
+        st.terminated = how == ScanEnd::Terminator;
+        if (st.terminated)
+            pos += terminator.size();
+        // The rest of the script ran into one statement: a SET TERM block
+        // whose end is missing, not a statement for the server.
+        if (!st.terminated && !plainSemicolon && scan.semicolonOutsideBlock) {
+            fail(st.begin, QStringLiteral("The terminator \"%1\" set on line %2 was never used to end "
+                                          "the block (statement at line %3).")
+                               .arg(terminator)
+                               .arg(terminatorLine)
+                               .arg(st.line));
+            return;
+        }
         st.end = pos;
         qsizetype e = textEnd;
         while (e > st.begin && isBlank(s[e - 1]))
             --e;
         st.text = s.mid(st.begin, e - st.begin);
         st.command = classify(st.text, &st.argument);
+        st.kind = kindOf(st.keywords, st.command);
         m_statements.append(st);
     }
+}
+
+ScriptStatement StatementSplitter::describe(const QString &statement)
+{
+    ScriptStatement st;
+    qsizetype pos = 0;
+    qsizetype ignored = 0;
+    skipBlanksAndComments(statement, pos, &ignored);
+    st.begin = pos;
+    st.line = int(QStringView(statement).left(pos).count(u'\n')) + 1;
+    const qsizetype lineStart = pos == 0 ? 0 : statement.lastIndexOf(u'\n', pos - 1) + 1;
+    st.column = int(pos - lineStart) + 1;
+    const std::function<bool(qsizetype)> never = [](qsizetype) { return false; };
+    StatementScan scan{statement, never, false};
+    qsizetype textEnd = statement.size();
+    scan.scan(pos, textEnd, st);
+    st.end = statement.size();
+    st.text = statement.mid(st.begin).trimmed();
+    st.command = classify(st.text, &st.argument);
+    st.kind = kindOf(st.keywords, st.command);
+    st.terminated = false;
+    return st;
 }
 
 ClientCommand StatementSplitter::classify(const QString &statement, QString *argument)

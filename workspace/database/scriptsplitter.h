@@ -21,15 +21,52 @@ enum class ClientCommand {
     Rollback,     // ROLLBACK [WORK]
 };
 
+// What a statement does, from its leading keywords.
+enum class StatementKind {
+    Other,            // anything not named below (SET TRANSACTION, SAVEPOINT, ...)
+    ClientCommand,    // handled by the runner itself (see ClientCommand)
+    Select,           // SELECT or WITH: returns rows
+    Insert,
+    Update,           // UPDATE and UPDATE OR INSERT
+    Delete,
+    Merge,
+    ExecuteBlock,     // may return rows
+    ExecuteProcedure,
+    CreateDatabase,   // CREATE DATABASE or CREATE SCHEMA
+    Ddl,              // changes metadata: auto-DDL commits after it
+};
+
 struct ScriptStatement {
     int number = 0;        // 1-based, client commands included
     int line = 0;          // 1-based line of the statement's first token
+    int column = 0;        // 1-based column of that token
     QString text;          // without leading comments, trailing blanks and the terminator
     qsizetype begin = 0;   // offset of the first token in the script text
     qsizetype end = 0;     // offset just past the terminator (or the end of the text)
     bool terminated = true; // false for a last statement without terminator
     ClientCommand command = ClientCommand::None;
     QString argument;      // the terminator, dialect digits, "ON"/"OFF"/"" or character set
+
+    // Tags the tokenizer sets while it splits, so no caller scans the text again.
+    StatementKind kind = StatementKind::Other;
+    QStringList keywords;  // the first words in upper case (up to three; comments skipped)
+    bool hasParameters = false; // a '?' or ':' (parameter, host variable) outside strings and comments
+    bool hasQString = false;    // a q'...' string
+    bool hasReturning = false;  // the word RETURNING outside strings and comments
+
+    // A statement that may return rows needs an output area.
+    bool returnsRows() const
+    {
+        return kind == StatementKind::Select || kind == StatementKind::ExecuteBlock;
+    }
+    // Plain DML without parameters or RETURNING means the same inside an
+    // EXECUTE BLOCK, so a run of them can go to the server as one request.
+    bool isBatchableDml() const
+    {
+        return (kind == StatementKind::Insert || kind == StatementKind::Update
+                || kind == StatementKind::Delete || kind == StatementKind::Merge)
+            && !hasParameters && !hasReturning && !hasQString;
+    }
 };
 
 // What makes the rest of a script unusable: an unterminated string,
@@ -60,6 +97,9 @@ public:
 
     // Classifies a statement text as a client command (exact forms only).
     static ClientCommand classify(const QString &statement, QString *argument = nullptr);
+    // One statement's text (without terminator) tagged as the splitter tags
+    // the statements of a script.
+    static ScriptStatement describe(const QString &statement);
 
 private:
     void split();

@@ -1,9 +1,7 @@
 #include "statement.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QRegularExpression>
-#include <QTime>
+#include "columndecoder.h"
+
 #include <cstring>
 
 namespace quillet::db {
@@ -48,51 +46,6 @@ qsizetype dataSize(const XSQLVAR &v)
     default:
         return qMax<qsizetype>(v.sqllen, 1);
     }
-}
-
-// Exact decimal text of a scaled integer.
-QString scaledText(qint64 value, int scale)
-{
-    if (scale >= 0) {
-        QString s = QString::number(value);
-        if (value != 0)
-            s.append(QString(scale, u'0'));
-        return s;
-    }
-    const bool negative = value < 0;
-    // The magnitude as unsigned, so the lowest 64-bit value works too.
-    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
-    QString digits = QString::number(magnitude);
-    const int places = -scale;
-    if (digits.size() <= places)
-        digits.prepend(QString(places - digits.size() + 1, u'0'));
-    digits.insert(digits.size() - places, u'.');
-    if (negative)
-        digits.prepend(u'-');
-    return digits;
-}
-
-QDate iscDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + 2400001); }
-
-QTime iscTime(ISC_TIME t)
-{
-    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
-}
-
-QString timeText(ISC_TIME t)
-{
-    const unsigned hours = t / (3600u * 10000u);
-    const unsigned minutes = t / (60u * 10000u) % 60u;
-    const unsigned seconds = t / 10000u % 60u;
-    const unsigned fraction = t % 10000u;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%04u", hours, minutes, seconds, fraction);
-    return QString::fromLatin1(buf);
-}
-
-QString dateText(ISC_DATE d)
-{
-    return iscDate(d).toString(Qt::ISODate);
 }
 
 } // namespace
@@ -359,151 +312,36 @@ QByteArray SqlStatement::readBlob(const ISC_QUAD &id)
 
 QVariant SqlStatement::value(int index)
 {
-    if (isNull(index))
-        return QVariant();
-    const XSQLVAR &v = outDa()->sqlvar[index];
-    const char *d = v.sqldata;
-    switch (v.sqltype & ~1) {
-    case SQL_TEXT:
-        return m_connection.decode(d, v.sqllen);
-    case SQL_VARYING: {
-        short len;
-        std::memcpy(&len, d, 2);
-        return m_connection.decode(d + 2, len);
-    }
-    case SQL_SHORT: {
-        short x;
-        std::memcpy(&x, d, 2);
-        return v.sqlscale ? QVariant(scaledText(x, v.sqlscale)) : QVariant(int(x));
-    }
-    case SQL_LONG: {
-        ISC_LONG x;
-        std::memcpy(&x, d, 4);
-        return v.sqlscale ? QVariant(scaledText(x, v.sqlscale)) : QVariant(int(x));
-    }
-    case SQL_INT64: {
-        ISC_INT64 x;
-        std::memcpy(&x, d, 8);
-        return v.sqlscale ? QVariant(scaledText(x, v.sqlscale)) : QVariant(qint64(x));
-    }
-    case SQL_FLOAT: {
-        float x;
-        std::memcpy(&x, d, 4);
-        return double(x);
-    }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-        double x;
-        std::memcpy(&x, d, 8);
-        return x;
-    }
-    case SQL_TYPE_DATE: {
-        ISC_DATE x;
-        std::memcpy(&x, d, 4);
-        return iscDate(x);
-    }
-    case SQL_TYPE_TIME: {
-        ISC_TIME x;
-        std::memcpy(&x, d, 4);
-        return iscTime(x);
-    }
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP x;
-        std::memcpy(&x, d, 8);
-        return QDateTime(iscDate(x.timestamp_date), iscTime(x.timestamp_time));
-    }
-    case SQL_BOOLEAN:
-        return bool(*d);
-    case SQL_BLOB: {
-        ISC_QUAD id;
-        std::memcpy(&id, d, 8);
-        const QByteArray bytes = readBlob(id);
-        if (v.sqlsubtype == isc_blob_text)
-            return m_connection.decode(bytes.constData(), bytes.size());
-        return bytes;
-    }
-    default:
-        return QStringLiteral("<unsupported type %1>").arg(v.sqltype & ~1);
-    }
+    return column::value(outDa()->sqlvar[index], m_connection,
+                         [this](const ISC_QUAD &id) { return readBlob(id); });
 }
 
 QString SqlStatement::text(int index)
 {
-    if (isNull(index))
-        return QString();
-    const XSQLVAR &v = outDa()->sqlvar[index];
-    const char *d = v.sqldata;
-    switch (v.sqltype & ~1) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64: {
-        qint64 x = 0;
-        if ((v.sqltype & ~1) == SQL_SHORT) {
-            short s;
-            std::memcpy(&s, d, 2);
-            x = s;
-        } else if ((v.sqltype & ~1) == SQL_LONG) {
-            ISC_LONG l;
-            std::memcpy(&l, d, 4);
-            x = l;
-        } else {
-            std::memcpy(&x, d, 8);
-        }
-        return v.sqlscale ? scaledText(x, v.sqlscale) : QString::number(x);
-    }
-    case SQL_FLOAT: {
-        float x;
-        std::memcpy(&x, d, 4);
-        return QString::number(double(x), 'g', 7);
-    }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-        double x;
-        std::memcpy(&x, d, 8);
-        return QString::number(x, 'g', 16);
-    }
-    case SQL_TYPE_DATE: {
-        ISC_DATE x;
-        std::memcpy(&x, d, 4);
-        return dateText(x);
-    }
-    case SQL_TYPE_TIME: {
-        ISC_TIME x;
-        std::memcpy(&x, d, 4);
-        return timeText(x);
-    }
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP x;
-        std::memcpy(&x, d, 8);
-        return dateText(x.timestamp_date) + u' ' + timeText(x.timestamp_time);
-    }
-    case SQL_BOOLEAN:
-        return *d ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case SQL_BLOB: {
-        const QVariant val = value(index);
-        return val.typeId() == QMetaType::QByteArray ? QString::fromLatin1(val.toByteArray().toHex())
-                                                     : val.toString();
-    }
-    default:
-        return value(index).toString();
-    }
+    return column::text(outDa()->sqlvar[index], m_connection,
+                        [this](const ISC_QUAD &id) { return readBlob(id); });
 }
 
 void SqlStatement::executeImmediate(DatabaseConnection &connection, DatabaseTransaction &transaction,
                                     const QString &sql, int dialect)
 {
+    executeImmediate(connection, transaction, StatementSplitter::describe(sql), dialect);
+}
+
+void SqlStatement::executeImmediate(DatabaseConnection &connection, DatabaseTransaction &transaction,
+                                    const ScriptStatement &statement, int dialect)
+{
     // The client library looks at every immediate statement with a tokenizer
     // of its own (to find CREATE DATABASE) that knows no q'...' strings and
     // refuses one holding a lone quote. Such statements are prepared instead.
-    static const QRegularExpression qString(QStringLiteral("(^|[^A-Za-z0-9_$])[qQ]'"));
-    if (sql.contains(qString)) {
+    if (statement.hasQString) {
         SqlStatement st(connection, transaction);
         st.setDialect(dialect);
-        st.prepare(sql);
+        st.prepare(statement.text);
         st.execute();
         return;
     }
-    const QByteArray text = connection.encode(sql);
+    const QByteArray text = connection.encode(statement.text);
     Status st;
     connection.client().isc_dsql_execute_immediate(st, connection.handle(), transaction.handle(), 0,
                                                    text.constData(), ushort(dialect), nullptr);

@@ -4,6 +4,7 @@
 // freed with the object unless the attachment it was made on is gone.
 
 #include "connection.h"
+#include "scriptsplitter.h"
 
 #include <QVariant>
 #include <vector>
@@ -76,6 +77,9 @@ public:
     // Runs a statement without preparing it first: one round trip.
     static void executeImmediate(DatabaseConnection &connection, DatabaseTransaction &transaction,
                                  const QString &sql, int dialect);
+    // The same for a statement the splitter has tagged already.
+    static void executeImmediate(DatabaseConnection &connection, DatabaseTransaction &transaction,
+                                 const ScriptStatement &statement, int dialect);
 
 private:
     struct Buffer;
