@@ -364,6 +364,7 @@ void ConnectionSession::CancelOperation()
 {
     // Safe from any thread: the client's cancel call and an atomic flag.
     m_dm->SqlConConsulta->CancelOperation();
+    m_dm->UIBScript1->cancel();
 }
 
 } // namespace quillet
