@@ -247,6 +247,7 @@ SqlEditor *ScriptsPage::currentEditor() const
 void ScriptsPage::pageShown()
 {
     advMemoProcTrig->setAcceptDrops(true);
+    advMemoProcTrig->viewport()->setAcceptDrops(true);
     advCodeListProcTrig->setDragEnabled(true);
     updateOpenButton();
 }
@@ -254,6 +255,7 @@ void ScriptsPage::pageShown()
 void ScriptsPage::pageHidden()
 {
     advMemoProcTrig->setAcceptDrops(false);
+    advMemoProcTrig->viewport()->setAcceptDrops(false);
     advCodeListProcTrig->setDragEnabled(false);
 }
 
@@ -364,6 +366,8 @@ void ScriptsPage::execute()
     m_progress = std::make_shared<ScriptProgress>();
     // The text that runs is the text that gets registered.
     advMemoProcTrig->setReadOnly(true);
+    advMemoScriptNote->setReadOnly(true);
+    cxtextedtSCTitle->setReadOnly(true);
     for (QWidget *w : {static_cast<QWidget *>(cxbtnExecScript), static_cast<QWidget *>(cxbtnProcTrigSoSalva),
                        static_cast<QWidget *>(cxbtnClearScript), static_cast<QWidget *>(cxListBoxSCList)})
         w->setEnabled(false);
@@ -397,6 +401,8 @@ void ScriptsPage::endRun()
     m_progressTimer->stop();
     m_progress.reset();
     advMemoProcTrig->setReadOnly(false);
+    advMemoScriptNote->setReadOnly(false);
+    cxtextedtSCTitle->setReadOnly(false);
     cxbtnProcTrigSoSalva->setEnabled(true);
     cxbtnClearScript->setEnabled(true);
     cxListBoxSCList->setEnabled(true);
