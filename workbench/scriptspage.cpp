@@ -14,6 +14,7 @@
 #include "sqllexer.h"
 #include "taggedlexer.h"
 #include "templatelist.h"
+#include "widgets.h"
 #include "textfile.h"
 
 #include <QAction>
@@ -57,22 +58,6 @@ const QStringList &initialNote()
 }
 
 QStringList blankLines(int count) { return QStringList(count, QStringLiteral(" ")); }
-
-SqlEditor *newSqlEditor(QWidget *parent, const char *name)
-{
-    auto *e = new SqlEditor(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setLexer(new SqlLexer(e));
-    e->setNotFoundMessages(true);
-    return e;
-}
-
-QPushButton *newButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 QAction *newAction(QWidget *owner, const char *name, const QString &text)
 {
