@@ -1,6 +1,7 @@
 #include "profiles.h"
 
 #include "cipher.h"
+#include "filesave.h"
 #include "installsettings.h"
 #include "textroutines.h"
 
@@ -57,12 +58,25 @@ std::unique_ptr<TIniManager> openFolderList(const QString &projectFolder)
                                          folderListExtension());
 }
 
+bool restrictConnectionFolder(const QString &projectFolder, const QString &name)
+{
+    // Without a name the profile lies in the project folder itself, a folder
+    // the user picked and may share: only the file is restricted then.
+    if (name.isEmpty())
+        return true;
+    return makeOwnerOnlyFolder(connectionFolder(projectFolder, name));
+}
+
 std::unique_ptr<TIniManager> openProfile(const QString &projectFolder, const QString &name)
 {
     const QString folder = connectionFolder(projectFolder, name);
-    if (!QFileInfo(folder).isDir())
+    if (!QFileInfo(folder).isDir()) {
         ForceFolders(folder, kSep);
-    return std::make_unique<TIniManager>(withSeparator(folder), name, profileExtension());
+        restrictConnectionFolder(projectFolder, name);
+    }
+    auto store = std::make_unique<TIniManager>(withSeparator(folder), name, profileExtension());
+    store->setOwnerOnly(true);
+    return store;
 }
 
 bool lastReadFound(const TIniManager &store, const TIniKeyPtr &key)
@@ -85,14 +99,18 @@ void readProfile(TIniManager &store, const QString &name,
     }
 }
 
-void writeProfile(TIniManager &store, const QString &name, const QStringList &values)
+bool writeProfile(TIniManager &store, const QString &name, const QStringList &values)
 {
     const QStringList &keys = profileKeyNames();
     for (int i = 0; i < ProfileKeyCount; ++i) {
         const QString value = i == Password ? encipherPassword(values.value(i)) : values.value(i);
         store.WriteKey(name, keys[i], value, ktString, kNone);
     }
-    store.Save(profileDescription(), toNone, toNone);
+    // A folder made before profiles were kept private is tightened now.
+    if (!name.isEmpty() && QFileInfo(store.p_Path()).isDir())
+        makeOwnerOnlyFolder(store.p_Path());
+    store.setOwnerOnly(true);
+    return store.Save(profileDescription(), toNone, toNone);
 }
 
 QStringList readFolderNames(TIniManager &store)

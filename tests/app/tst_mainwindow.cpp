@@ -382,6 +382,8 @@ void MainWindowTest::tour()
     ui::requests().clear();
     answers.yesNo = QStringLiteral("yes");
     a.get<QPushButton>("cxbtnTour")->click();
+    // The balloons follow one another on a timer; the window stays usable.
+    QTRY_VERIFY(requestTexts(ui::DialogKind::Message).contains(QStringLiteral("Final do Tour.")));
     QList<ui::DialogRequest> balloons;
     for (const ui::DialogRequest &r : ui::requests())
         if (r.kind == ui::DialogKind::Balloon)
@@ -409,6 +411,7 @@ void MainWindowTest::windowsNeedAConnection()
     for (const char *n : {"jvImgScript", "jvImgUsers"}) {
         ui::requests().clear();
         QTest::mouseClick(a.get<QLabel>(n), Qt::LeftButton);
+        QVERIFY(a.settle());
         QCOMPARE(requestTexts(ui::DialogKind::Message), QStringList{QStringLiteral("Você não está conectado")});
     }
     // While disconnected a failed probe starts nothing.
@@ -456,6 +459,7 @@ void MainWindowTest::openedWindows()
         w->close();
     });
     a.get<QPushButton>("cxbtnCriarBD")->click();
+    QVERIFY(a.settle());
     QCOMPARE(a.dm->UIBDB1->DatabaseName(), QStringLiteral("localhost/3050:/data/direto.fdb"));
     QCOMPARE(a.w->MyDB(), a.dm->UIBDB1);
 }
@@ -474,6 +478,7 @@ void MainWindowTest::connectEmbeddedAndDisconnect()
     a.get<QLineEdit>("cxtextedtNomeBD")->setText(dbFile);
     a.get<QLineEdit>("cxtextedtSenha")->setText(QStringLiteral("masterkey"));
     a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
 
     QVERIFY(CurrentSplash);
     QVERIFY(CurrentSplash->isVisible());
@@ -518,9 +523,10 @@ void MainWindowTest::connectEmbeddedAndDisconnect()
     QVERIFY(!splash->isVisible());
 
     // The probe succeeds while connected.
-    QVERIFY(a.w->ProbeConnection());
+    QVERIFY(a.probe());
 
     a.get<QPushButton>("cxbtnDesconectar")->click();
+    QVERIFY(a.settle());
     QVERIFY(!a.dm->UIBDBLocal->Connected());
     QVERIFY(!a.dm->SqlConConsulta->Connected());
     QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
@@ -529,7 +535,8 @@ void MainWindowTest::connectEmbeddedAndDisconnect()
     QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Disconnected);
 
     // Once started, the reconnection timer does nothing while disconnected.
-    a.w->tmrConnectionLostTimer();
+    a.session->tmrConnectionLostTimer();
+    QVERIFY(a.settle());
     QVERIFY(!a.dm->UIBDBLocal->Connected());
     QVERIFY(a.get<QLabel>("lblConnectionLost")->isHidden());
     // "Desconectar" with nothing attached only resets the buttons.
@@ -564,6 +571,7 @@ void MainWindowTest::partlyConnected()
     a.get<QLineEdit>("cxtextedtNomeBD")->setText(dbFile);
     a.get<QComboBox>("cxComboBoxBD")->setCurrentText(QStringLiteral("firebird"));
     a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
 
     QStringList lines = splashLines();
     std::reverse(lines.begin(), lines.end());
@@ -583,6 +591,7 @@ void MainWindowTest::partlyConnected()
     QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
     QVERIFY(a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
     a.get<QPushButton>("cxbtnDesconectar")->click();
+    QVERIFY(a.settle());
     QVERIFY(!a.w->MyDB()->Connected());
 }
 
@@ -603,6 +612,10 @@ void MainWindowTest::badDialectLeavesFieldsUsable()
     QVERIFY(!a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
     QVERIFY(!a.dm->UIBDB1->Connected() && !a.dm->UIBDBLocal->Connected());
     QVERIFY(logText(a).contains(QStringLiteral("Erro de Conversão de tipos.")));
+    // The user is told too, once.
+    const QStringList shown = requestTexts(ui::DialogKind::Error);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().contains(QStringLiteral("Erro de Conversão de tipos.")));
 }
 
 QUILLET_APP_TEST_MAIN(MainWindowTest)

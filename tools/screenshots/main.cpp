@@ -5,6 +5,7 @@
 // into a temporary home folder that is removed at the end; nothing touches
 // the user's own documents or any database.
 
+#include "connectionsession.h"
 #include "bdcreate.h"
 #include "configscript.h"
 #include "datamodule.h"
@@ -84,8 +85,8 @@ int main(int argc, char **argv)
 
     // The program entry's order: style, data module, main window.
     SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));
-    auto dm = std::make_unique<db::TDMPrinc>();
-    auto main = std::make_unique<TfrmPrincipal>(dm.get());
+    auto session = std::make_unique<ConnectionSession>();
+    auto main = std::make_unique<TfrmPrincipal>(session.get());
 
     // A project folder with one saved profile.
     main->cxbtnProcurarPastaProjetoClick();
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
         ok &= save(&splash, outDir, QStringLiteral("splash.png"));
     }
     {
-        TfrmBDCreate create(dm.get(), main.get());
+        TfrmBDCreate create(session.get(), main.get());
         create.cxTextEditBDFolder->setText(QStringLiteral("/home/dev/bancos"));
         create.cxTextEditBDName->setText(QStringLiteral("VENDAS.FDB"));
         create.Inicializar(main->cxtextedtNomeBD->text());
@@ -137,7 +138,7 @@ int main(int argc, char **argv)
     }
 
     main.reset();
-    dm.reset();
+    session.reset();
     ui::setResponder(nullptr);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,25 @@
+#include "windowtable.h"
+
+#include "inimanager.h"
+#include "launcher.h"
+
+namespace quillet {
+
+void registerWindows(Launcher &launcher)
+{
+    // The workbench: "Orvan - Meta Dados".
+    launcher.add({QStringLiteral("jvImgScript"), true, QStringLiteral("Inicializando Meta Dados..."),
+                  QStringLiteral("Orvan - Meta Dados"), {}, {}});
+    // The users of the server: "Orvan - Usuários".
+    launcher.add({QStringLiteral("jvImgUsers"), true, QStringLiteral("Inicializando ..."),
+                  QStringLiteral("Orvan - Usuários"), {}, {}});
+    // Notes and to-dos: only for a connection name whose profile was loaded.
+    launcher.add({QStringLiteral("jvImgNotes"), false, QString(), QString(),
+                  [](const WindowContext &c) {
+                      return !c.connectionName.isEmpty() && c.profile &&
+                             c.profile->GetSection(c.connectionName);
+                  },
+                  {}});
+}
+
+} // namespace quillet
