@@ -58,6 +58,8 @@ public:
     // Reads the metadata on the worker; the tree, the check lists and the
     // code register are rebuilt when it arrives (metadataLoaded).
     void MetadataLoad();
+    // Lists the generator register's entries in cxListBoxGenList.
+    void GenListLoad();
     // "Anotações": what the opener supplies (the main window's notes action).
     void setNotesAction(std::function<void()> action) { m_notesAction = std::move(action); }
 
@@ -145,7 +147,6 @@ private:
     void AddMetaNode(const db::TMetaNode &node, QTreeWidgetItem *parent);
     void setKindFlags(const db::TMetaNode &node);
     void TreeViewChange();
-    void GenListLoad();
 
     // Window (scriptsql.cpp).
     void buildToolPanel(QWidget *parent);

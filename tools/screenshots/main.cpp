@@ -17,6 +17,7 @@
 #include "splash.h"
 #include "sqleditor.h"
 #include "styles.h"
+#include "workbenchshots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -135,6 +136,15 @@ int main(int argc, char **argv)
         ok &= save(&editor, outDir, QStringLiteral("profile-editor.png"));
         editor.advMemoScript->foldAllBlocks(false);
         ok &= save(&editor, outDir, QStringLiteral("profile-editor-unfolded.png"));
+    }
+
+    {
+        const QString sample = home.path() + QStringLiteral("/Documents/Amostra");
+        QDir().mkpath(sample);
+        ProjectsFolder = sample;
+        ok &= saveWorkbenchShots(sample, [&outDir](QWidget *window, const QString &name) {
+            return save(window, outDir, name);
+        });
     }
 
     main.reset();
