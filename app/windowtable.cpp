@@ -4,6 +4,7 @@
 #include "frmusers.h"
 #include "inimanager.h"
 #include "launcher.h"
+#include "scriptsql.h"
 #include "securityrunner.h"
 
 namespace quillet {
@@ -12,7 +13,13 @@ void registerWindows(Launcher &launcher)
 {
     // The workbench: "Orvan - Meta Dados".
     launcher.add({QStringLiteral("jvImgScript"), true, QStringLiteral("Inicializando Meta Dados..."),
-                  QStringLiteral("Orvan - Meta Dados"), {}, {}});
+                  QStringLiteral("Orvan - Meta Dados"), {},
+                  [&launcher](const WindowContext &c) -> QDialog * {
+                      TfrmScriptSQL *w = createWorkbench(c);
+                      // "Anotações" runs the main window's notes action.
+                      w->setNotesAction([&launcher, c] { launcher.open(QStringLiteral("jvImgNotes"), c); });
+                      return w;
+                  }});
     // The users of the server: "Orvan - Usuários".
     launcher.add({QStringLiteral("jvImgUsers"), true, QStringLiteral("Inicializando ..."),
                   QStringLiteral("Orvan - Usuários"), {},

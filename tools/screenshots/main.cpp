@@ -30,6 +30,7 @@
 #include "sqleditor.h"
 #include "sugestoes.h"
 #include "styles.h"
+#include "workbenchshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -265,6 +266,14 @@ int main(int argc, char **argv)
         ok &= save(&w, outDir, QStringLiteral("users.png"));
         w.cxPageControl1->setCurrentIndex(1);
         ok &= save(&w, outDir, QStringLiteral("users-list.png"));
+    }
+    {
+        const QString sample = home.path() + QStringLiteral("/Documents/Amostra");
+        QDir().mkpath(sample);
+        ProjectsFolder = sample;
+        ok &= saveWorkbenchShots(sample, [&outDir](QWidget *window, const QString &name) {
+            return save(window, outDir, name);
+        });
     }
 
     main.reset();

@@ -1,0 +1,19 @@
+#pragma once
+// The workbench pictures of quillet-screens: the workbench connected to a
+// sample database (tree expanded on one table, its DDL shown) and the
+// code-blocks window.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace quillet {
+
+using SaveWindow = std::function<bool(QWidget *window, const QString &name)>;
+
+// Makes the sample database in folder, opens the windows and saves them.
+bool saveWorkbenchShots(const QString &folder, const SaveWindow &save);
+
+} // namespace quillet
