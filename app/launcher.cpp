@@ -56,7 +56,7 @@ void Launcher::show(const LauncherEntry &entry, const WindowContext &context)
 {
     if (!entry.create)
         return; // the window is not part of the program yet
-    delete m_current.data();
+    delete m_current.value(entry.picture).data();
     QPointer<TfrmSplashFB> splash;
     if (!entry.splashText.isEmpty()) {
         splash = new TfrmSplashFB(m_owner);
@@ -98,7 +98,7 @@ void Launcher::show(const LauncherEntry &entry, const WindowContext &context)
     }
     if (!window)
         return;
-    m_current = window;
+    m_current.insert(entry.picture, window);
     if (auto *basic = qobject_cast<TformBasic *>(window); basic && !entry.frameTitle.isEmpty())
         basic->frameTopBasic->setP_FrameTopTitle(entry.frameTitle);
     // Modal without a nested event loop: the main window's handlers return at once.

@@ -8,6 +8,7 @@
 #include "windowcontext.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -40,8 +41,8 @@ public:
     // Checks the entry's conditions (the connection through the session's
     // probe) and opens the window modally; the previous one is destroyed.
     void open(const QString &picture, const WindowContext &context);
-    // The window opened last, while it exists.
-    QDialog *current() const { return m_current; }
+    // The window a picture opened last, while it exists.
+    QDialog *current(const QString &picture) const { return m_current.value(picture); }
 
 signals:
     // The window was made and shown.
@@ -52,7 +53,8 @@ private:
 
     QWidget *m_owner;
     QList<LauncherEntry> m_entries;
-    QPointer<QDialog> m_current;
+    // Per picture: a window replaces only an earlier one of its own kind.
+    QHash<QString, QPointer<QDialog>> m_current;
 };
 
 } // namespace quillet
