@@ -1,0 +1,8 @@
+# Generator builder and register, grants and roles builder, query runner.
+quillet_add_test(tst_generatorscript SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_generatorscript.cpp
+  LIBS quillet_workbench)
+quillet_add_test(tst_grantscript SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_grantscript.cpp
+  LIBS quillet_workbench)
+target_include_directories(tst_grantscript PRIVATE ${PROJECT_SOURCE_DIR}/tests/database)
+quillet_add_test(tst_queryrun SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_queryrun.cpp LIBS quillet_workbench)
+target_include_directories(tst_queryrun PRIVATE ${PROJECT_SOURCE_DIR}/tests/database)

@@ -1,0 +1,12 @@
+# Generator builder and register, grants and roles builder, query runner:
+# the logic as plain classes and functions, and one file per page.
+target_sources(quillet_workbench PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/generatorscript.h ${CMAKE_CURRENT_LIST_DIR}/generatorscript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generatorrecord.h ${CMAKE_CURRENT_LIST_DIR}/generatorrecord.cpp
+)
+target_sources(quillet_workbench PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/grantscript.h ${CMAKE_CURRENT_LIST_DIR}/grantscript.cpp
+)
+target_sources(quillet_workbench PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/queryrun.h ${CMAKE_CURRENT_LIST_DIR}/queryrun.cpp
+)
