@@ -172,6 +172,12 @@ QStringList ClearedGeneratorText()
     return QStringList(51, QStringLiteral(" "));
 }
 
+bool HoldsNoCode(const QStringList &lines)
+{
+    return std::all_of(lines.cbegin(), lines.cend(),
+                       [](const QString &line) { return line.isEmpty() || line == QLatin1String(" "); });
+}
+
 QStringList LinesBeforeRegistration(const QStringList &lines)
 {
     QStringList before;
@@ -237,10 +243,7 @@ GeneratorRunPlan PlanGeneratorRun(GeneratorState &state, const QStringList &edit
             return plan;
         }
     }
-    const bool anyCode = std::any_of(editorLines.cbegin(), editorLines.cend(), [](const QString &line) {
-        return !line.isEmpty() && line != QLatin1String(" ");
-    });
-    if (!anyCode) {
+    if (HoldsNoCode(editorLines)) {
         plan.outcome = GeneratorRunPlan::NoCode;
         plan.script.clear();
         return plan;

@@ -33,6 +33,9 @@ QStringList DropGeneratorScript(const QString &field);
 // "Limpar": 51 lines of one blank each.
 QStringList ClearedGeneratorText();
 
+// No line holds more than nothing or one blank: Execute answers "Sem código".
+bool HoldsNoCode(const QStringList &lines);
+
 // The lines before the registration block (all lines when there is none).
 QStringList LinesBeforeRegistration(const QStringList &lines);
 

@@ -3,12 +3,14 @@
 // query connection. A statement with a result set is opened (its rows are
 // read by the grid's model); any other statement is executed and committed.
 
+#include <QIdentityProxyModel>
 #include <QString>
 #include <QStringList>
 
 namespace quillet::db {
+class QueryConnection;
 class SqlQuery;
-}
+} // namespace quillet::db
 
 namespace quillet::workbench {
 
@@ -28,5 +30,20 @@ QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines);
 
 // The status label after a run without a result set.
 QString QueryExecutedStatus(const QueryRunResult &result);
+
+// Writes the whole result of sql as CSV (the command line's writer) to
+// fileName; the number of rows. Runs on the database worker.
+qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName);
+
+// What the result grid shows over the query's model: nulls as a greyed
+// "<null>", dates and times in the system's format.
+class QueryGridModel : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    static QString nullText() { return QStringLiteral("<null>"); }
+};
 
 } // namespace quillet::workbench

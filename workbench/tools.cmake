@@ -3,10 +3,8 @@
 target_sources(quillet_workbench PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/generatorscript.h ${CMAKE_CURRENT_LIST_DIR}/generatorscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/generatorrecord.h ${CMAKE_CURRENT_LIST_DIR}/generatorrecord.cpp
-)
-target_sources(quillet_workbench PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/grantscript.h ${CMAKE_CURRENT_LIST_DIR}/grantscript.cpp
-)
-target_sources(quillet_workbench PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/grantcodes.h ${CMAKE_CURRENT_LIST_DIR}/grantcodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/queryrun.h ${CMAKE_CURRENT_LIST_DIR}/queryrun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pagewidgets.h ${CMAKE_CURRENT_LIST_DIR}/pagewidgets.cpp
 )

@@ -6,3 +6,4 @@ quillet_add_test(tst_grantscript SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_grantscri
 target_include_directories(tst_grantscript PRIVATE ${PROJECT_SOURCE_DIR}/tests/database)
 quillet_add_test(tst_queryrun SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_queryrun.cpp LIBS quillet_workbench)
 target_include_directories(tst_queryrun PRIVATE ${PROJECT_SOURCE_DIR}/tests/database)
+quillet_add_test(tst_grantcodes SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_grantcodes.cpp LIBS quillet_workbench)

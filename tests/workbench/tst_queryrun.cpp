@@ -6,6 +6,9 @@
 #include "statement.h"
 #include "testenv.h"
 
+#include <QFile>
+#include <QLocale>
+#include <QStandardItemModel>
 #include <QTest>
 
 using namespace quillet;
@@ -22,6 +25,8 @@ private slots:
     void updateRunsOnce();
     void failureLeavesQueryClosed();
     void unavailableLines();
+    void exportWritesWholeResult();
+    void gridShowsNullsAndDates();
 
 private:
     qint64 scalar(const QString &sql);
@@ -134,6 +139,35 @@ void TestQueryRun::unavailableLines()
 {
     QCOMPARE(QueryUnavailableLines(), (QStringList{"Erro: Consulta não disponível",
                                                    "Erro: Conexão de consulta não estabelecida."}));
+}
+
+void TestQueryRun::exportWritesWholeResult()
+{
+    const QString file = m_env.file(QStringLiteral("out.csv"));
+    test::writeBytes(file, "old");
+    QCOMPARE(ExportQueryCsv(m_connection, QStringLiteral("SELECT ID, NOME FROM CLIENTES ORDER BY ID"), file), qint64(2));
+    QCOMPARE(test::readBytes(file), QByteArray("ID,NOME\n1,Ana\n2,Rui\n"));
+    // A failing export keeps the old file.
+    QVERIFY_THROWS_EXCEPTION(db::EDatabaseError,
+                             ExportQueryCsv(m_connection, QStringLiteral("SELECT NADA FROM CLIENTES"), file));
+    QCOMPARE(test::readBytes(file), QByteArray("ID,NOME\n1,Ana\n2,Rui\n"));
+    QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+}
+
+void TestQueryRun::gridShowsNullsAndDates()
+{
+    QStandardItemModel source(1, 3);
+    source.setData(source.index(0, 0), QVariant(), Qt::EditRole);
+    source.setData(source.index(0, 1), QDate(2024, 2, 29), Qt::EditRole);
+    source.setData(source.index(0, 2), 42, Qt::EditRole);
+    QueryGridModel grid;
+    grid.setSourceModel(&source);
+    QCOMPARE(grid.index(0, 0).data().toString(), QStringLiteral("<null>"));
+    QVERIFY(grid.index(0, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(grid.index(0, 1).data().toString(), QLocale::system().toString(QDate(2024, 2, 29), QLocale::ShortFormat));
+    QCOMPARE(grid.index(0, 2).data().toInt(), 42);
+    QVERIFY(!grid.index(0, 2).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!(grid.flags(grid.index(0, 2)) & Qt::ItemIsEditable));
 }
 
 QTEST_GUILESS_MAIN(TestQueryRun)

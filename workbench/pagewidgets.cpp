@@ -1,0 +1,55 @@
+#include "pagewidgets.h"
+
+#include "exceptions.h"
+#include "sqleditor.h"
+#include "sqllexer.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace quillet::workbench {
+
+SqlEditor *newSqlEditor(QWidget *parent, const char *name)
+{
+    auto *e = new SqlEditor(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setLexer(new SqlLexer(e));
+    return e;
+}
+
+QPushButton *newButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QLabel *newBuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
+
+void appendLine(SqlEditor *editor, const QString &text)
+{
+    const QString current = editor->text();
+    if (!current.isEmpty() && !current.endsWith(u'\n'))
+        editor->append(QStringLiteral("\n"));
+    editor->append(text);
+}
+
+} // namespace quillet::workbench

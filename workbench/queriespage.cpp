@@ -1,0 +1,202 @@
+// Page 4 "Consultas".
+
+#include "queriespage.h"
+
+#include "connectionsession.h"
+#include "datamodule.h"
+#include "dialogs.h"
+#include "grantspage.h"
+#include "pagewidgets.h"
+#include "queryrun.h"
+#include "scriptsql.h"
+#include "sqleditor.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quillet::workbench {
+
+QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(owner, parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *top = new QHBoxLayout;
+    lblConsultaExec = new QLabel(QStringLiteral("Ainda não executado"), this);
+    lblConsultaExec->setObjectName(QStringLiteral("lblConsultaExec"));
+    jvWaitGradient1 = new QProgressBar(this);
+    jvWaitGradient1->setObjectName(QStringLiteral("jvWaitGradient1"));
+    jvWaitGradient1->setRange(0, 0); // animates while shown
+    jvWaitGradient1->setTextVisible(false);
+    jvWaitGradient1->setMaximumHeight(12);
+    jvWaitGradient1->hide();
+    top->addWidget(lblConsultaExec);
+    top->addWidget(jvWaitGradient1, 1);
+    top->addStretch(0);
+    layout->addLayout(top);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    auto *editorRow = new QWidget(split);
+    auto *row = new QHBoxLayout(editorRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    advMemoConsulta = newSqlEditor(editorRow, "advMemoConsulta");
+    advMemoConsulta->setWrapMode(QsciScintilla::WrapWord);
+    row->addWidget(advMemoConsulta, 1);
+    auto *buttons = new QVBoxLayout;
+    cxbtnConsultaExec = newButton(editorRow, "cxbtnConsultaExec", QStringLiteral("Execute"));
+    cxbtnConsultaCancel = newButton(editorRow, "cxbtnConsultaCancel", QStringLiteral("Cancelar"));
+    cxbtnConsultaCancel->setEnabled(false);
+    buttons->addWidget(cxbtnConsultaExec);
+    buttons->addWidget(cxbtnConsultaCancel);
+    buttons->addStretch(1);
+    row->addLayout(buttons);
+
+    cxgrd1 = new QTableView(split);
+    cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
+    cxgrd1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxgrd1->setFocusPolicy(Qt::NoFocus);
+    cxgrd1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxgrd1->setWordWrap(false);
+    cxgrd1->verticalHeader()->setDefaultSectionSize(cxgrd1->fontMetrics().height() + 6);
+    cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    actExportCsv = new QAction(QStringLiteral("Exportar CSV..."), cxgrd1);
+    actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
+    actExportCsv->setEnabled(false);
+    cxgrd1->addAction(actExportCsv);
+    split->addWidget(editorRow);
+    split->addWidget(cxgrd1);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+
+    m_gridModel = new QueryGridModel(this);
+    cxgrd1->setModel(m_gridModel);
+
+    connect(cxbtnConsultaExec, &QPushButton::clicked, this, &QueriesPage::execute);
+    connect(cxbtnConsultaCancel, &QPushButton::clicked, this, [this] {
+        if (ConnectionSession *session = wb.context().session)
+            session->CancelOperation();
+        if (db::TDMPrinc *dm = wb.context().session ? wb.context().session->dataModule() : nullptr)
+            dm->dsConsulta->cancel();
+    });
+    connect(actExportCsv, &QAction::triggered, this, &QueriesPage::chooseExportFile);
+    // The grants page's Execute follows this editor too.
+    if (auto *grants = qobject_cast<GrantsPage *>(wb.page(3)))
+        connect(advMemoConsulta, &QsciScintilla::textChanged, grants, &GrantsPage::enableExecute);
+}
+
+QueriesPage::~QueriesPage()
+{
+    // The data source outlives the page; the view lets go of it first.
+    m_gridModel->setSourceModel(nullptr);
+}
+
+SqlEditor *QueriesPage::currentEditor() const
+{
+    return advMemoConsulta;
+}
+
+void QueriesPage::setBusy(bool busy)
+{
+    m_running = busy;
+    jvWaitGradient1->setVisible(busy);
+    cxbtnConsultaCancel->setEnabled(busy);
+}
+
+void QueriesPage::execute()
+{
+    ConnectionSession *session = wb.context().session;
+    if (!session || !session->queryConnectionReady()) {
+        for (const QString &line : QueryUnavailableLines())
+            appendLine(advMemoConsulta, line);
+        emit queryFinished();
+        return;
+    }
+    if (m_running)
+        return;
+    setBusy(true);
+    const QStringList lines = advMemoConsulta->textLines();
+    wb.Flista.clear();
+    m_lastSql = lines.join(u'\n');
+    // The grid lets go of the old result before the worker replaces it.
+    m_gridModel->setSourceModel(nullptr);
+    actExportCsv->setEnabled(false);
+    session->run(
+        this,
+        [lines](db::TDMPrinc &dm) {
+            dm.dsConsulta->setEnabled(false);
+            QueryRunResult result = RunQueryOnce(*dm.sqlqryConsulta, lines);
+            if (result.resultSet) {
+                dm.dsConsulta->setDataSet(dm.sqlqryConsulta);
+                dm.dsConsulta->setEnabled(true);
+            }
+            return result;
+        },
+        [this](const QueryRunResult &result) { runFinished(result); },
+        [this](std::exception_ptr error) { runFailed(error); });
+}
+
+void QueriesPage::runFinished(const QueryRunResult &result)
+{
+    setBusy(false);
+    wb.Flista = result.fieldNames;
+    if (result.resultSet) {
+        m_gridModel->setSourceModel(wb.context().session->dataModule()->dsConsulta);
+        cxgrd1->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        actExportCsv->setEnabled(true);
+    } else {
+        lblConsultaExec->setText(QueryExecutedStatus(result));
+    }
+    emit queryFinished();
+}
+
+void QueriesPage::runFailed(std::exception_ptr error)
+{
+    setBusy(false);
+    m_gridModel->setSourceModel(nullptr);
+    appendLine(advMemoConsulta, QStringLiteral("Erro:") + errorText(error));
+    lblConsultaExec->setText(QStringLiteral("Ainda não executado. Except"));
+    emit queryFinished();
+}
+
+void QueriesPage::chooseExportFile()
+{
+    const QString file = ui::chooseSaveFile(this, QStringLiteral("Exportar CSV"), wb.p_path(),
+                                            QStringLiteral("CSV (*.csv)"));
+    if (!file.isEmpty())
+        exportCsv(file);
+}
+
+void QueriesPage::exportCsv(const QString &fileName)
+{
+    ConnectionSession *session = wb.context().session;
+    if (!session || m_lastSql.isEmpty() || m_running)
+        return;
+    setBusy(true);
+    lblConsultaExec->setText(QStringLiteral("Exportando..."));
+    session->run(
+        this,
+        [sql = m_lastSql, fileName](db::TDMPrinc &dm) { return ExportQueryCsv(*dm.SqlConConsulta, sql, fileName); },
+        [this](qint64 rows) {
+            setBusy(false);
+            lblConsultaExec->setText(QStringLiteral("Exportado: %1 linha(s).").arg(rows));
+            emit exportFinished(true);
+        },
+        [this](std::exception_ptr error) {
+            setBusy(false);
+            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorText(error));
+            emit exportFinished(false);
+        });
+}
+
+WorkbenchPage *createQueriesPage(TfrmScriptSQL &wb, QWidget *parent)
+{
+    return new QueriesPage(wb, parent);
+}
+
+} // namespace quillet::workbench
