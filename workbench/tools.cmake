@@ -7,4 +7,5 @@ target_sources(quillet_workbench PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/grantcodes.h ${CMAKE_CURRENT_LIST_DIR}/grantcodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/queryrun.h ${CMAKE_CURRENT_LIST_DIR}/queryrun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagewidgets.h ${CMAKE_CURRENT_LIST_DIR}/pagewidgets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generatorspage.h ${CMAKE_CURRENT_LIST_DIR}/grantspage.h ${CMAKE_CURRENT_LIST_DIR}/queriespage.h
 )

@@ -1,5 +1,6 @@
 #include "sqleditor.h"
 
+#include "dialogs.h"
 #include "textfile.h"
 
 #include <QCheckBox>
@@ -56,7 +57,7 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent)
     setMarkerBackgroundColor(QColor(0, 128, 128), BookmarkMarker);
     connect(this, &QsciScintilla::marginClicked, this,
             [this](int margin, int line, Qt::KeyboardModifiers) {
-                if (margin != 1)
+                if (margin != 1 || !m_bookmarkClicks)
                     return;
                 if (markersAtLine(line) & (1 << BookmarkMarker))
                     markerDelete(line, BookmarkMarker);
@@ -314,16 +315,21 @@ void SqlFindBar::replaceOne()
         && m_editor->selectedText().compare(what, chkCase->isChecked() ? Qt::CaseSensitive
                                                                        : Qt::CaseInsensitive) == 0)
         m_editor->replaceSelectedText(edtReplace->text());
-    showFound(m_editor->findText(what, chkCase->isChecked()));
+    showFound(m_editor->findText(what, chkCase->isChecked()), true);
 }
 
 void SqlFindBar::replaceEvery()
 {
-    m_editor->replaceAll(edtFind->text(), edtReplace->text(), chkCase->isChecked());
+    const bool replaced = m_editor->replaceAll(edtFind->text(), edtReplace->text(), chkCase->isChecked()) > 0;
+    if (!edtFind->text().isEmpty())
+        showFound(replaced, true);
 }
 
-void SqlFindBar::showFound(bool found)
+void SqlFindBar::showFound(bool found, bool replacing)
 {
+    if (!found && m_editor->notFoundMessages() && !edtFind->text().isEmpty())
+        ui::showMessage(m_editor, replacing ? QStringLiteral("Text not found")
+                                            : QStringLiteral("Text %s not found").replace(QLatin1String("%s"), edtFind->text()));
     QPalette p = edtFind->palette();
     p.setColor(QPalette::Base, found || edtFind->text().isEmpty() ? palette().color(QPalette::Base)
                                                                  : QColor(255, 220, 220));

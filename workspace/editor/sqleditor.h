@@ -54,6 +54,14 @@ public:
     SqlFindBar *findBar() const { return m_findBar; }
     void showFindBar(bool withReplace = false);
 
+    // A click in the symbol margin toggles a bookmark (on by default); an
+    // editor with markers of its own turns it off and handles marginClicked.
+    void setBookmarkOnMarginClick(bool on) { m_bookmarkClicks = on; }
+    // The find bar also says "Text %s not found" (find) and "Text not found"
+    // (replace) through the dialog seam when a search fails (off by default).
+    void setNotFoundMessages(bool on) { m_notFoundMessages = on; }
+    bool notFoundMessages() const { return m_notFoundMessages; }
+
     static constexpr int ErrorIndicator = 8;
 
 protected:
@@ -64,6 +72,8 @@ private:
     void placeFindBar();
 
     SqlFindBar *m_findBar = nullptr;
+    bool m_bookmarkClicks = true;
+    bool m_notFoundMessages = false;
 };
 
 // The small find/replace bar the editor shows at its top right corner
@@ -89,7 +99,7 @@ protected:
 private:
     void replaceOne();
     void replaceEvery();
-    void showFound(bool found);
+    void showFound(bool found, bool replacing = false);
 
     SqlEditor *m_editor;
 };

@@ -1,0 +1,50 @@
+#pragma once
+// Shared pieces of the workbench tests: an embedded database made from the
+// fixture schema, and its metadata read the way the workbench reads it.
+
+#include "connection.h"
+#include "dbtest.h"
+#include "meta.h"
+#include "scriptrunner.h"
+#include "testenv.h"
+#include "textfile.h"
+
+#include <memory>
+
+namespace quillet::test {
+
+inline QString workbenchFixture() { return QStringLiteral(WORKBENCH_FIXTURE); }
+
+// Creates the database file and runs the fixture script into it.
+inline void createFixtureDatabase(const QString &file, const QString &script = workbenchFixture())
+{
+    db::DatabaseConnection c;
+    configure(c, file);
+    c.createDatabase(createStatement(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
+    db::DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    db::ScriptRunner runner;
+    runner.setTransaction(&tr);
+    runner.setScript(readTextLines(script, nullptr, Utf8Detection::On));
+    runner.ExecuteScript();
+    tr.Commit();
+    c.setConnected(false);
+}
+
+// The metadata of a database file (the connection is closed again, since the
+// embedded engine opens a file for one process at a time).
+inline std::shared_ptr<db::TMetaDatabase> readMetadata(const QString &file)
+{
+    db::DatabaseConnection c;
+    configure(c, file);
+    c.setConnected(true);
+    db::DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    auto meta = std::make_shared<db::TMetaDatabase>();
+    meta->LoadFromDatabase(tr);
+    tr.Commit();
+    c.setConnected(false);
+    return meta;
+}
+
+} // namespace quillet::test

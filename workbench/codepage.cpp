@@ -1,0 +1,69 @@
+#include "codepage.h"
+
+#include "dialogs.h"
+#include "exceptions.h"
+#include "meta.h"
+#include "scriptsql.h"
+#include "sqleditor.h"
+#include "sqllexer.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillet::workbench {
+
+WorkbenchPage *createCodePage(TfrmScriptSQL &wb, QWidget *parent) { return new CodePage(wb, parent); }
+
+CodePage::CodePage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(owner, parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    advMemoScript = new SqlEditor(this);
+    advMemoScript->setObjectName(QStringLiteral("advMemoScript"));
+    advMemoScript->setLexer(new SqlLexer(advMemoScript));
+    advMemoScript->setReadOnly(true);
+    advMemoScript->setNotFoundMessages(true);
+    layout->addWidget(advMemoScript, 1);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    btnSaveScript = new QPushButton(QStringLiteral("Salvar script…"), this);
+    btnSaveScript->setObjectName(QStringLiteral("btnSaveScript"));
+    btnSaveScript->hide();
+    row->addWidget(btnSaveScript);
+    layout->addLayout(row);
+
+    connect(&wb, &TfrmScriptSQL::nodeSelected, this, &CodePage::showNode);
+    connect(btnSaveScript, &QPushButton::clicked, this, &CodePage::saveScript);
+}
+
+void CodePage::showNode(const db::TMetaNode *node)
+{
+    if (node)
+        advMemoScript->setText(node->AsDDL());
+    else
+        advMemoScript->clear();
+    btnSaveScript->setVisible(node && node->Kind() == db::MetaKind::Database);
+}
+
+void CodePage::saveScript()
+{
+    if (!wb.FMetaData)
+        return;
+    QString file = ui::chooseSaveFile(this, QStringLiteral("Salvar script"),
+                                      QDir(wb.p_path()).filePath(QStringLiteral("database.sql")),
+                                      QStringLiteral("SQL Script (*.sql)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive))
+        file += QStringLiteral(".sql");
+    try {
+        writeTextLines(file, splitLines(wb.FMetaData->WholeDDL()), TextEncoding::Utf8);
+    } catch (const Exception &e) {
+        ui::showMessage(this, e.message(), ui::DialogKind::Error);
+    }
+}
+
+} // namespace quillet::workbench

@@ -1,0 +1,35 @@
+#pragma once
+// Running a script on the database worker with progress and cancel. The
+// window thread reads the progress and sets the cancel flag; the worker runs
+// the statements and checks the flag between them.
+
+#include <QStringList>
+
+#include <atomic>
+
+namespace quillet::db {
+class DatabaseTransaction;
+class ScriptRunner;
+} // namespace quillet::db
+
+namespace quillet::workbench {
+
+struct ScriptProgress {
+    std::atomic<int> total{0};   // statements of the script
+    std::atomic<int> started{0}; // statements handed to the server so far
+    std::atomic<bool> cancel{false};
+};
+
+struct ScriptRunResult {
+    bool cancelled = false;
+    int executed = 0; // statements that ran (before the cancel)
+    int total = 0;
+};
+
+// Runs the lines through the runner and commits its transaction. A cancel
+// stops before the next statement; what ran is committed. Raises the
+// runner's EScriptError for a failing statement (nothing committed then).
+// Runs on the worker thread.
+ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, ScriptProgress &progress);
+
+} // namespace quillet::workbench

@@ -1,0 +1,241 @@
+// The workbench's tree: the metadata load on the session's worker, the tree
+// with its check lists and code register built from the result, and the
+// selection texts.
+
+#include "treepage.h"
+
+#include "coderegister.h"
+#include "connectionsession.h"
+#include "datamodule.h"
+#include "exceptions.h"
+#include "generatorregister.h"
+#include "meta.h"
+#include "myexception.h"
+#include "scriptsql.h"
+#include "workbenchpage.h"
+
+#include <QDrag>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSignalBlocker>
+
+namespace quillet {
+
+using db::MetaKind;
+using db::TMetaNode;
+
+namespace workbench {
+
+MetaTreeView::MetaTreeView(QWidget *parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    setDragEnabled(true);
+    setDragDropMode(DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setUniformRowHeights(true);
+}
+
+const TMetaNode *MetaTreeView::nodeOf(const QTreeWidgetItem *item)
+{
+    return item ? reinterpret_cast<const TMetaNode *>(item->data(0, MetaNodeRole).value<quintptr>())
+                : nullptr;
+}
+
+QStringList MetaTreeView::mimeTypes() const { return {QStringLiteral("text/plain")}; }
+
+QMimeData *MetaTreeView::mimeData(const QList<QTreeWidgetItem *> &items) const
+{
+    auto *data = new QMimeData;
+    if (!items.isEmpty())
+        data->setText(items.first()->text(0));
+    return data;
+}
+
+void MetaTreeView::startDrag(Qt::DropActions supportedActions)
+{
+    if (m_dragTracker)
+        m_dragTracker(true);
+    QTreeWidget::startDrag(supportedActions | Qt::CopyAction);
+    if (m_dragTracker)
+        m_dragTracker(false);
+}
+
+} // namespace workbench
+
+void TfrmScriptSQL::MetadataLoad()
+{
+    if (!m_context.session)
+        return;
+    // Only the newest of several loads under way builds the tree.
+    const int serial = ++m_loadSerial;
+    m_context.session->run(
+        this,
+        [](db::TDMPrinc &dm) {
+            auto meta = std::make_shared<db::TMetaDatabase>();
+            meta->LoadFromDatabase(*dm.UIBTransaction1);
+            dm.UIBTransaction1->Commit();
+            return meta;
+        },
+        [this, serial](std::shared_ptr<db::TMetaDatabase> meta) {
+            if (serial == m_loadSerial)
+                buildTree(std::move(meta));
+        },
+        [this](std::exception_ptr error) {
+            QString message;
+            try {
+                std::rethrow_exception(error);
+            } catch (const Exception &e) {
+                message = e.message();
+            } catch (const std::exception &e) {
+                message = QString::fromLocal8Bit(e.what());
+            }
+            Reporter().AppException(this, error);
+            emit metadataFailed(message);
+        });
+}
+
+void TfrmScriptSQL::buildTree(std::shared_ptr<db::TMetaDatabase> meta)
+{
+    {
+        const QSignalBlocker block(TreeView);
+        TreeView->clear();
+        for (QListWidget *list : {checkListBoxTables, checkListBoxProc, checkListBoxFunc,
+                                  checkListBoxRoles, checkListBoxRoleUm})
+            list->clear();
+        m_codesBuilder->clear();
+        FMetaData = std::move(meta);
+        FLastTable.clear();
+        emit nodeSelected(nullptr);
+        // The whole tree is built before it enters the view: one insertion.
+        TreeView->setUpdatesEnabled(false);
+        AddMetaNode(*FMetaData, nullptr);
+        TreeView->setUpdatesEnabled(true);
+    }
+    for (workbench::WorkbenchPage *page : std::as_const(m_pages))
+        page->metadataLoaded();
+    emit metadataLoaded();
+}
+
+void TfrmScriptSQL::setKindFlags(const TMetaNode &node)
+{
+    const MetaKind k = node.Kind();
+    FAddTables = k == MetaKind::Table;
+    FAddProcs = k == MetaKind::Procedure;
+    FAddFuncs = k == MetaKind::View;
+    FAddRoles = k == MetaKind::Role;
+    FAddRoleG = k == MetaKind::RoleGrant;
+    FAddRoleGee = k == MetaKind::TableGrant;
+    FAddRoleProcGee = k == MetaKind::ProcedureGrant;
+    FAddRoleViewGee = k == MetaKind::ViewGrantee;
+}
+
+namespace {
+
+void addCheckItem(QListWidget *list, const QString &text)
+{
+    auto *item = new QListWidgetItem(text, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+} // namespace
+
+void TfrmScriptSQL::AddMetaNode(const TMetaNode &node, QTreeWidgetItem *parent)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
+    const QString name = node.Name();
+    item->setText(0, name);
+    item->setData(0, workbench::MetaNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
+
+    setKindFlags(node);
+    if (FAddTables)
+        addCheckItem(checkListBoxTables, name);
+    else if (FAddProcs)
+        addCheckItem(checkListBoxProc, name);
+    else if (FAddFuncs)
+        addCheckItem(checkListBoxFunc, name);
+    else if (FAddRoles) {
+        addCheckItem(checkListBoxRoles, name);
+        addCheckItem(checkListBoxRoleUm, name);
+    }
+    m_codesBuilder->add(node);
+    FLastTable = m_codesBuilder->lastTable();
+    // A table field's image tells its keys (TMetaTableField::ImageIndex).
+    item->setIcon(0, treeImage(node.ImageIndex()));
+
+    for (int g = 0; g < node.GroupCount(); ++g) {
+        const db::TMetaGroup &group = node.Group(g);
+        if (group.nodes.empty())
+            continue;
+        auto *groupItem = new QTreeWidgetItem(item);
+        groupItem->setText(0, TMetaNode::groupText(group));
+        groupItem->setIcon(0, treeImage(db::metaKindInfo(group.kind).image));
+        for (const auto &child : group.nodes)
+            AddMetaNode(*child, groupItem);
+    }
+    if (!parent) {
+        TreeView->addTopLevelItem(item);
+        item->setExpanded(true);
+    }
+}
+
+void TfrmScriptSQL::TreeViewChange()
+{
+    QTreeWidgetItem *current = TreeView->currentItem();
+    FCampo = current ? current->text(0) : QString();
+    QTreeWidgetItem *parent = current ? current->parent() : nullptr;
+    QTreeWidgetItem *before = parent ? TreeView->itemAbove(parent) : nullptr;
+    bool resolved = false;
+    if (before && FMetaData) {
+        FTable = before->text(0);
+        if (db::TMetaTable *table = FMetaData->FindTableName(FTable)) {
+            lblInfo->setText(QStringLiteral("Tabela: ") + FTable + QStringLiteral(" OK."));
+            db::TMetaTableField *field = nullptr;
+            try {
+                field = table->FindFieldName(FCampo);
+            } catch (const Exception &) {
+                field = nullptr; // no such field: the node is no field of this table
+            }
+            if (field) {
+                resolved = true;
+                if (field->IsInteger()) {
+                    QString text = QStringLiteral("O campo: ") + FCampo + QStringLiteral(" é um inteiro.");
+                    if (cxListBoxGenList->count() > 0 && FGenRegister)
+                        text += workbench::GenStatus(*FGenRegister, FTable, FCampo);
+                    else
+                        text += QStringLiteral(" Ainda não gerado.");
+                    lblInfoCampo->setText(text);
+                } else {
+                    lblInfoCampo->setText(QStringLiteral("O campo: ") + FCampo +
+                                          QStringLiteral(" não é um inteiro."));
+                    FTable = FCampo = QStringLiteral("None");
+                }
+            }
+        }
+    }
+    if (!resolved) {
+        lblInfo->setText(QStringLiteral("Caminho inválido."));
+        lblInfoCampo->setText(QStringLiteral("Erro."));
+        FTable = FCampo = QStringLiteral("None");
+    }
+    emit nodeSelected(workbench::MetaTreeView::nodeOf(current));
+}
+
+void TfrmScriptSQL::GenListLoad()
+{
+    cxListBoxGenList->clear();
+    if (FGenRegister)
+        cxListBoxGenList->addItems(workbench::generatorEntries(*FGenRegister));
+}
+
+QString TfrmScriptSQL::selectedNodeText() const
+{
+    const QTreeWidgetItem *item = TreeView->currentItem();
+    return item ? item->text(0) : QString();
+}
+
+} // namespace quillet

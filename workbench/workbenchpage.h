@@ -1,0 +1,45 @@
+#pragma once
+// One page of the workbench's page control. The window creates its five
+// pages through one factory each (below), in page order, and calls the hooks
+// as the window's state changes; a page reaches the window's shared state
+// (metadata, code register, registers, session, shared widgets) through wb.
+
+#include <QWidget>
+
+namespace quillet {
+
+class SqlEditor;
+class TfrmScriptSQL;
+
+namespace workbench {
+
+class WorkbenchPage : public QWidget {
+    Q_OBJECT
+public:
+    WorkbenchPage(TfrmScriptSQL &wb, QWidget *parent);
+
+    // The editor the tool panel and the find/replace bar act on while this
+    // page shows (the table of current editors), or null.
+    virtual SqlEditor *currentEditor() const { return nullptr; }
+    // The main page control changed to this page, or away from it.
+    virtual void pageShown() {}
+    virtual void pageHidden() {}
+    // Inicializar opened the registers (the window's folder is known).
+    virtual void initialised() {}
+    // A metadata load built the tree, the check lists and the code register.
+    virtual void metadataLoaded() {}
+
+protected:
+    TfrmScriptSQL &wb;
+};
+
+// The page factories, by page index: 0 "Code", 1 "Generators",
+// 2 "Procedures e Triggers e Scripts", 3 "Grants", 4 "Consultas".
+WorkbenchPage *createCodePage(TfrmScriptSQL &wb, QWidget *parent);
+WorkbenchPage *createGeneratorsPage(TfrmScriptSQL &wb, QWidget *parent);
+WorkbenchPage *createScriptsPage(TfrmScriptSQL &wb, QWidget *parent);
+WorkbenchPage *createGrantsPage(TfrmScriptSQL &wb, QWidget *parent);
+WorkbenchPage *createQueriesPage(TfrmScriptSQL &wb, QWidget *parent);
+
+} // namespace workbench
+} // namespace quillet
