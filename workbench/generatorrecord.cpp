@@ -1,5 +1,7 @@
 #include "generatorrecord.h"
 
+#include "generatorregister.h"
+
 #include "generatorscript.h"
 #include "inimanager.h"
 
@@ -81,29 +83,12 @@ bool GeneratorRegister::GenMarkDropped(const QString &table, const QString &fiel
 
 QString GeneratorRegister::GenStatus(const QString &table, const QString &field) const
 {
-    if (!m_store->GetSection(table))
-        return QStringLiteral("Não gerado");
-    const TIniKeyPtr key = m_store->p_Section()->ReadKey(StatusKey, field);
-    if (!key)
-        return QStringLiteral(" Não gerado.");
-    return key->AsString().trimmed();
+    return workbench::GenStatus(*m_store, table, field);
 }
 
 QStringList GeneratorRegister::GenListLoad() const
 {
-    QStringList entries;
-    for (const auto &section : m_store->p_Sections()) {
-        if (section->p_Deleted())
-            continue;
-        section->GetHeaderList();
-        const QStringList headers = section->p_HeaderList();
-        for (const QString &name : headers) {
-            if (!section->GetHeader(name) || section->p_Header()->p_deleted())
-                continue;
-            AppendEntry(entries, EntryText(section->p_Nome(), name.trimmed()));
-        }
-    }
-    return entries;
+    return generatorEntries(*m_store);
 }
 
 QStringList GeneratorRegister::ShowGenInfo(const QString &entry) const
