@@ -2,15 +2,12 @@
 
 #include "generatorspage.h"
 
-#include "connectionsession.h"
-#include "datamodule.h"
 #include "dialogs.h"
 #include "generatorrecord.h"
 #include "generatorscript.h"
 #include "meta.h"
 #include "myexception.h"
 #include "pagewidgets.h"
-#include "scriptrun.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
 #include "taggedlexer.h"
@@ -219,11 +216,6 @@ void GeneratorsPage::execute()
     case GeneratorRunPlan::Run:
         break;
     }
-    ConnectionSession *session = wb.context().session;
-    if (!session) {
-        runFailed(std::make_exception_ptr(Exception(QStringLiteral("Sem conexão com o banco de dados."))));
-        return;
-    }
     m_statusTimer->stop();
     m_running = true;
     m_runLines = advMemoGen->textLines();
@@ -232,13 +224,9 @@ void GeneratorsPage::execute()
     for (QWidget *w : {static_cast<QWidget *>(cxbtnExecGen), static_cast<QWidget *>(cxbtnGen),
                        static_cast<QWidget *>(cxbtnGenDrop), static_cast<QWidget *>(cxbtnClear)})
         w->setEnabled(false);
-    session->run(
-        this,
-        [lines = plan.script](db::TDMPrinc &dm) {
-            ScriptProgress progress;
-            runScript(*dm.UIBScript1, lines, progress);
-        },
-        [this] { runFinished(); }, [this](std::exception_ptr error) { runFailed(error); });
+    runScriptJob(
+        this, wb.context().session, plan.script, [this] { runFinished(); },
+        [this](std::exception_ptr error) { runFailed(error); });
 }
 
 void GeneratorsPage::runFinished()

@@ -9,7 +9,6 @@
 #include "grantcodes.h"
 #include "myexception.h"
 #include "pagewidgets.h"
-#include "scriptrun.h"
 #include "scriptsql.h"
 #include "security.h"
 #include "sqleditor.h"
@@ -430,21 +429,12 @@ void GrantsPage::execute()
         return;
     }
     lblGExec->setText(NotRunYet);
-    ConnectionSession *session = wb.context().session;
-    if (!session) {
-        runFailed(std::make_exception_ptr(Exception(QStringLiteral("Sem conexão com o banco de dados."))));
-        return;
-    }
     m_statusTimer->stop();
     m_running = true;
     cxbtnGExec->setEnabled(false);
     advMemoGScript->setReadOnly(true);
-    session->run(
-        this,
-        [lines](db::TDMPrinc &dm) {
-            ScriptProgress progress;
-            runScript(*dm.UIBScript1, lines, progress);
-        },
+    runScriptJob(
+        this, wb.context().session, lines,
         [this] {
             m_running = false;
             advMemoGScript->setReadOnly(false);

@@ -1,6 +1,9 @@
 #include "pagewidgets.h"
 
+#include "connectionsession.h"
+#include "datamodule.h"
 #include "exceptions.h"
+#include "scriptrun.h"
 #include "sqleditor.h"
 #include "sqllexer.h"
 
@@ -42,6 +45,22 @@ QString errorText(std::exception_ptr error)
     } catch (...) {
         return QStringLiteral("Erro desconhecido.");
     }
+}
+
+void runScriptJob(QObject *receiver, ConnectionSession *session, const QStringList &lines,
+                  std::function<void()> done, std::function<void(std::exception_ptr)> failed)
+{
+    if (!session) {
+        failed(std::make_exception_ptr(Exception(QStringLiteral("Sem conexão com o banco de dados."))));
+        return;
+    }
+    session->run(
+        receiver,
+        [lines](db::TDMPrinc &dm) {
+            ScriptProgress progress;
+            runScript(*dm.UIBScript1, lines, progress);
+        },
+        std::move(done), std::move(failed));
 }
 
 void appendLine(SqlEditor *editor, const QString &text)

@@ -18,6 +18,15 @@ using namespace quillet::workbench;
 namespace {
 const QString None = QStringLiteral("None");
 
+GeneratorState treeChoice(const QString &table, const QString &field, bool drop = false)
+{
+    GeneratorState state;
+    state.FTable = table;
+    state.FCampo = field;
+    state.FDrop = drop;
+    return state;
+}
+
 QStringList filledTemplate(int index, const QString &table, const QString &field, const QString &gen,
                            const QString &proc)
 {
@@ -193,9 +202,7 @@ void TestGeneratorScript::plan()
     QFETCH(QString, tableAfter);
     QFETCH(bool, manual);
 
-    GeneratorState state;
-    state.FTable = table;
-    state.FCampo = field;
+    GeneratorState state = treeChoice(table, field);
     const GeneratorRunPlan p = PlanGeneratorRun(state, lines);
     QCOMPARE(int(p.outcome), outcome);
     QCOMPARE(state.FTable, tableAfter);
@@ -233,9 +240,7 @@ void TestGeneratorScript::registerCreateDropDeleteAcrossRestart()
     {
         auto store = openRegister();
         GeneratorRegister reg(store.get());
-        GeneratorState state;
-        state.FTable = t;
-        state.FCampo = f;
+        GeneratorState state = treeChoice(t, f);
         QVERIFY(reg.GenRegisterWrite(state, DefaultGeneratorScript(f)));
         QCOMPARE(reg.GenListLoad(), QStringList{QStringLiteral("CLIENTES(ID)")});
         QCOMPARE(reg.GenStatus(t, f), QStringLiteral("Gerado"));
@@ -295,9 +300,7 @@ void TestGeneratorScript::registerStatusTexts()
     auto store = openRegister();
     GeneratorRegister reg(store.get());
     QCOMPARE(reg.GenStatus(QStringLiteral("T"), QStringLiteral("F")), QStringLiteral("Não gerado"));
-    GeneratorState state;
-    state.FTable = QStringLiteral("T");
-    state.FCampo = QStringLiteral("F");
+    GeneratorState state = treeChoice(QStringLiteral("T"), QStringLiteral("F"));
     reg.GenRegisterWrite(state, {QStringLiteral("x")});
     QCOMPARE(reg.GenStatus(QStringLiteral("T"), QStringLiteral("G")), QStringLiteral(" Não gerado."));
     // An empty field registers nothing.
@@ -313,10 +316,8 @@ void TestGeneratorScript::deleteRefusedUntilDropped()
 {
     auto store = openRegister();
     GeneratorRegister reg(store.get());
-    GeneratorState state;
-    state.FTable = QStringLiteral("CLIENTES");
-    state.FCampo = QStringLiteral("ID");
-    reg.GenRegisterWrite(state, DefaultGeneratorScript(state.FCampo));
+    reg.GenRegisterWrite(treeChoice(QStringLiteral("CLIENTES"), QStringLiteral("ID")),
+                         DefaultGeneratorScript(QStringLiteral("ID")));
     QVERIFY(!reg.DeleteEntry(QStringLiteral("CLIENTES(ID)")));
     QCOMPARE(reg.GenListLoad(), QStringList{QStringLiteral("CLIENTES(ID)")});
     QVERIFY(!reg.DeleteEntry(QStringLiteral("NADA(ID)")));
@@ -328,10 +329,7 @@ void TestGeneratorScript::deletedHeaderWrittenAgain()
     {
         auto store = openRegister();
         GeneratorRegister reg(store.get());
-        GeneratorState state;
-        state.FTable = t;
-        state.FCampo = f;
-        state.FDrop = true;
+        GeneratorState state = treeChoice(t, f, true);
         reg.GenRegisterWrite(state, DropGeneratorScript(f));
         reg.GenMarkDropped(t, f);
         QVERIFY(reg.DeleteEntry(QStringLiteral("CLIENTES(ID)")));
