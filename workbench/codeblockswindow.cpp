@@ -3,7 +3,7 @@
 #include "codeblocks.h"
 #include "inimanager.h"
 #include "sqleditor.h"
-#include "sqllexer.h"
+#include "widgets.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -17,24 +17,7 @@
 
 namespace quillet {
 
-namespace {
-
-SqlEditor *newEditor(QWidget *parent, const char *name)
-{
-    auto *e = new SqlEditor(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setLexer(new SqlLexer(e));
-    return e;
-}
-
-QPushButton *newButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-} // namespace
+using workbench::newButton;
 
 TfrmCodeBlocks::TfrmCodeBlocks(QWidget *parent) : TformBasic(parent, QStringLiteral("Code Blocks"))
 {
@@ -62,7 +45,7 @@ TfrmCodeBlocks::TfrmCodeBlocks(QWidget *parent) : TformBasic(parent, QStringLite
     row->addWidget(cxBtnAdd);
     row->addWidget(cxBtnNovo);
     sl->addLayout(row);
-    advMemoProcTrig = newEditor(script, "advMemoProcTrig");
+    advMemoProcTrig = workbench::newSqlEditor(script, "advMemoProcTrig");
     advMemoProcTrig->setTextLines(QStringList(50, QString()));
     sl->addWidget(advMemoProcTrig, 1);
     cxPageControlSCSCNOTE->addTab(script, QStringLiteral("Script"));
@@ -82,7 +65,7 @@ TfrmCodeBlocks::TfrmCodeBlocks(QWidget *parent) : TformBasic(parent, QStringLite
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
     pnlTitle->setFrameShape(QFrame::StyledPanel);
     pnlTitle->setAlignment(Qt::AlignCenter);
-    advmemoView = newEditor(viewer, "advmemoView");
+    advmemoView = workbench::newSqlEditor(viewer, "advmemoView");
     advmemoView->setReadOnly(true);
     pnlTitle->setBuddy(advmemoView);
     vl->addWidget(pnlTitle);

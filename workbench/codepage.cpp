@@ -7,6 +7,7 @@
 #include "sqleditor.h"
 #include "sqllexer.h"
 #include "textfile.h"
+#include "widgets.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -21,16 +22,12 @@ CodePage::CodePage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(owner,
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    advMemoScript = new SqlEditor(this);
-    advMemoScript->setObjectName(QStringLiteral("advMemoScript"));
-    advMemoScript->setLexer(new SqlLexer(advMemoScript));
+    advMemoScript = newSqlEditor(this, "advMemoScript");
     advMemoScript->setReadOnly(true);
-    advMemoScript->setNotFoundMessages(true);
     layout->addWidget(advMemoScript, 1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    btnSaveScript = new QPushButton(QStringLiteral("Salvar script…"), this);
-    btnSaveScript->setObjectName(QStringLiteral("btnSaveScript"));
+    btnSaveScript = newButton(this, "btnSaveScript", QStringLiteral("Salvar script…"));
     btnSaveScript->hide();
     row->addWidget(btnSaveScript);
     layout->addLayout(row);

@@ -5,27 +5,10 @@
 #include "exceptions.h"
 #include "scriptrun.h"
 #include "sqleditor.h"
-#include "sqllexer.h"
 
 #include <QLabel>
-#include <QPushButton>
 
 namespace quillet::workbench {
-
-SqlEditor *newSqlEditor(QWidget *parent, const char *name)
-{
-    auto *e = new SqlEditor(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setLexer(new SqlLexer(e));
-    return e;
-}
-
-QPushButton *newButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 QLabel *newBuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {

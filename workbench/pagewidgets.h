@@ -1,6 +1,8 @@
 #pragma once
-// Small pieces the generator, grants and query pages build their controls
-// and messages with.
+// Small pieces the generator, grants and query pages share beyond the
+// workbench's control makers (widgets.h).
+
+#include "widgets.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,6 @@
 
 class QLabel;
 class QObject;
-class QPushButton;
 class QWidget;
 
 namespace quillet {
@@ -20,9 +21,6 @@ class SqlEditor;
 
 namespace workbench {
 
-// An SQL editor with the SQL lexer, named for tests and the tool panel.
-SqlEditor *newSqlEditor(QWidget *parent, const char *name);
-QPushButton *newButton(QWidget *parent, const char *name, const QString &text);
 // A label that names a field: its buddy.
 QLabel *newBuddyLabel(const QString &text, QWidget *buddy, QWidget *parent);
 

@@ -14,6 +14,7 @@
 #include "sqllexer.h"
 #include "taggedlexer.h"
 #include "templatelist.h"
+#include "widgets.h"
 #include "textfile.h"
 
 #include <QAction>
@@ -57,22 +58,6 @@ const QStringList &initialNote()
 }
 
 QStringList blankLines(int count) { return QStringList(count, QStringLiteral(" ")); }
-
-SqlEditor *newSqlEditor(QWidget *parent, const char *name)
-{
-    auto *e = new SqlEditor(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setLexer(new SqlLexer(e));
-    e->setNotFoundMessages(true);
-    return e;
-}
-
-QPushButton *newButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 QAction *newAction(QWidget *owner, const char *name, const QString &text)
 {
@@ -247,6 +232,7 @@ SqlEditor *ScriptsPage::currentEditor() const
 void ScriptsPage::pageShown()
 {
     advMemoProcTrig->setAcceptDrops(true);
+    advMemoProcTrig->viewport()->setAcceptDrops(true);
     advCodeListProcTrig->setDragEnabled(true);
     updateOpenButton();
 }
@@ -254,6 +240,7 @@ void ScriptsPage::pageShown()
 void ScriptsPage::pageHidden()
 {
     advMemoProcTrig->setAcceptDrops(false);
+    advMemoProcTrig->viewport()->setAcceptDrops(false);
     advCodeListProcTrig->setDragEnabled(false);
 }
 
@@ -364,6 +351,8 @@ void ScriptsPage::execute()
     m_progress = std::make_shared<ScriptProgress>();
     // The text that runs is the text that gets registered.
     advMemoProcTrig->setReadOnly(true);
+    advMemoScriptNote->setReadOnly(true);
+    cxtextedtSCTitle->setReadOnly(true);
     for (QWidget *w : {static_cast<QWidget *>(cxbtnExecScript), static_cast<QWidget *>(cxbtnProcTrigSoSalva),
                        static_cast<QWidget *>(cxbtnClearScript), static_cast<QWidget *>(cxListBoxSCList)})
         w->setEnabled(false);
@@ -397,6 +386,8 @@ void ScriptsPage::endRun()
     m_progressTimer->stop();
     m_progress.reset();
     advMemoProcTrig->setReadOnly(false);
+    advMemoScriptNote->setReadOnly(false);
+    cxtextedtSCTitle->setReadOnly(false);
     cxbtnProcTrigSoSalva->setEnabled(true);
     cxbtnClearScript->setEnabled(true);
     cxListBoxSCList->setEnabled(true);

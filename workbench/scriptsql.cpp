@@ -125,7 +125,14 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
     FormCreate();
 }
 
-TfrmScriptSQL::~TfrmScriptSQL() = default;
+TfrmScriptSQL::~TfrmScriptSQL()
+{
+    // The tree and the pages go first, while the state they use still exists,
+    // and tell the window nothing on their way out.
+    TreeView->disconnect(this);
+    cxPageControlMaster->disconnect(this);
+    delete splitterMain;
+}
 
 QListWidget *TfrmScriptSQL::newCheckList(const char *name)
 {

@@ -16,30 +16,7 @@ set -euo pipefail
 source "$(dirname "$0")/bench_common.sh" meta "$@"
 tables=${2:-1000}
 
-/usr/bin/python3 - "$tables" > "$work/schema.sql" <<'PY'
-import sys
-n = int(sys.argv[1])
-print("CREATE GENERATOR GEN_ID;")
-for i in range(1, n + 1):
-    cols = [f"ID INTEGER NOT NULL", f"PARENT_ID INTEGER", f"CODE VARCHAR(20) NOT NULL",
-            f"NAME VARCHAR(60) DEFAULT 'none'", f"AMOUNT NUMERIC(15,2) DEFAULT 0",
-            f"CREATED TIMESTAMP DEFAULT CURRENT_TIMESTAMP", f"FLAG SMALLINT",
-            f"NOTE BLOB SUB_TYPE TEXT", f"RATE DOUBLE PRECISION", f"DAY_ DATE"]
-    print(f"CREATE TABLE T{i:04d} ({', '.join(cols)}, "
-          f"CONSTRAINT PK_T{i:04d} PRIMARY KEY (ID), CONSTRAINT UQ_T{i:04d} UNIQUE (CODE));")
-    if i > 1:
-        print(f"ALTER TABLE T{i:04d} ADD CONSTRAINT FK_T{i:04d} FOREIGN KEY (PARENT_ID) "
-              f"REFERENCES T{i - 1:04d} (ID) ON DELETE CASCADE;")
-print("SET TERM ^ ;")
-for i in range(10, n + 1, 10):
-    print(f"CREATE TRIGGER T{i:04d}_BI FOR T{i:04d} ACTIVE BEFORE INSERT POSITION 0 AS\n"
-          f"BEGIN\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_ID, 1);\nEND^")
-    print(f"CREATE PROCEDURE P{i:04d} (P_ID INTEGER)\nRETURNS (NAME VARCHAR(60), AMOUNT NUMERIC(15,2))\nAS\n"
-          f"BEGIN\n  FOR SELECT NAME, AMOUNT FROM T{i:04d} WHERE ID = :P_ID INTO :NAME, :AMOUNT DO\n"
-          f"    SUSPEND;\nEND^")
-print("SET TERM ; ^")
-print("COMMIT;")
-PY
+/usr/bin/python3 "$(dirname "$0")/meta_schema.py" "$tables" > "$work/schema.sql"
 
 db="$work/fb/data/meta.fdb"
 read -r port _ < <("$src/scripts/fbserver.sh" start "$work/fb" "$password")

@@ -1,0 +1,28 @@
+#pragma once
+// Small makers for the controls the workbench's windows share: each control
+// gets its object name, SQL editors their lexer and the find messages.
+
+#include "sqleditor.h"
+#include "sqllexer.h"
+
+#include <QPushButton>
+
+namespace quillet::workbench {
+
+inline SqlEditor *newSqlEditor(QWidget *parent, const char *name)
+{
+    auto *e = new SqlEditor(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setLexer(new SqlLexer(e));
+    e->setNotFoundMessages(true);
+    return e;
+}
+
+inline QPushButton *newButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+} // namespace quillet::workbench
