@@ -16,6 +16,7 @@
 #include "templatelist.h"
 #include "treepage.h"
 #include "wbtest.h"
+#include "wbwindow.h"
 #include "windowcontext.h"
 
 #include <QAbstractItemModel>
@@ -38,14 +39,11 @@ using namespace quillet;
 using namespace quillet::workbench;
 
 namespace {
-constexpr int kDeadlineMs = 60000;
+using test::kDeadlineMs;
 
 QStringList messages()
 {
-    QStringList out;
-    for (const ui::DialogRequest &r : ui::requests())
-        out << r.text;
-    return out;
+    return test::Answers::messages();
 }
 
 QTreeWidgetItem *fieldItem(MetaTreeView *tree, const QString &table, const QString &field)
@@ -91,19 +89,17 @@ private:
     template <typename T>
     T *get(const char *name) const
     {
-        T *c = m_wb->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no control %s", name);
-        return c;
+        return m_bench->get<T>(name);
     }
     QStringList registerKeys(const QString &table, const QString &field);
     qint64 scalar(const QString &sql);
 
     test::TestEnv m_env;
+    test::Answers m_answers;
     QString m_db;
-    std::unique_ptr<ConnectionSession> m_session;
-    std::unique_ptr<TfrmScriptSQL> m_wb;
-    WindowContext m_ctx;
+    std::unique_ptr<test::Session> m_session;
+    std::unique_ptr<test::Bench> m_bench;
+    TfrmScriptSQL *m_wb = nullptr;
 };
 
 void TestToolPages::initTestCase()
@@ -112,22 +108,13 @@ void TestToolPages::initTestCase()
     QDir().mkpath(ProjectsFolder);
     m_db = m_env.file(QStringLiteral("tools.fdb"));
     test::createFixtureDatabase(m_db);
-    ui::setResponder([](const ui::DialogRequest &) { return QString(); });
 }
 
 void TestToolPages::init()
 {
-    ui::requests().clear();
-    m_session = std::make_unique<ConnectionSession>();
-    profiles::ConnectionInputs in;
-    in.type = QStringLiteral("Local");
-    in.path = m_db;
-    in.password = QStringLiteral("masterkey");
-    QSignalSpy finished(m_session.get(), &ConnectionSession::connectFinished);
-    m_session->ConfigureConnection(in);
-    m_session->Connect();
-    QVERIFY(finished.wait(kDeadlineMs));
-    QVERIFY(finished.first().at(0).toBool());
+    m_answers.install();
+    m_session = std::make_unique<test::Session>();
+    QVERIFY(m_session->connectLocal(m_db));
     QVERIFY(openWorkbench());
 }
 
@@ -139,23 +126,20 @@ void TestToolPages::cleanup()
 
 bool TestToolPages::openWorkbench()
 {
-    m_ctx.session = m_session.get();
-    m_ctx.projectFolder = ProjectsFolder;
-    m_ctx.connectionName = QStringLiteral("TESTE");
-    QDir().mkpath(m_ctx.connectionFolder());
-    m_wb.reset(createWorkbench(m_ctx));
-    QSignalSpy loaded(m_wb.get(), &TfrmScriptSQL::metadataLoaded);
-    m_wb->show();
-    return loaded.wait(kDeadlineMs);
+    m_bench = std::make_unique<test::Bench>(m_session->session, ProjectsFolder);
+    const bool opened = m_bench->open();
+    m_wb = m_bench->wb.get();
+    return opened;
 }
 
 void TestToolPages::closeWorkbench()
 {
-    if (!m_wb)
+    if (!m_bench)
         return;
     // Jobs still on the worker answer to nobody once the window is gone.
-    m_wb.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(m_session->worker().pending(), 0, kDeadlineMs);
+    m_bench.reset();
+    m_wb = nullptr;
+    QTRY_COMPARE_WITH_TIMEOUT(m_session->session.worker().pending(), 0, kDeadlineMs);
 }
 
 void TestToolPages::selectField(const QString &table, const QString &field)
@@ -169,7 +153,7 @@ void TestToolPages::selectField(const QString &table, const QString &field)
 
 QStringList TestToolPages::registerKeys(const QString &table, const QString &field)
 {
-    TIniManager store(m_ctx.connectionFolder() + u'/', QStringLiteral("Generators"), QStringLiteral(".Generators"));
+    TIniManager store(m_bench->ctx.connectionFolder() + u'/', QStringLiteral("Generators"), QStringLiteral(".Generators"));
     QStringList out;
     for (const QString key : {QStringLiteral("Campo"), QStringLiteral("Generator"), QStringLiteral("Procedure"),
                               QStringLiteral("Status")})
@@ -179,8 +163,9 @@ QStringList TestToolPages::registerKeys(const QString &table, const QString &fie
 
 qint64 TestToolPages::scalar(const QString &sql)
 {
-    return m_session->worker().call([this, sql] {
-        db::TDMPrinc &dm = *m_session->dataModule();
+    ConnectionSession &session = m_session->session;
+    return session.worker().call([&session, sql] {
+        db::TDMPrinc &dm = *session.dataModule();
         db::SqlStatement st(*dm.UIBTransaction1->DataBase(), *dm.UIBTransaction1);
         st.prepare(sql);
         st.execute();
@@ -423,7 +408,7 @@ void TestToolPages::grantExecute()
 {
     auto *page = get<GrantsPage>("cxTabSheetGrants");
     QSignalSpy done(page, &GrantsPage::grantsFinished);
-    QSignalSpy loaded(m_wb.get(), &TfrmScriptSQL::metadataLoaded);
+    QSignalSpy loaded(m_wb, &TfrmScriptSQL::metadataLoaded);
     page->advMemoGScript->setTextLines({QStringLiteral(" "), QString()});
     page->cxbtnGExec->click();
     QCOMPARE(page->lblGExec->text(), QStringLiteral("Sem código"));
@@ -491,8 +476,8 @@ void TestToolPages::queryUnavailable()
 {
     auto *page = get<QueriesPage>("cxTabSheetConsultas");
     // A workbench on a session whose query connection never opened.
-    auto *other = new ConnectionSession(m_wb.get());
-    WindowContext ctx = m_ctx;
+    auto *other = new ConnectionSession(m_wb);
+    WindowContext ctx = m_bench->ctx;
     ctx.session = other;
     std::unique_ptr<TfrmScriptSQL> wb(createWorkbench(ctx));
     page = wb->findChild<QueriesPage *>(QStringLiteral("cxTabSheetConsultas"));
