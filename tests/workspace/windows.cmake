@@ -8,8 +8,9 @@ quillet_add_test(tst_profilewindows SOURCES tst_profilewindows.cpp LIBS quillet_
 # quillet-screens OUTDIR: the windows rendered offscreen to PNG files (README
 # pictures). It needs the main window's library, which the app folder adds.
 if(TARGET quillet_app)
-  add_executable(quillet-screens ${PROJECT_SOURCE_DIR}/tools/screenshots/main.cpp)
-  target_link_libraries(quillet-screens PRIVATE quillet_app quillet_workspace)
+  add_executable(quillet-screens ${PROJECT_SOURCE_DIR}/tools/screenshots/main.cpp
+    ${PROJECT_SOURCE_DIR}/tools/screenshots/workbenchtools.cpp)
+  target_link_libraries(quillet-screens PRIVATE quillet_app quillet_workspace quillet_workbench)
   add_dependencies(quillet-screens quillet_images)
   # The same version table as the program, so the windows show its version.
   quillet_embed_version(quillet-screens

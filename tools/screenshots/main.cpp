@@ -27,9 +27,16 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace quillet;
+
+namespace quillet {
+// workbenchtools.cpp: the workbench's generator, grants and query pages.
+bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QString &outDir,
+                        const std::function<bool(QWidget *, const QString &, const QString &)> &save);
+} // namespace quillet
 
 namespace {
 
@@ -135,6 +142,8 @@ int main(int argc, char **argv)
         editor.advMemoScript->foldAllBlocks(false);
         ok &= save(&editor, outDir, QStringLiteral("profile-editor-unfolded.png"));
     }
+
+    ok &= saveWorkbenchTools(main.get(), project, outDir, save);
 
     main.reset();
     dm.reset();
