@@ -75,6 +75,9 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     layout->addWidget(split, 1);
 
     m_gridModel = new QueryGridModel(this);
+    // The data source stays bound; while it is disabled the grid is empty.
+    if (ConnectionSession *session = wb.context().session)
+        m_gridModel->setSourceModel(session->dataModule()->dsConsulta);
     cxgrd1->setModel(m_gridModel);
 
     connect(cxbtnConsultaExec, &QPushButton::clicked, this, &QueriesPage::execute);
@@ -123,20 +126,10 @@ void QueriesPage::execute()
     const QStringList lines = advMemoConsulta->textLines();
     wb.Flista.clear();
     m_lastSql = lines.join(u'\n');
-    // The grid lets go of the old result before the worker replaces it.
-    m_gridModel->setSourceModel(nullptr);
     actExportCsv->setEnabled(false);
+    session->dataModule()->dsConsulta->setEnabled(false);
     session->run(
-        this,
-        [lines](db::TDMPrinc &dm) {
-            dm.dsConsulta->setEnabled(false);
-            QueryRunResult result = RunQueryOnce(*dm.sqlqryConsulta, lines);
-            if (result.resultSet) {
-                dm.dsConsulta->setDataSet(dm.sqlqryConsulta);
-                dm.dsConsulta->setEnabled(true);
-            }
-            return result;
-        },
+        this, [lines](db::TDMPrinc &dm) { return RunQueryOnce(*dm.sqlqryConsulta, lines); },
         [this](const QueryRunResult &result) { runFinished(result); },
         [this](std::exception_ptr error) { runFailed(error); });
 }
@@ -146,8 +139,8 @@ void QueriesPage::runFinished(const QueryRunResult &result)
     setBusy(false);
     wb.Flista = result.fieldNames;
     if (result.resultSet) {
-        m_gridModel->setSourceModel(wb.context().session->dataModule()->dsConsulta);
-        cxgrd1->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        // The rows come as the grid asks for them.
+        wb.context().session->dataModule()->dsConsulta->setEnabled(true);
         actExportCsv->setEnabled(true);
     } else {
         lblConsultaExec->setText(QueryExecutedStatus(result));
@@ -158,7 +151,6 @@ void QueriesPage::runFinished(const QueryRunResult &result)
 void QueriesPage::runFailed(std::exception_ptr error)
 {
     setBusy(false);
-    m_gridModel->setSourceModel(nullptr);
     appendLine(advMemoConsulta, QStringLiteral("Erro:") + errorText(error));
     lblConsultaExec->setText(QStringLiteral("Ainda não executado. Except"));
     emit queryFinished();

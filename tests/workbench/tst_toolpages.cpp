@@ -437,8 +437,8 @@ void TestToolPages::queryGridAndUpdate()
     page->cxbtnConsultaExec->click();
     QVERIFY(done.wait(kDeadlineMs));
     QAbstractItemModel *grid = page->cxgrd1->model();
-    QCOMPARE(grid->columnCount(), 3);
     QCOMPARE(m_wb->Flista, (QStringList{"ID", "NOME", "PESO"}));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->columnCount(), 3, kDeadlineMs);
     for (int c = 0; c < 3; ++c)
         QCOMPARE(grid->headerData(c, Qt::Horizontal).toString(), m_wb->Flista.at(c));
     QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado"));
@@ -462,7 +462,7 @@ void TestToolPages::queryGridAndUpdate()
     page->advMemoConsulta->setTextLines({QStringLiteral("SELECT ID FROM CLIENTES")});
     page->cxbtnConsultaExec->click();
     QVERIFY(done.wait(kDeadlineMs));
-    QVERIFY(page->cxgrd1->model()->rowCount() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(page->cxgrd1->model()->rowCount() >= 1, kDeadlineMs);
     page->advMemoConsulta->setTextLines({QStringLiteral("SELECT NADA FROM CLIENTES")});
     page->cxbtnConsultaExec->click();
     QVERIFY(done.wait(kDeadlineMs));
@@ -502,8 +502,8 @@ void TestToolPages::queryLargeResultAndCancel()
     page->cxbtnConsultaExec->click();
     QVERIFY(done.wait(kDeadlineMs));
     QAbstractItemModel *grid = page->cxgrd1->model();
+    QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > 0, kDeadlineMs);
     const int first = grid->rowCount();
-    QVERIFY(first > 0);
     // Only what the grid asks for is read.
     QVERIFY2(first <= 4096, qPrintable(QString::number(first)));
     page->cxgrd1->verticalScrollBar()->setValue(page->cxgrd1->verticalScrollBar()->maximum());
