@@ -1,4 +1,5 @@
-#include "datamodule.h"
+#include "connectionsession.h"
+#include "dialogs.h"
 #include "mainwindow.h"
 #include "quilletapplication.h"
 #include "splash.h"
@@ -8,12 +9,15 @@ int main(int argc, char *argv[])
 {
     quillet::QuilletApplication app(argc, argv);
     QApplication::setApplicationName(quillet::TfrmPrincipal::AppTitle());
-    // Errors escaping an event handler go to the event log, not to the user.
+    // Standard dialogs ("Sim"/"Não", file choosers) in Portuguese.
+    quillet::ui::installPortugueseTranslations();
+    // Errors escaping an event handler go to the event log and to the user.
     app.installReporterHandler();
     quillet::SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));
 
-    quillet::db::TDMPrinc dataModule;
-    quillet::TfrmPrincipal mainWindow(&dataModule);
+    // The session holds the data module and its database worker.
+    quillet::ConnectionSession session;
+    quillet::TfrmPrincipal mainWindow(&session);
     quillet::TfrmOperacoes operations;
     operations.hide();
     mainWindow.show();

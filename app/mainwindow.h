@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -19,15 +20,18 @@ class QTimer;
 
 namespace quillet {
 
+class ConnectionSession;
+class Launcher;
 class TMyException;
 class TfrmBDCreate;
 class TfrmConfigScript;
 class TfrmMyIPs;
 class TfrmSplashFB;
+class Tour;
+struct WindowContext;
 
 namespace db {
 class DatabaseConnection;
-class TDMPrinc;
 } // namespace db
 
 // The progress splash in use (start-up, connecting), or none.
@@ -36,13 +40,11 @@ extern QPointer<TfrmSplashFB> CurrentSplash;
 class TfrmPrincipal : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmPrincipal(db::TDMPrinc *dataModule, QWidget *parent = nullptr);
+    explicit TfrmPrincipal(ConnectionSession *session, QWidget *parent = nullptr);
     ~TfrmPrincipal() override;
 
     // Multiplies every wait of the start splash and of the tour (tests set 0).
     static double DelayFactor;
-    // Interval of the reconnection timer.
-    static int ReconnectIntervalMs;
     // The application title: folder names and the settings file name.
     static QString AppTitle();
 
@@ -58,15 +60,20 @@ public:
     void SaveFolderList(const QString &name, const QString &folder);
     void ResetProfileFields();
 
+    // The connection's operations live in the session; these hand it the
+    // shown profile's fields.
     void BuildQueryParams(int attempt);
     void ConfigureConnection();
-    // Re-reads the metadata of the connection in use; false when it failed.
-    bool ProbeConnection();
+    // Asks the session to probe the connection; done(alive) when it answered.
+    void ProbeConnection(std::function<void(bool alive)> done = {});
 
     // The fields as the connecting code reads them.
     profiles::ConnectionInputs connectionInputs() const;
-    db::DatabaseConnection *MyDB() const { return FMyDB; }
-    const QStringList &Params() const { return FParams; }
+    ConnectionSession *session() const { return FSession; }
+    db::DatabaseConnection *MyDB() const;
+    const QStringList &Params() const;
+    // What a window opened from here receives.
+    WindowContext windowContext() const;
     TIniManager *BDConfig() const { return FBDConfig.get(); }
     // Update options of the control panel (kept here until the panel exists).
     bool checkUpdatesAtStart() const { return FVIOnCreate; }
@@ -135,6 +142,7 @@ public:
     QLabel *jvImgConfig = nullptr;
 
     QTimer *tmrRede = nullptr;
+    // The session's reconnection timer.
     QTimer *tmrConnectionLost = nullptr;
 
     // Connection indicator looks.
@@ -152,7 +160,9 @@ public:
     void openCreateDatabase();
     void openIpPicker();
     void openProfileEditor();
-    void tmrConnectionLostTimer();
+    // The windows of the launcher table, by the picture that opens them.
+    void openWindow(QLabel *picture);
+    Launcher *launcher() const { return FLauncher; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -167,24 +177,20 @@ private:
     void ReadUpdateLabel();
     void setIndicator(IndicatorLook look);
     void pictureClicked(QLabel *picture);
-    void openWorkbench();
-    void openUsers();
-    void openNotes();
-    void openControlPanel(bool aboutPage);
-    bool connectedForWindows();
     void showConnectionLost(bool show);
     void splashInfo(const QString &text);
-    void wait(int ms);
+    void connectFinished(bool databaseOpen, bool queryOpen);
     void projectComboChanged();
+    QStringList comboItems(const QComboBox *combo) const;
     template <typename T, typename... Args>
     T *renew(QPointer<T> &slot, Args... args);
 
-    db::TDMPrinc *FDM;
+    ConnectionSession *FSession;
+    Launcher *FLauncher = nullptr;
+    Tour *FTour = nullptr;
     std::unique_ptr<TIniManager> FMyIni;
     std::unique_ptr<TIniManager> FFolders;
     std::unique_ptr<TIniManager> FBDConfig;
-    db::DatabaseConnection *FMyDB = nullptr;
-    QStringList FParams;
     QStringList FVersion;
     QString vVersion;
     QString fdefaultStyleName = QStringLiteral("Windows");

@@ -32,15 +32,13 @@ QString readSql(const Options &options)
 
 int runQuery(const Options &options)
 {
-    if (options.database.isEmpty()) {
-        std::fputs("quillet-cli query: --database is required\n", stderr);
-        return 2;
-    }
-    QString sql = readSql(options).trimmed();
-    // A terminator as isql wants it is not part of the statement.
-    while (sql.endsWith(u';'))
+    QString sql = readSql(options);
+    // Terminators as isql wants them are not part of the statement, nor are
+    // the blanks around them.
+    while (!sql.isEmpty() && (sql.back() == u';' || sql.back().isSpace()))
         sql.chop(1);
-    if (sql.trimmed().isEmpty()) {
+    sql = sql.trimmed();
+    if (sql.isEmpty()) {
         std::fputs("quillet-cli query: no SQL given\n", stderr);
         return 2;
     }

@@ -4,7 +4,7 @@
 
 #include "connection.h"
 #include "scriptrunner.h"
-#include "textfile.h"
+#include "scriptfile.h"
 
 #include <cstdio>
 
@@ -12,13 +12,17 @@ namespace quillet::cli {
 
 int runScript(const Options &options)
 {
-    if (options.arguments.size() != 1) {
-        std::fputs("usage: quillet-cli run --database DB [--user U] [--password P] [--role R] FILE\n",
-                   stderr);
+    // Script files written on this platform are often UTF-8 without a mark;
+    // one that mixes UTF-8 with another encoding is not guessed at.
+    const ScriptFile script = readScriptFile(options.arguments.first(), options.encoding);
+    if (!script.ok()) {
+        QString message = QStringLiteral("quillet-cli run: ") + script.message;
+        if (script.problem == ScriptFile::MixedEncoding)
+            message += QStringLiteral("; choose with --encoding UTF-8 or --encoding WIN1252");
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return 2;
     }
-    // Script files written on this platform are often UTF-8 without a mark.
-    const QStringList lines = readTextLines(options.arguments.first(), nullptr, Utf8Detection::On);
+    const QStringList &lines = script.lines;
 
     db::DatabaseConnection connection;
     configureConnection(options, connection);

@@ -2,6 +2,8 @@
 // quillet-cli: each sub-command is a function over the parsed options that
 // returns the process exit code.
 
+#include "scriptfile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,7 @@ class DatabaseConnection;
 namespace quillet::cli {
 
 struct Options {
+    QString command;    // run, query, users, tree, ddl
     QString database;   // plain path (embedded) or host/port:path
     QString host;       // host/port, for the services
     QString user;       // --user, else ISC_USER
@@ -20,8 +23,14 @@ struct Options {
     QString library = QStringLiteral("FBCLIENT.DLL");
     QString charset = QStringLiteral("WIN1252");
     int dialect = 3;
+    ScriptEncoding encoding = ScriptEncoding::Detect; // run: --encoding UTF-8|WIN1252
     QStringList arguments; // what follows the options (file, SQL text)
 };
+
+// The commands, and the parsing of a command line (without the program name)
+// into options: the empty text, or a one-line description of what is wrong.
+const QStringList &commandNames();
+QString parseCommandLine(QStringList args, Options &options);
 
 // Fills a connection from the options (database, user, password, role,
 // library, dialect, character set); raises when no database was given.

@@ -84,4 +84,19 @@ QUILLET_EXCEPTION(EStreamError, Exception)
 QUILLET_EXCEPTION(EFCreateError, EStreamError)
 QUILLET_EXCEPTION(EFOpenError, EStreamError)
 
+// The message of a captured error: our own text, what() of a standard
+// exception, or a fixed text for anything else.
+inline QString errorMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido");
+    }
+}
+
 } // namespace quillet

@@ -112,6 +112,7 @@ void LogWrite(const QString &message, QStringList &lines, const QString &fileNam
 void TMyException::SetiLogString(const QString &aValue)
 {
     FLogString = aValue;
+    ++FReportCount;
     LogAdd(aValue);
     LogWrite(QStringLiteral("Ocorreu uma exceção"), PendingLog(), LogFileName,
              QStringLiteral("Exception"));

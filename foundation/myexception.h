@@ -19,6 +19,8 @@ public:
     const char *className() const noexcept override { return "TMyException"; }
 
     QString iLogString() const { return FLogString; }
+    // Lines reported so far (tells a new line from the same text again).
+    quint64 reportCount() const { return FReportCount; }
     // Keeps the line, adds it to the pending lines and writes one log entry.
     void SetiLogString(const QString &aValue);
     // Reports the last line once more.
@@ -37,6 +39,7 @@ public:
 
 private:
     QString FLogString;
+    quint64 FReportCount = 0;
     TOnExceptionDO FOnException;
 };
 

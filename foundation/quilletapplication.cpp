@@ -10,8 +10,13 @@ QuilletApplication::QuilletApplication(int &argc, char **argv) : QApplication(ar
 
 void QuilletApplication::installReporterHandler()
 {
-    setExceptionHandler([](QObject *sender, std::exception_ptr error) {
-        Reporter().AppException(sender, std::move(error));
+    setExceptionHandler([this](QObject *sender, std::exception_ptr error) {
+        TMyException &reporter = Reporter();
+        const quint64 before = reporter.reportCount();
+        reporter.AppException(sender, std::move(error));
+        // Errors the handler keeps silent log nothing and show nothing.
+        if (m_presenter && reporter.reportCount() != before)
+            m_presenter(reporter.iLogString());
     });
 }
 

@@ -1,9 +1,9 @@
 #include "textfile.h"
 
 #include "exceptions.h"
+#include "filesave.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -97,6 +97,97 @@ QString decodeText(const QByteArray &bytes, TextEncoding *found, Utf8Detection d
     return text;
 }
 
+namespace {
+
+// Length of the valid UTF-8 sequence at p (shortest form, no surrogates,
+// at most U+10FFFF), or 0 when the bytes there are not one.
+int utf8SequenceLength(const unsigned char *p, qsizetype left)
+{
+    const unsigned char b = p[0];
+    int len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0)
+            lo = 0xA0;
+        else if (b == 0xED)
+            hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0)
+            lo = 0x90;
+        else if (b == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < len || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int i = 2; i < len; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return len;
+}
+
+template <typename View>
+int lineAt(View text, qsizetype offset)
+{
+    int line = 1;
+    const qsizetype end = std::min(offset, text.size());
+    for (qsizetype i = 0; i < end; ++i) {
+        const auto c = text[i];
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
+} // namespace
+
+EncodingReport guessEncoding(QByteArrayView bytes)
+{
+    EncodingReport r;
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        r.guess = EncodingGuess::Marked;
+        return r;
+    }
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    bool multiByte = false;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int len = utf8SequenceLength(p + i, n - i);
+        if (len > 0) {
+            multiByte = true;
+            if (r.firstInvalid >= 0)
+                break;
+            i += len;
+            continue;
+        }
+        if (r.firstInvalid < 0)
+            r.firstInvalid = i;
+        // One valid sequence is enough to call it mixed; nothing more to learn.
+        if (multiByte)
+            break;
+        ++i;
+    }
+    if (r.firstInvalid < 0)
+        r.guess = multiByte ? EncodingGuess::Utf8 : EncodingGuess::Ascii;
+    else
+        r.guess = multiByte ? EncodingGuess::Mixed : EncodingGuess::Windows1252;
+    if (r.firstInvalid >= 0)
+        r.firstInvalidLine = lineAt(bytes, r.firstInvalid);
+    return r;
+}
+
+int lineAtOffset(QByteArrayView bytes, qsizetype offset) { return lineAt(bytes, offset); }
+int lineAtOffset(QStringView text, qsizetype offset) { return lineAt(text, offset); }
+
 QStringList splitLines(const QString &text)
 {
     QStringList lines;
@@ -133,7 +224,8 @@ TextEncoding fileEncoding(const QString &fileName)
     return enc;
 }
 
-void writeTextLines(const QString &fileName, const QStringList &lines, TextEncoding encoding)
+void writeTextLines(const QString &fileName, const QStringList &lines, TextEncoding encoding,
+                    FileAccess access)
 {
     QString text;
     qsizetype total = 0;
@@ -170,9 +262,7 @@ void writeTextLines(const QString &fileName, const QStringList &lines, TextEncod
     }
     }
 
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    saveFileAtomically(fileName, bytes, access);
 }
 
 } // namespace quillet

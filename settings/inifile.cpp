@@ -193,27 +193,31 @@ void TIniManager::GetBody(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOr
     });
 }
 
-void TIniManager::Save(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd)
+bool TIniManager::Save(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd)
 {
     setErrorContext(kUnitManager, QStringLiteral("Save"), QStringLiteral("Manager save"));
-    guardedVoid([&] {
+    return store::guarded(false, [&] {
         GetBody(aDesc, aSecOrd, aHeadOrd);
         if (FSaeveEncrypted)
             EncryptLines(FBody);
         // Rendering moved the context into the items; the write is Save's own step.
         setErrorContext(kUnitManager, QStringLiteral("Save"), QStringLiteral("Manager save"));
-        writeTextLines(FullFileName(), FBody);
+        writeTextLines(FullFileName(), FBody, TextEncoding::Windows1252,
+                       FOwnerOnly ? FileAccess::OwnerOnly : FileAccess::Keep);
+        return true;
     });
 }
 
-void TIniManager::Backup(const QString &aDesc)
+bool TIniManager::Backup(const QString &aDesc)
 {
     setErrorContext(kUnitManager, QStringLiteral("Backup"), QStringLiteral("Manager backup"));
-    guardedVoid([&] {
+    return store::guarded(false, [&] {
         GetBody(aDesc, toNone, toNone);
         FBody.insert(0, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
         setErrorContext(kUnitManager, QStringLiteral("Backup"), QStringLiteral("Manager backup"));
-        writeTextLines(BackupFileName(), FBody);
+        writeTextLines(BackupFileName(), FBody, TextEncoding::Windows1252,
+                       FOwnerOnly ? FileAccess::OwnerOnly : FileAccess::Keep);
+        return true;
     });
 }
 

@@ -281,6 +281,10 @@ public:
     const TIniKeyPtr &p_Key() const { return FKey; }
     bool p_SaveEncrypted() const { return FSaeveEncrypted; }
     void setP_SaveEncrypted(bool aValue) { FSaeveEncrypted = aValue; }
+    // A file that holds a secret (an enciphered password) is saved readable
+    // and writable by its owner only, an older wider file tightened.
+    bool ownerOnly() const { return FOwnerOnly; }
+    void setOwnerOnly(bool aValue) { FOwnerOnly = aValue; }
 
     // The file's full name: path (with a trailing separator added), name, extension.
     QString FullFileName() const;
@@ -306,8 +310,11 @@ public:
     bool Load();
     void BuildStructure(bool aNoLoad);
     void GetBody(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd);
-    void Save(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd);
-    void Backup(const QString &aDesc);
+    // Both answer whether the file was written. A failure (a full disk, a
+    // folder that cannot be written) is logged with the system's reason and
+    // leaves the old file as it was.
+    bool Save(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd);
+    bool Backup(const QString &aDesc);
 
 private:
     void buildGuarded(bool aNoLoad);
@@ -325,6 +332,7 @@ private:
     TTagOrd FTagOrd = toNone;
     TIniKeyPtr FKey;
     bool FSaeveEncrypted = false;
+    bool FOwnerOnly = false;
     detail::NameIndex FSectionIndexByName;
 };
 

@@ -1,10 +1,12 @@
 #include "profiles.h"
 
 #include "cipher.h"
+#include "filesave.h"
 #include "installsettings.h"
 #include "textroutines.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace quillet::profiles {
@@ -32,6 +34,29 @@ const QStringList &profileKeyNames()
 
 QString withSeparator(const QString &folder) { return FixTrailing(folder, kSep, true); }
 
+QString fileNameProblem(const QString &name)
+{
+    if (name.contains(u'/') || name.contains(QChar(0)))
+        return QStringLiteral("O nome \"%1\" não pode conter \"/\".").arg(name);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("O nome \"%1\" não pode ser usado como nome de arquivo.").arg(name);
+    // File systems count bytes; 255 is the common limit of one name.
+    if (QFile::encodeName(name).size() > 255)
+        return QStringLiteral("O nome é longo demais para um nome de arquivo (%1 caracteres).").arg(name.size());
+    return QString();
+}
+
+QString connectionNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    QString problem = fileNameProblem(name);
+    // The profile file carries the name and its extension.
+    if (problem.isEmpty() && QFile::encodeName(name + profileExtension()).size() > 255)
+        problem = QStringLiteral("O nome é longo demais para um nome de arquivo (%1 caracteres).").arg(name.size());
+    return problem.isEmpty() ? problem : QStringLiteral("Nome de conexão inválido. ") + problem;
+}
+
 QString connectionFolder(const QString &projectFolder, const QString &name)
 {
     return withSeparator(projectFolder) + name;
@@ -57,12 +82,25 @@ std::unique_ptr<TIniManager> openFolderList(const QString &projectFolder)
                                          folderListExtension());
 }
 
+bool restrictConnectionFolder(const QString &projectFolder, const QString &name)
+{
+    // Without a name the profile lies in the project folder itself, a folder
+    // the user picked and may share: only the file is restricted then.
+    if (name.isEmpty())
+        return true;
+    return makeOwnerOnlyFolder(connectionFolder(projectFolder, name));
+}
+
 std::unique_ptr<TIniManager> openProfile(const QString &projectFolder, const QString &name)
 {
     const QString folder = connectionFolder(projectFolder, name);
-    if (!QFileInfo(folder).isDir())
+    if (!QFileInfo(folder).isDir()) {
         ForceFolders(folder, kSep);
-    return std::make_unique<TIniManager>(withSeparator(folder), name, profileExtension());
+        restrictConnectionFolder(projectFolder, name);
+    }
+    auto store = std::make_unique<TIniManager>(withSeparator(folder), name, profileExtension());
+    store->setOwnerOnly(true);
+    return store;
 }
 
 bool lastReadFound(const TIniManager &store, const TIniKeyPtr &key)
@@ -85,14 +123,18 @@ void readProfile(TIniManager &store, const QString &name,
     }
 }
 
-void writeProfile(TIniManager &store, const QString &name, const QStringList &values)
+bool writeProfile(TIniManager &store, const QString &name, const QStringList &values)
 {
     const QStringList &keys = profileKeyNames();
     for (int i = 0; i < ProfileKeyCount; ++i) {
         const QString value = i == Password ? encipherPassword(values.value(i)) : values.value(i);
         store.WriteKey(name, keys[i], value, ktString, kNone);
     }
-    store.Save(profileDescription(), toNone, toNone);
+    // A folder made before profiles were kept private is tightened now.
+    if (!name.isEmpty() && QFileInfo(store.p_Path()).isDir())
+        makeOwnerOnlyFolder(store.p_Path());
+    store.setOwnerOnly(true);
+    return store.Save(profileDescription(), toNone, toNone);
 }
 
 QStringList readFolderNames(TIniManager &store)

@@ -35,6 +35,14 @@ const QStringList &profileKeyNames();
 
 // The folder with a trailing separator.
 QString withSeparator(const QString &folder);
+// Why a connection name cannot name its folder and profile file: a "/" or
+// a NUL, "." or "..", or too long for the file system (with the profile's
+// extension). Empty when the name is fine; an empty name is fine (the
+// profile then lives in the project folder itself).
+QString connectionNameProblem(const QString &name);
+// The same for a file name typed in a window (no folder part).
+QString fileNameProblem(const QString &name);
+
 // Project folder + "/" + connection name (no trailing separator).
 QString connectionFolder(const QString &projectFolder, const QString &name);
 
@@ -46,8 +54,13 @@ QString decipherPassword(const QString &stored);
 
 // Opens the connection list store of a project folder (read when the file exists).
 std::unique_ptr<TIniManager> openFolderList(const QString &projectFolder);
+// A profile holds an enciphered password: its file is kept 0600 and the
+// connection folder that holds it 0700 (a profile without a name lies in the
+// project folder, which is left as the user has it). False when the folder
+// could not be restricted.
+bool restrictConnectionFolder(const QString &projectFolder, const QString &name);
 // Opens the profile store of a connection, creating the connection folder
-// with every missing level first.
+// with every missing level first (0700). The store saves owner-only.
 std::unique_ptr<TIniManager> openProfile(const QString &projectFolder, const QString &name);
 
 // Whether the last ReadKey found the key: the store keeps a found key as
@@ -60,8 +73,10 @@ bool lastReadFound(const TIniManager &store, const TIniKeyPtr &key);
 void readProfile(TIniManager &store, const QString &name,
                  const std::function<void(ProfileKey, const QString &)> &apply);
 // Writes the nine values (plain password) into the section of the name and
-// saves the file. Keys the file holds beyond the nine stay.
-void writeProfile(TIniManager &store, const QString &name, const QStringList &values);
+// saves the file (0600, its connection folder tightened to 0700). Keys the
+// file holds beyond the nine stay. False when the file could not be written:
+// the failure is logged and the old file is left as it was.
+bool writeProfile(TIniManager &store, const QString &name, const QStringList &values);
 
 // The connection names of a list store, trimmed, in order.
 QStringList readFolderNames(TIniManager &store);

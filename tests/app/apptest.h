@@ -3,6 +3,7 @@
 // escaping errors to the reporter, a responder for the dialog seam, and a
 // window made the way the program entry makes it.
 
+#include "connectionsession.h"
 #include "datamodule.h"
 #include "dialogs.h"
 #include "globals.h"
@@ -54,30 +55,58 @@ inline QStringList requestTexts(ui::DialogKind kind)
     return out;
 }
 
-// The data module and the main window, created in the program's order.
+// The session (with the data module) and the main window, created in the
+// program's order.
 struct App {
-    std::unique_ptr<db::TDMPrinc> dm = std::make_unique<db::TDMPrinc>();
+    std::unique_ptr<ConnectionSession> session = std::make_unique<ConnectionSession>();
+    db::TDMPrinc *dm = session->dataModule();
     std::unique_ptr<TfrmPrincipal> w;
 
     App()
     {
         // The program entry applies this style before the window exists.
         SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));
-        w = std::make_unique<TfrmPrincipal>(dm.get());
+        w = std::make_unique<TfrmPrincipal>(session.get());
     }
-    // Closing the program: the window goes first, then the data module.
+    // Closing the program: the window goes first, then the session.
     void close()
     {
         w.reset();
-        dm.reset();
+        session.reset();
+        dm = nullptr;
     }
     template <typename T>
     T *get(const char *name) const
     {
         T *c = w->findChild<T *>(QLatin1String(name));
         if (!c)
+            c = session->findChild<T *>(QLatin1String(name));
+        if (!c)
             qFatal("no control %s", name);
         return c;
+    }
+    // Lets the session's worker finish what was posted and its outcome reach
+    // the window; false when it did not within the deadline.
+    bool settle(int deadlineMs = 60000) const
+    {
+        QDeadlineTimer deadline(deadlineMs);
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (session->worker().pending() == 0) {
+                QCoreApplication::processEvents();
+                if (session->worker().pending() == 0)
+                    return true;
+            }
+        } while (!deadline.hasExpired());
+        return false;
+    }
+    // The session's probe, waited for.
+    bool probe() const
+    {
+        int answer = -1;
+        w->ProbeConnection([&answer](bool alive) { answer = alive ? 1 : 0; });
+        settle();
+        return answer == 1;
     }
     QString documents() const { return QDir::homePath() + QStringLiteral("/Documents"); }
     QString appData() const { return documents() + QStringLiteral("/Orvan/Apps/Quillet"); }

@@ -1,5 +1,6 @@
 // The main window on its own and with the embedded engine: start-up,
 // restoring the last state, project folders and profiles, connecting.
+#include "accessibilitycheck.h"
 #include "apptest.h"
 #include "cipher.h"
 #include "dbtest.h"
@@ -25,6 +26,10 @@ private slots:
     void updateLabel();
     void hoverLiftAndBalloons();
     void tour();
+    void startSplashAndLinks();
+    void badConnectionNames_data();
+    void badConnectionNames();
+    void resizesAndNamesEveryControl();
     void windowsNeedAConnection();
     void openedWindows();
     void connectEmbeddedAndDisconnect();
@@ -382,6 +387,8 @@ void MainWindowTest::tour()
     ui::requests().clear();
     answers.yesNo = QStringLiteral("yes");
     a.get<QPushButton>("cxbtnTour")->click();
+    // The balloons follow one another on a timer; the window stays usable.
+    QTRY_VERIFY(requestTexts(ui::DialogKind::Message).contains(QStringLiteral("Final do Tour.")));
     QList<ui::DialogRequest> balloons;
     for (const ui::DialogRequest &r : ui::requests())
         if (r.kind == ui::DialogKind::Balloon)
@@ -397,6 +404,110 @@ void MainWindowTest::tour()
     QCOMPARE(requestTexts(ui::DialogKind::Message).last(), QStringLiteral("Final do Tour."));
 }
 
+// The start splash shows the program's version, in dark text on its light
+// background whatever the style; the network labels look disabled.
+void MainWindowTest::startSplashAndLinks()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    TfrmPrincipal::DelayFactor = 1; // the splash stays its second
+    auto reset = qScopeGuard([] { TfrmPrincipal::DelayFactor = 0; });
+    SetVisualStyle(QStringLiteral("Obsidian"));
+    App a;
+    auto *splash = a.w->findChild<TfrmSplashFB *>();
+    QVERIFY(splash);
+    QVERIFY(!AppVersion.isEmpty());
+    QCOMPARE(splash->SplashlblVersao->text(), AppVersion);
+    QVERIFY(splash->SplashlblVersao->palette().color(QPalette::WindowText).lightness() < 100);
+    QTRY_VERIFY(!a.w->findChild<TfrmSplashFB *>());
+
+    for (const char *style : {"Obsidian", "Light"}) {
+        SetVisualStyle(QLatin1String(style));
+        for (const char *name : {"jvlblInternet", "jvlblRede"}) {
+            auto *link = a.get<QLabel>(name);
+            link->setEnabled(false);
+            const QColor off = link->palette().color(QPalette::Disabled, link->foregroundRole());
+            QCOMPARE(off, link->palette().color(QPalette::Disabled, QPalette::WindowText));
+            link->setEnabled(true);
+            QCOMPARE(link->palette().color(QPalette::Active, link->foregroundRole()),
+                     link->palette().color(QPalette::Active, QPalette::Link));
+        }
+    }
+}
+
+void MainWindowTest::badConnectionNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("separators") << QStringLiteral("a/b\\c:*?");
+    QTest::newRow("300 characters") << QString(300, u'a');
+    QTest::newRow("parent folder") << QStringLiteral("..");
+}
+
+// A name that cannot be a folder and a file is refused before anything is
+// written: no folder, no list entry, the fields stay usable.
+void MainWindowTest::badConnectionNames()
+{
+    QFETCH(QString, name);
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    a.w->show();
+    const QString project = chooseProject(a, answers, env.file(QStringLiteral("Projetos")));
+    const QStringList before = QDir(project).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    a.get<QLineEdit>("cxtextedtNomeCon")->setText(name);
+    a.get<QLineEdit>("cxtextedtNomeBD")->setText(env.file(QStringLiteral("x.fdb")));
+    ui::requests().clear();
+    a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
+    const QStringList warnings = requestTexts(ui::DialogKind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(QStringLiteral("Nome de conexão inválido.")), qPrintable(warnings.first()));
+    QCOMPARE(QDir(project).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(a.get<QComboBox>("advComboBoxFolders")->count(), 0);
+    QVERIFY(a.get<QWidget>("cxtextedtNomeCon")->isEnabled());
+    QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
+    QVERIFY(!CurrentSplash || !CurrentSplash->isVisible());
+}
+
+// Laid out, the window shrinks to a minimum where every control is whole,
+// and grows; every field and button has a name for screen readers.
+void MainWindowTest::resizesAndNamesEveryControl()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    a.get<QWidget>("pnlBDConfig")->setEnabled(true);
+    a.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+    // The lost-connection label with its longest text.
+    auto *lost = a.get<QLabel>("lblConnectionLost");
+    lost->setText(QStringLiteral("Conexão perdida... Tentando reconectar."));
+    lost->show();
+    for (const QSize size : {a.w->minimumSize(), QSize(500, 300), QSize(1200, 800)}) {
+        a.w->resize(size);
+        QCoreApplication::processEvents();
+        QVERIFY(a.w->width() >= a.w->minimumWidth());
+        for (QWidget *c : a.w->findChildren<QWidget *>()) {
+            if (!c->isVisible() || c->objectName().isEmpty() || c->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            if (!qobject_cast<QPushButton *>(c) && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) &&
+                !qobject_cast<QLabel *>(c) && !qobject_cast<QCheckBox *>(c))
+                continue;
+            const QRect inWindow(c->mapTo(a.w.get(), QPoint(0, 0)), c->size());
+            QVERIFY2(a.w->rect().contains(inWindow), qPrintable(c->objectName()));
+            const QSize need = c->minimumSizeHint();
+            const int needHeight = c->hasHeightForWidth() ? c->heightForWidth(c->width()) : need.height();
+            QVERIFY2(c->width() >= need.width() && c->height() >= needHeight,
+                     qPrintable(c->objectName() + QStringLiteral(" is cut")));
+        }
+    }
+    const QStringList unnamed = unnamedControls(a.w.get());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+}
+
 void MainWindowTest::windowsNeedAConnection()
 {
     TestEnv env;
@@ -409,6 +520,7 @@ void MainWindowTest::windowsNeedAConnection()
     for (const char *n : {"jvImgScript", "jvImgUsers"}) {
         ui::requests().clear();
         QTest::mouseClick(a.get<QLabel>(n), Qt::LeftButton);
+        QVERIFY(a.settle());
         QCOMPARE(requestTexts(ui::DialogKind::Message), QStringList{QStringLiteral("Você não está conectado")});
     }
     // While disconnected a failed probe starts nothing.
@@ -456,6 +568,7 @@ void MainWindowTest::openedWindows()
         w->close();
     });
     a.get<QPushButton>("cxbtnCriarBD")->click();
+    QVERIFY(a.settle());
     QCOMPARE(a.dm->UIBDB1->DatabaseName(), QStringLiteral("localhost/3050:/data/direto.fdb"));
     QCOMPARE(a.w->MyDB(), a.dm->UIBDB1);
 }
@@ -474,6 +587,7 @@ void MainWindowTest::connectEmbeddedAndDisconnect()
     a.get<QLineEdit>("cxtextedtNomeBD")->setText(dbFile);
     a.get<QLineEdit>("cxtextedtSenha")->setText(QStringLiteral("masterkey"));
     a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
 
     QVERIFY(CurrentSplash);
     QVERIFY(CurrentSplash->isVisible());
@@ -518,9 +632,10 @@ void MainWindowTest::connectEmbeddedAndDisconnect()
     QVERIFY(!splash->isVisible());
 
     // The probe succeeds while connected.
-    QVERIFY(a.w->ProbeConnection());
+    QVERIFY(a.probe());
 
     a.get<QPushButton>("cxbtnDesconectar")->click();
+    QVERIFY(a.settle());
     QVERIFY(!a.dm->UIBDBLocal->Connected());
     QVERIFY(!a.dm->SqlConConsulta->Connected());
     QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
@@ -529,7 +644,8 @@ void MainWindowTest::connectEmbeddedAndDisconnect()
     QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Disconnected);
 
     // Once started, the reconnection timer does nothing while disconnected.
-    a.w->tmrConnectionLostTimer();
+    a.session->tmrConnectionLostTimer();
+    QVERIFY(a.settle());
     QVERIFY(!a.dm->UIBDBLocal->Connected());
     QVERIFY(a.get<QLabel>("lblConnectionLost")->isHidden());
     // "Desconectar" with nothing attached only resets the buttons.
@@ -564,6 +680,7 @@ void MainWindowTest::partlyConnected()
     a.get<QLineEdit>("cxtextedtNomeBD")->setText(dbFile);
     a.get<QComboBox>("cxComboBoxBD")->setCurrentText(QStringLiteral("firebird"));
     a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
 
     QStringList lines = splashLines();
     std::reverse(lines.begin(), lines.end());
@@ -583,6 +700,7 @@ void MainWindowTest::partlyConnected()
     QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
     QVERIFY(a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
     a.get<QPushButton>("cxbtnDesconectar")->click();
+    QVERIFY(a.settle());
     QVERIFY(!a.w->MyDB()->Connected());
 }
 
@@ -603,6 +721,10 @@ void MainWindowTest::badDialectLeavesFieldsUsable()
     QVERIFY(!a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
     QVERIFY(!a.dm->UIBDB1->Connected() && !a.dm->UIBDBLocal->Connected());
     QVERIFY(logText(a).contains(QStringLiteral("Erro de Conversão de tipos.")));
+    // The user is told too, once.
+    const QStringList shown = requestTexts(ui::DialogKind::Error);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().contains(QStringLiteral("Erro de Conversão de tipos.")));
 }
 
 QUILLET_APP_TEST_MAIN(MainWindowTest)

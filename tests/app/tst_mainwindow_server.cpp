@@ -33,8 +33,7 @@ private:
 
 void MainWindowServerTest::initTestCase()
 {
-    if (!m_server.available())
-        QSKIP("QUILLET_FB_PORT is not set: no test server");
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
     m_file = QStringLiteral("h6main-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     db::DatabaseConnection c;
     configure(c, m_server.databaseName(m_file), m_server.user, m_server.password);
@@ -75,6 +74,7 @@ void MainWindowServerTest::connectToServer()
     a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
     fillFields(a, m_server.password);
     a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
 
     QStringList lines = splashLines();
     std::reverse(lines.begin(), lines.end());
@@ -100,6 +100,7 @@ void MainWindowServerTest::connectToServer()
     // The password never reaches the log.
     QVERIFY(!readTextLines(LogFileName).join(u'\n').contains(m_server.password));
     a.get<QPushButton>("cxbtnDesconectar")->click();
+    QVERIFY(a.settle());
     QVERIFY(!a.dm->UIBDB1->Connected());
 }
 
@@ -115,6 +116,7 @@ void MainWindowServerTest::wrongPasswordEnablesFieldsAgain()
     a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
     fillFields(a, QStringLiteral("errada-") + m_server.password);
     a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
 
     const QStringList lines = splashLines();
     const auto uib = std::find_if(lines.begin(), lines.end(),
@@ -142,7 +144,7 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     TestEnv env;
     Answers answers;
     answers.install();
-    TfrmPrincipal::ReconnectIntervalMs = 300;
+    ConnectionSession::ReconnectIntervalMs = 300;
     App a;
     a.w->show();
     QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
@@ -152,6 +154,7 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
     fillFields(a, m_server.password);
     a.get<QPushButton>("cxbtnConectar")->click();
+    QVERIFY(a.settle());
     QVERIFY(a.dm->UIBDB1->Connected());
 
     QVERIFY(runServerScript({QStringLiteral("stop"), m_server.serverDir}));
@@ -164,6 +167,7 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     // Opening the workbench probes the connection first.
     ui::requests().clear();
     QTest::mouseClick(a.get<QLabel>("jvImgScript"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!requestTexts(ui::DialogKind::Message).isEmpty(), 30000);
     QCOMPARE(requestTexts(ui::DialogKind::Message), QStringList{QStringLiteral("Você não está conectado")});
     auto *lost = a.get<QLabel>("lblConnectionLost");
     QVERIFY(lost->isVisible());
@@ -180,12 +184,13 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     QVERIFY(runServerScript({QStringLiteral("start"), m_server.serverDir, m_server.password}));
     restarted = true;
     QTRY_VERIFY_WITH_TIMEOUT(!lost->isVisible(), 30000);
+    QVERIFY(a.settle());
     QVERIFY(!ConnectionLost);
     QVERIFY(a.dm->UIBDB1->Connected());
     QVERIFY(a.dm->SqlConConsulta->Connected());
     QVERIFY(!a.get<QTimer>("tmrConnectionLost")->isActive());
-    QVERIFY(a.w->ProbeConnection());
-    TfrmPrincipal::ReconnectIntervalMs = 5000;
+    QVERIFY(a.probe());
+    ConnectionSession::ReconnectIntervalMs = 5000;
 }
 
 QUILLET_APP_TEST_MAIN(MainWindowServerTest)

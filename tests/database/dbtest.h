@@ -25,6 +25,17 @@ struct TestServer {
     QString serviceHost() const { return host + u'/' + port; }
 };
 
+// Skips a test that needs the private server when none was started; when the
+// test command started one (QUILLET_REQUIRE_SERVER) a missing server fails.
+#define QUILLET_REQUIRE_TEST_SERVER(server)                                                        \
+    do {                                                                                           \
+        if (!(server).available()) {                                                               \
+            if (qEnvironmentVariableIsSet("QUILLET_REQUIRE_SERVER"))                               \
+                QFAIL("the test command started a server, but its settings did not arrive");       \
+            QSKIP("QUILLET_FB_PORT is not set: no test server");                                   \
+        }                                                                                          \
+    } while (false)
+
 // Fills a connection for a database name with the usual settings.
 inline void configure(db::DatabaseConnection &c, const QString &databaseName,
                       const QString &user = QStringLiteral("SYSDBA"),

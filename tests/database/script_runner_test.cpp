@@ -402,8 +402,7 @@ void ScriptRunnerTest::onParseReplacedFromInside()
 void ScriptRunnerTest::overTcp()
 {
     const test::TestServer server;
-    if (!server.available())
-        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    QUILLET_REQUIRE_TEST_SERVER(server);
     const QString file = QStringLiteral("script_tcp_%1.fdb").arg(QCoreApplication::applicationPid());
     const QString name = server.databaseName(file);
     Fixture f(name, server.user, server.password, false);

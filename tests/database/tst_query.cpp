@@ -613,8 +613,7 @@ void QueryTest::dataModule()
 
 void QueryTest::dataModuleConnectionLost()
 {
-    if (!m_server.available())
-        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
     TDMPrinc dm;
     test::configure(*dm.UIBDB1, m_tcp, m_server.user, m_server.password);
     QSignalSpy lost(&dm, &TDMPrinc::OnConnectionLost);

@@ -202,8 +202,7 @@ void QueryCliTest::statementsAndErrors()
 
 void QueryCliTest::tcpWithEnvironmentLogin()
 {
-    if (!m_server.available())
-        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
     const QString db = m_server.databaseName(QStringLiteral("cli-%1.fdb").arg(QCoreApplication::applicationPid()));
     {
         DatabaseConnection c;
@@ -230,8 +229,7 @@ void QueryCliTest::tcpWithEnvironmentLogin()
 
 void QueryCliTest::users()
 {
-    if (!m_server.available())
-        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
     const Run r = runCli({QStringLiteral("users"), QStringLiteral("--host"), m_server.serviceHost(),
                           QStringLiteral("--user"), m_server.user, QStringLiteral("--password"),
                           m_server.password});

@@ -187,8 +187,7 @@ void SecurityTest::addModifyRoundTrip(SecurityService &s)
 
 void SecurityTest::tcpAddListModify()
 {
-    if (!m_server.available())
-        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
     SecurityService s;
     configureTcp(s, m_server.user, m_server.password);
     s.DisplayUsers();
@@ -198,8 +197,7 @@ void SecurityTest::tcpAddListModify()
 
 void SecurityTest::tcpFailures()
 {
-    if (!m_server.available())
-        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
     SecurityService s;
     configureTcp(s, m_server.user, m_server.password);
     const QString name = uniqueName("QTD");
@@ -241,8 +239,7 @@ void SecurityTest::tcpFailures()
 
 void SecurityTest::nonAdminLogin()
 {
-    if (!m_server.available())
-        QSKIP("no test server (QUILLET_FB_PORT unset)");
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
     SecurityService admin;
     configureTcp(admin, m_server.user, m_server.password);
     const QString plain = uniqueName("QTP");

@@ -1,6 +1,7 @@
 #include "bdcreate.h"
 #include "datamodule.h"
 #include "dbtest.h"
+#include "connectionsession.h"
 #include "dialogs.h"
 #include "frametop.h"
 #include "installsettings.h"
@@ -213,8 +214,9 @@ void BDCreateTest::executeDoesNothingBeforeInicializar()
 {
     test::TestEnv env;
     test::writeBytes(env.file(QStringLiteral("DataBase.FDB")), "old");
-    db::TDMPrinc dm;
-    TfrmBDCreate w(&dm);
+    ConnectionSession session;
+    db::TDMPrinc &dm = *session.dataModule();
+    TfrmBDCreate w(&session);
     w.cxTextEditBDFolder->setText(env.path());
     w.GenerateScript(w.cxTextEditBDName->text());
     QTest::mouseClick(w.cxbtnExecScript, Qt::LeftButton);
@@ -228,9 +230,10 @@ void BDCreateTest::existingFileAskedAndKeptOnNo()
     test::TestEnv env;
     const QString file = env.file(QStringLiteral("Velho.fdb"));
     test::writeBytes(file, "not a database");
-    db::TDMPrinc dm;
-    dm.bindTo(dm.UIBDBLocal);
-    TfrmBDCreate w(&dm);
+    ConnectionSession session;
+    db::TDMPrinc &dm = *session.dataModule();
+    session.worker().call([&] { dm.bindTo(dm.UIBDBLocal); });
+    TfrmBDCreate w(&session);
     w.Inicializar(QString());
     w.cxTextEditBDName->setText(QStringLiteral("Velho.fdb"));
     answerFolder = env.path();
@@ -264,9 +267,10 @@ void BDCreateTest::executeCreatesEmbeddedDatabase()
     test::TestEnv env;
     const QString file = env.file(QStringLiteral("Novo.fdb"));
     test::writeBytes(file, "stale");
-    db::TDMPrinc dm;
-    dm.bindTo(dm.UIBDBLocal); // local access, as ConfigureConnection binds it
-    TfrmBDCreate w(&dm);
+    ConnectionSession session;
+    db::TDMPrinc &dm = *session.dataModule();
+    session.worker().call([&] { dm.bindTo(dm.UIBDBLocal); }); // local access, as ConfigureConnection binds it
+    TfrmBDCreate w(&session);
     w.Inicializar(QString());
     w.cxTextEditBDFolder->setText(env.path());
     w.cxTextEditBDName->setText(QStringLiteral("Novo.fdb"));
@@ -279,7 +283,7 @@ void BDCreateTest::executeCreatesEmbeddedDatabase()
     QTest::mouseClick(w.cxbtnExecScript, Qt::LeftButton);
     QCOMPARE(ui::requests().size(), 1);
     QCOMPARE(ui::requests()[0].text, QStringLiteral("Arquivo existe. Apagar?"));
-    QCOMPARE(w.lblExecProcTrig->text(), QStringLiteral("Executado."));
+    QTRY_COMPARE_WITH_TIMEOUT(w.lblExecProcTrig->text(), QStringLiteral("Executado."), 60000);
     const QString create = QStringLiteral("CREATE DATABASE '") + file + QStringLiteral("'\nUSER 'SYSDBA' PASSWORD '")
         + InstallSettings::defaultAdminPassword() + QStringLiteral("'\nPAGE_SIZE 4096");
     QCOMPARE(parsed, (QStringList{QStringLiteral("SET SQL DIALECT 3"), create,
@@ -305,9 +309,10 @@ void BDCreateTest::executeCreatesEmbeddedDatabase()
 void BDCreateTest::executeFailureKeepsScript()
 {
     test::TestEnv env;
-    db::TDMPrinc dm;
-    dm.bindTo(dm.UIBDBLocal);
-    TfrmBDCreate w(&dm);
+    ConnectionSession session;
+    db::TDMPrinc &dm = *session.dataModule();
+    session.worker().call([&] { dm.bindTo(dm.UIBDBLocal); });
+    TfrmBDCreate w(&session);
     w.Inicializar(QString());
     w.cxTextEditBDFolder->setText(env.file(QStringLiteral("sem/pasta")));
     QTest::mouseClick(w.cxBtnGerar, Qt::LeftButton);
@@ -315,7 +320,7 @@ void BDCreateTest::executeFailureKeepsScript()
     record(w);
 
     QTest::mouseClick(w.cxbtnExecScript, Qt::LeftButton);
-    QCOMPARE(w.lblExecProcTrig->text(), QStringLiteral("Ainda não executado. Except"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.lblExecProcTrig->text(), QStringLiteral("Ainda não executado. Except"), 60000);
     QCOMPARE(w.advMemoScript->textLines(), script);
     QVERIFY(parsed.last().startsWith(QLatin1String("CREATE DATABASE")));
     // The failing statement is marked and the reason is at hand.
@@ -327,24 +332,26 @@ void BDCreateTest::executeFailureKeepsScript()
     TfrmBDCreate alone(nullptr);
     alone.Inicializar(QString());
     QTest::mouseClick(alone.cxbtnExecScript, Qt::LeftButton);
-    QCOMPARE(alone.lblExecProcTrig->text(), QStringLiteral("Ainda não executado. Except"));
+    QTRY_COMPARE_WITH_TIMEOUT(alone.lblExecProcTrig->text(), QStringLiteral("Ainda não executado. Except"), 10000);
 }
 
 void BDCreateTest::executeCreatesDatabaseOnServer()
 {
     const test::TestServer server;
-    if (!server.available())
-        QSKIP("QUILLET_FB_PORT not set: no test server");
+    QUILLET_REQUIRE_TEST_SERVER(server);
     const QString name = QStringLiteral("criado_%1.fdb").arg(QCoreApplication::applicationPid());
     const QString serverFile = QDir(server.dataDir).filePath(name);
     QFile::remove(serverFile);
 
-    db::TDMPrinc dm;
+    ConnectionSession session;
+    db::TDMPrinc &dm = *session.dataModule();
     // TCP access as ConfigureConnection leaves it: the profile's database on
     // the server; the folder typed is a path on that server.
-    dm.UIBDB1->setDatabaseName(server.databaseName(QStringLiteral("perfil.fdb")));
-    dm.bindTo(dm.UIBDB1);
-    TfrmBDCreate w(&dm);
+    session.worker().call([&] {
+        dm.UIBDB1->setDatabaseName(server.databaseName(QStringLiteral("perfil.fdb")));
+        dm.bindTo(dm.UIBDB1);
+    });
+    TfrmBDCreate w(&session);
     w.Inicializar(QString());
     w.cxTextEditBDFolder->setText(server.dataDir);
     w.cxTextEditBDName->setText(name);
@@ -355,7 +362,7 @@ void BDCreateTest::executeCreatesDatabaseOnServer()
     record(w);
 
     QTest::mouseClick(w.cxbtnExecScript, Qt::LeftButton);
-    QCOMPARE(w.lblExecProcTrig->text(), QStringLiteral("Executado."));
+    QTRY_COMPARE_WITH_TIMEOUT(w.lblExecProcTrig->text(), QStringLiteral("Executado."), 60000);
     QCOMPARE(parsed.size(), 2);
     QVERIFY(parsed.last().startsWith(QStringLiteral("CREATE DATABASE '") + serverFile + u'\''));
     QVERIFY(!dm.UIBDB1->Connected());

@@ -1,9 +1,12 @@
+#include "dialogs.h"
 #include "exceptions.h"
 #include "formbasic.h"
 #include "frametop.h"
 #include "splash.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +23,8 @@ private slots:
     void pictures();
     void playControl();
     void fbSplashClosesOnFechar();
+    void standardDialogsSpeakPortuguese();
+    void frameCloseButtonClosesWindow();
 };
 
 void FrameTest::basicWindowShowsCaptionInTitleBar()
@@ -116,6 +121,28 @@ void FrameTest::fbSplashClosesOnFechar()
     QVERIFY(!s.SplashMemo->isVisible());
     s.btnFechar->click();
     QVERIFY(!s.isVisible());
+}
+
+void FrameTest::standardDialogsSpeakPortuguese()
+{
+    QVERIFY2(ui::installPortugueseTranslations(), "qt6-translations-l10n is not installed");
+    QMessageBox question(QMessageBox::Information, QStringLiteral("Quillet"), QStringLiteral("Deseja prosseguir?"),
+                         QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("Sim"));
+    QCOMPARE(question.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("Não"));
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Cancelar"));
+}
+
+void FrameTest::frameCloseButtonClosesWindow()
+{
+    TformBasic w(nullptr, QStringLiteral("Orvan - Teste"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy rejected(&w, &QDialog::rejected);
+    QTest::mouseClick(w.frameTopBasic->btnCloseForm, Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(rejected.count(), 1);
 }
 
 QTEST_MAIN(FrameTest)

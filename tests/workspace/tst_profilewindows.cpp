@@ -232,6 +232,10 @@ void ProfileWindowsTest::editorWritesTextUnparsed()
     TextEncoding encoding;
     QCOMPARE(readTextLines(file, &encoding), typed);
     QCOMPARE(encoding, TextEncoding::Utf8Bom);
+    // The profile holds the enciphered password: the old 0644 file in its
+    // 0755 folder is now its owner's only.
+    QCOMPARE((QFileInfo(file).permissions() & 0x0777).toInt(), 0x0600);
+    QCOMPARE((QFileInfo(QFileInfo(file).path()).permissions() & 0x0777).toInt(), 0x0700);
 
     // Plain text keeps the Windows-1252 layout, CR LF included.
     TfrmConfigScript again;

@@ -61,6 +61,8 @@ private slots:
     void blockChange_data();
     void blockChange();
     void sqlKeywords();
+    void coloursFollowThePalette_data();
+    void coloursFollowThePalette();
 };
 
 void SqlEditorTest::linesRoundTrip()
@@ -253,6 +255,46 @@ void SqlEditorTest::sqlKeywords()
     QCOMPARE(styleAt(e, 0, 7), int(QsciLexerSQL::Keyword)); // Firebird's SUSPEND
     QCOMPARE(styleAt(e, 0, 16), int(QsciLexerSQL::Identifier));
     QCOMPARE(styleAt(e, 0, 29), int(QsciLexerSQL::CommentLine));
+}
+
+void SqlEditorTest::coloursFollowThePalette_data()
+{
+    QTest::addColumn<bool>("tagged");
+    QTest::newRow("sql") << false;
+    QTest::newRow("tagged settings") << true;
+}
+
+// On a dark style the paper is the palette's, plain text is light and the
+// syntax colours are lightened; the current line is not a bright bar.
+void SqlEditorTest::coloursFollowThePalette()
+{
+    QFETCH(bool, tagged);
+    SqlEditor e;
+    QsciLexer *lexer = tagged ? static_cast<QsciLexer *>(new TaggedSettingsLexer(&e))
+                              : static_cast<QsciLexer *>(new SqlLexer(&e));
+    e.setLexer(lexer);
+    QPalette dark = e.palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 34));
+    dark.setColor(QPalette::Text, QColor(225, 225, 225));
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    e.setPalette(dark);
+    QCOMPARE(lexer->paper(0), QColor(30, 30, 34));
+    for (int style = 0; style < 128; ++style) {
+        if (lexer->description(style).isEmpty())
+            continue;
+        QVERIFY2(lexer->color(style).lightness() >= 150, qPrintable(lexer->description(style)));
+    }
+    QVERIFY(e.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK) != 0xf2f2e8); // not the light bar
+
+    // Back on a light style the program's own colours return.
+    QPalette light = dark;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    e.setPalette(light);
+    QCOMPARE(lexer->paper(0), QColor(Qt::white));
+    if (!tagged)
+        QCOMPARE(lexer->color(QsciLexerSQL::Keyword), QColor(0, 0, 160));
 }
 
 QTEST_MAIN(SqlEditorTest)

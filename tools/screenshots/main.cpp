@@ -5,23 +5,42 @@
 // into a temporary home folder that is removed at the end; nothing touches
 // the user's own documents or any database.
 
+#include "connectionsession.h"
 #include "bdcreate.h"
 #include "configscript.h"
 #include "datamodule.h"
 #include "dialogs.h"
+#include "frmnotes.h"
+#include "frmusers.h"
+#include "notecreatepage.h"
+#include "notelistpage.h"
+#include "todofile.h"
+#include "todolistpage.h"
+#include "todolistview.h"
+#include "userseditpage.h"
+#include "userslistpage.h"
 #include "globals.h"
+#include "inetconnection.h"
+#include "installsettings.h"
 #include "mainwindow.h"
 #include "myips.h"
 #include "quilletapplication.h"
+#include "smtpconfig.h"
 #include "splash.h"
 #include "sqleditor.h"
+#include "sugestoes.h"
 #include "styles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -29,6 +48,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace quillet;
 
@@ -68,6 +88,16 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
     QDir(home.path()).mkpath(QStringLiteral("Documents/Projetos"));
 
+    // The connectivity monitor checks its address as soon as it exists: keep
+    // that check on this machine.
+    if (qEnvironmentVariableIsEmpty("QUILLET_INSTALL_SETTINGS")) {
+        const QString install = home.path() + QStringLiteral("/install.ini");
+        QFile f(install);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("[Check]\nUrl=http://127.0.0.1:9/\nTimeoutMs=500\n");
+        qputenv("QUILLET_INSTALL_SETTINGS", install.toUtf8());
+    }
+
     QuilletApplication app(argc, argv);
     QApplication::setApplicationName(TfrmPrincipal::AppTitle());
     const QStringList args = QApplication::arguments();
@@ -91,8 +121,8 @@ int main(int argc, char **argv)
 
     // The program entry's order: style, data module, main window.
     SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));
-    auto dm = std::make_unique<db::TDMPrinc>();
-    auto main = std::make_unique<TfrmPrincipal>(dm.get());
+    auto session = std::make_unique<ConnectionSession>();
+    auto main = std::make_unique<TfrmPrincipal>(session.get());
 
     // A project folder with one saved profile.
     main->cxbtnProcurarPastaProjetoClick();
@@ -121,7 +151,7 @@ int main(int argc, char **argv)
         ok &= save(&splash, outDir, QStringLiteral("splash.png"));
     }
     {
-        TfrmBDCreate create(dm.get(), main.get());
+        TfrmBDCreate create(session.get(), main.get());
         create.cxTextEditBDFolder->setText(QStringLiteral("/home/dev/bancos"));
         create.cxTextEditBDName->setText(QStringLiteral("VENDAS.FDB"));
         create.Inicializar(main->cxtextedtNomeBD->text());
@@ -143,10 +173,111 @@ int main(int argc, char **argv)
         ok &= save(&editor, outDir, QStringLiteral("profile-editor-unfolded.png"));
     }
 
+    {
+        TfrmSMTPConfig smtp(main.get());
+        smtp.Inicializar(AppDataFolder.isEmpty() ? home.path() : AppDataFolder);
+        smtp.edtNome->setText(QStringLiteral("João da Silva"));
+        smtp.edtEmpresa->setText(QStringLiteral("Vendas Ltda"));
+        smtp.edtEMail->setText(QStringLiteral("joao@vendas.com.br"));
+        smtp.lblSeiClick();
+        ok &= save(&smtp, outDir, QStringLiteral("smtp-config.png"));
+
+        TfrmSugestoesFB suggestions(&smtp, main.get());
+        suggestions.inicializar(project);
+        suggestions.cxtextedtMessTitle->setText(QStringLiteral("Exportar resultados"));
+        suggestions.jvComboBoxOQ->setCurrentText(QStringLiteral("Sugestão"));
+        suggestions.cxmemoOQ->setPlainText(QStringLiteral("Seria bom exportar a grade de consultas em CSV."));
+        suggestions.cxbtnAddToMessClick();
+        suggestions.cxmemoOQ->setPlainText(QStringLiteral("E também em JSON."));
+        ok &= save(&suggestions, outDir, QStringLiteral("suggestions.png"));
+    }
+    {
+        TfrmiNetConnection monitor(main.get());
+        monitor.insLog(QStringLiteral("Conexão com internet OK."));
+        monitor.insLog(QStringLiteral("Conexão com internet perdida."));
+        ok &= save(&monitor, outDir, QStringLiteral("connectivity.png"));
+        // Notes and to-dos of the sample connection.
+        const QString folder = project + QStringLiteral("/VENDAS/");
+        QList<notes::TodoItem> todos;
+        const QDateTime created(QDate(2026, 3, 1), QTime(10, 0));
+        const struct {
+            const char *title, *notes;
+            int priority, status, icon;
+            bool complete;
+        } samples[] = {
+            {"Revisar índices de PEDIDOS", "Ver o plano das consultas lentas", 3, 2, 1, false},
+            {"Gerador de NOTAS_FISCAIS", "Trocar o trigger pelo gerador", 2, 0, 2, false},
+            {"Conferir backup semanal", "", 1, 3, 2, false},
+            {"Atualizar tabela de preços", "Feito com o script de março", 4, 1, 0, true},
+        };
+        for (const auto &s : samples) {
+            notes::TodoItem t;
+            t.title = QString::fromUtf8(s.title);
+            t.setNoteLines(QString::fromUtf8(s.notes).isEmpty() ? QStringList() : QStringList{QString::fromUtf8(s.notes)});
+            t.priority = std::uint8_t(s.priority);
+            t.status = std::uint8_t(s.status);
+            t.imageIndex = s.icon;
+            t.complete = s.complete;
+            t.user = QStringLiteral("Ana");
+            t.project = QStringLiteral("VENDAS");
+            t.creationDate = notes::toDayCount(created);
+            t.dueDate = t.creationDate + 60;
+            if (s.complete) {
+                t.completion = 100;
+                t.completionDate = t.creationDate + 8;
+            }
+            todos << t;
+        }
+        notes::TodoFile::write(folder + QStringLiteral("VENDAS.TodoList"), todos);
+        notes::TfrmNotes w(main.get());
+        w.Inicializar(folder, QStringLiteral("VENDAS"), QStringLiteral("Ana"));
+        for (const char *title : {"Reunião com o cliente", "Índices a revisar"}) {
+            w.notePage->cxTextEditNoteTitle->setText(QString::fromUtf8(title));
+            w.notePage->cxMemoNote->setPlainText(QStringLiteral("Pedidos com mais de 1000 itens\nVer relatório mensal"));
+            w.NoteWrite();
+        }
+        w.NotesListLoad();
+        w.notePage->cxTextEditNoteTitle->setText(QStringLiteral("Ideias"));
+        w.notePage->cxMemoNote->setPlainText(QStringLiteral("Separar as tabelas de auditoria"));
+        ok &= save(&w, outDir, QStringLiteral("notes.png"));
+        w.cxPageControlNotes->setCurrentIndex(1);
+        w.noteListPage->cxListBoxNotesList->setCurrentRow(0);
+        w.NoteShow(QStringLiteral("Reunião com o cliente"), false);
+        ok &= save(&w, outDir, QStringLiteral("notes-list.png"));
+        w.cxPageControlPrinc->setCurrentIndex(1);
+        w.cxPageControlTodo->setCurrentIndex(1);
+        ok &= save(&w, outDir, QStringLiteral("todo-list.png"));
+        w.todoListPage->cxcheckboxToDoPreview->setChecked(true);
+        ok &= save(&w, outDir, QStringLiteral("todo-list-preview.png"));
+    }
+    {
+        // No server here: the window is filled by hand.
+        users::TfrmUsers w([](users::SecurityJob, users::SecurityDone) {}, main.get());
+        QList<db::UserInfoRecord> sample;
+        for (const auto &u : {std::tuple{"SYSDBA", "", "", "", 0, 0}, std::tuple{"ANA", "Ana", "Maria", "Silva", 101, 10},
+                              std::tuple{"VENDEDOR", "Carlos", "", "Souza", 102, 20}}) {
+            db::UserInfoRecord r;
+            r.UserName = QString::fromLatin1(std::get<0>(u));
+            r.FirstName = QString::fromLatin1(std::get<1>(u));
+            r.MiddleName = QString::fromLatin1(std::get<2>(u));
+            r.LastName = QString::fromLatin1(std::get<3>(u));
+            r.UserID = std::get<4>(u);
+            r.GroupID = std::get<5>(u);
+            sample << r;
+            w.cxTabSheet1->cxListBoxUsrList->addItem(r.UserName);
+        }
+        w.cxTabSheet2->fill(sample);
+        w.cxTabSheet1->cxListBoxUsrList->setCurrentRow(1);
+        emit w.cxTabSheet1->cxListBoxUsrList->itemDoubleClicked(w.cxTabSheet1->cxListBoxUsrList->item(1));
+        ok &= save(&w, outDir, QStringLiteral("users.png"));
+        w.cxPageControl1->setCurrentIndex(1);
+        ok &= save(&w, outDir, QStringLiteral("users-list.png"));
+    }
+
     ok &= saveWorkbenchTools(main.get(), project, outDir, save);
 
     main.reset();
-    dm.reset();
+    session.reset();
     ui::setResponder(nullptr);
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "frametop.h"
 #include "inimanager.h"
 #include "myexception.h"
+#include "profiles.h"
 #include "sqleditor.h"
 #include "taggedlexer.h"
 #include "textfile.h"
@@ -107,8 +108,11 @@ void TfrmConfigScript::GetBody()
 void TfrmConfigScript::cxbtnOKClick()
 {
     // Written as typed; a failed write raises to the exception handler and the
-    // window stays open with the text.
-    writeTextLines(ProfileFileName(), advMemoScript->textLines());
+    // window stays open with the text. The profile holds the enciphered
+    // password: owner-only, like every profile save.
+    profiles::restrictConnectionFolder(FPath, FConfig);
+    writeTextLines(ProfileFileName(), advMemoScript->textLines(), TextEncoding::Windows1252,
+                   FileAccess::OwnerOnly);
     FResult = true;
     accept();
 }

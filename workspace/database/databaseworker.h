@@ -23,9 +23,12 @@ class DatabaseWorker : public QObject {
     Q_OBJECT
 public:
     explicit DatabaseWorker(QObject *parent = nullptr);
-    // Waits for the running job; jobs still queued are dropped. A job that
-    // does not end within the grace period (a server that never answers) is
-    // left to the process's end instead of blocking the window thread.
+    // Stops the worker: the jobs already queued run, then the thread ends.
+    // False when they did not end within the grace period (a
+    // server that never answers): the thread then runs on to the process's
+    // end, and the worker and what its jobs use must not be deleted.
+    bool stop();
+    // Stops the worker; a worker whose thread could not stop leaves it running.
     ~DatabaseWorker() override;
 
     QThread *workerThread() const { return m_thread; }
@@ -47,6 +50,10 @@ public:
     {
         post(this, std::move(job), [](auto &&...) {});
     }
+    // From a job: runs what on the owner's thread while receiver exists, in
+    // order with everything else the job hands back (progress, lines).
+    void notify(QObject *receiver, std::function<void()> what);
+
     // Runs job() on the worker and waits for it; rethrows its error. For
     // callers without an event loop of their own (command line, tests) and
     // for the worker thread itself (runs at once).
@@ -65,8 +72,13 @@ private:
     void finished();
 
     QThread *m_thread;
+    bool m_stopped = false;
+    bool m_stoppedCleanly = false;
     QObject *m_context; // lives on m_thread; jobs are queued to it
     std::atomic<int> m_pending{0};
+    // Cleared when the worker goes away: a job still running then (a client
+    // call that never returned) must not deliver to a worker that is gone.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
 
 template <typename Job, typename Done>
@@ -82,7 +94,7 @@ void DatabaseWorker::post(QObject *receiver, Job job, Done done, ErrorHandler fa
         std::exception_ptr error;
     };
     auto state = std::make_shared<State>(State{std::move(job), std::move(done), std::move(failed), receiver});
-    enqueue([this, state] {
+    enqueue([this, alive = m_alive, state] {
         try {
             if constexpr (std::is_void_v<Result>) {
                 state->job();
@@ -93,6 +105,8 @@ void DatabaseWorker::post(QObject *receiver, Job job, Done done, ErrorHandler fa
         } catch (...) {
             state->error = std::current_exception();
         }
+        if (!alive->load())
+            return;
         deliver([state] {
             if (!state->receiver)
                 return;

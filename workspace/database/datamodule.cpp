@@ -29,7 +29,9 @@ TDMPrinc::TDMPrinc(QObject *parent)
       UIBSecurity1(named(new SecurityService(this), "UIBSecurity1")),
       SqlConConsulta(named(new QueryConnection(this), "SqlConConsulta")),
       sqlqryConsulta(named(new SqlQuery(this), "sqlqryConsulta")),
-      dsConsulta(named(new QueryResultModel(this), "dsConsulta"))
+      // No parent: the grid's model stays on the window thread when the
+      // module moves to a database worker.
+      dsConsulta(named(new QueryResultModel(nullptr), "dsConsulta"))
 {
     setObjectName(QStringLiteral("DMPrinc"));
     setupDatabase(UIBDB1);

@@ -27,6 +27,7 @@ public:
     SecurityService *const UIBSecurity1;
     QueryConnection *const SqlConConsulta;
     SqlQuery *const sqlqryConsulta;
+    // Not a child of the module: it stays on the thread that made the module.
     QueryResultModel *const dsConsulta;
 
     // Binds the transaction (and through it the script runner) to the

@@ -1,5 +1,7 @@
 #include "querymodel.h"
 
+#include "databaseworker.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -34,17 +36,64 @@ void QueryResultModel::setDataSet(SqlQuery *query)
     reload();
 }
 
-void QueryResultModel::reload()
+void QueryResultModel::resetRows()
 {
-    beginResetModel();
     m_cells.clear();
     m_cells.shrink_to_fit();
     m_rows = 0;
     m_headers.clear();
     m_columns = 0;
+    m_atEnd = true;
+}
+
+void QueryResultModel::reload()
+{
+    if (m_worker) {
+        // The headers come from the worker's thread, where the query lives.
+        beginResetModel();
+        resetRows();
+        m_cancelled = false;
+        m_lastError.clear();
+        m_open = false;
+        endResetModel();
+        QPointer<SqlQuery> query = m_query;
+        if (!query)
+            return;
+        struct Head {
+            bool active = false;
+            bool eof = true;
+            QStringList headers;
+        };
+        m_fetching = true;
+        m_worker->post(
+            this,
+            [query] {
+                Head h;
+                if (query && query->Active()) {
+                    h.active = true;
+                    h.headers = query->FieldNames();
+                    h.eof = query->Eof();
+                }
+                return h;
+            },
+            [this](Head h) {
+                m_fetching = false;
+                beginResetModel();
+                m_open = h.active;
+                m_headers = h.headers;
+                m_columns = int(m_headers.size());
+                m_atEnd = h.eof;
+                endResetModel();
+                if (m_enabled)
+                    fetchMore(QModelIndex());
+            },
+            [this](std::exception_ptr) { m_fetching = false; });
+        return;
+    }
+    beginResetModel();
+    resetRows();
     m_cancelled = false;
     m_lastError.clear();
-    m_atEnd = true;
     if (m_query && m_query->Active()) {
         m_headers = m_query->FieldNames();
         m_columns = int(m_headers.size());
@@ -61,14 +110,18 @@ void QueryResultModel::setEnabled(bool enabled)
     beginResetModel();
     m_enabled = enabled;
     endResetModel();
-    if (m_enabled && m_rows == 0 && canFetchMore(QModelIndex()))
-        fetchChunk();
+    if (m_enabled && m_rows == 0 && canFetchMore(QModelIndex())) {
+        if (m_worker)
+            requestChunk();
+        else
+            fetchChunk();
+    }
 }
 
 void QueryResultModel::queryOpened()
 {
     reload();
-    if (m_enabled)
+    if (m_enabled && !m_worker)
         fetchMore(QModelIndex());
 }
 
@@ -80,12 +133,8 @@ void QueryResultModel::queryClosing()
     }
     // A new text or a closed result: what was shown belongs to nothing now.
     beginResetModel();
-    m_cells.clear();
-    m_cells.shrink_to_fit();
-    m_rows = 0;
-    m_headers.clear();
-    m_columns = 0;
-    m_atEnd = true;
+    resetRows();
+    m_open = false;
     endResetModel();
 }
 
@@ -93,6 +142,15 @@ void QueryResultModel::cancel()
 {
     m_cancelled = true;
     m_atEnd = true;
+    if (m_worker) {
+        m_open = false;
+        QPointer<SqlQuery> query = m_query;
+        m_worker->post([query] {
+            if (query && query->Active())
+                query->Close();
+        });
+        return;
+    }
     if (m_query && m_query->Active())
         m_query->Close();
 }
@@ -179,19 +237,76 @@ Qt::ItemFlags QueryResultModel::flags(const QModelIndex &index) const
 bool QueryResultModel::canFetchMore(const QModelIndex &parent) const
 {
     return !parent.isValid() && !m_fetching && m_enabled && !m_atEnd && !m_cancelled && m_query &&
-           m_query->Active();
+           (m_worker ? m_open : m_query->Active());
 }
 
 void QueryResultModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid())
         return;
+    if (m_worker) {
+        requestChunk();
+        return;
+    }
     try {
         fetchChunk();
     } catch (const quillet::Exception &e) {
         // Views call this from painting and scrolling, where nothing may throw.
         emit fetchFailed(e.message());
     }
+}
+
+void QueryResultModel::requestChunk()
+{
+    if (!canFetchMore(QModelIndex()))
+        return;
+    m_fetching = true;
+    struct Chunk {
+        std::vector<QVariant> cells;
+        int rows = 0;
+        bool atEnd = false;
+        QString error;
+    };
+    QPointer<SqlQuery> query = m_query;
+    const int size = m_chunkSize;
+    const int columns = m_columns;
+    m_worker->post(
+        this,
+        [query, size, columns] {
+            Chunk c;
+            c.cells.reserve(size_t(size) * size_t(columns));
+            std::vector<QVariant> row;
+            try {
+                while (c.rows < size && query && query->Active() && query->fetchRow(row)) {
+                    for (QVariant &v : row)
+                        c.cells.push_back(std::move(v));
+                    ++c.rows;
+                }
+            } catch (const EDatabaseError &e) {
+                c.error = e.message();
+            }
+            c.atEnd = !query || !query->Active() || query->Eof() || !c.error.isEmpty();
+            return c;
+        },
+        [this](Chunk c) {
+            m_fetching = false;
+            if (c.atEnd)
+                m_atEnd = true;
+            // Rows read after a cancel are not shown.
+            if (c.rows > 0 && !m_cancelled) {
+                beginInsertRows(QModelIndex(), m_rows, m_rows + c.rows - 1);
+                m_cells.insert(m_cells.end(), std::make_move_iterator(c.cells.begin()),
+                               std::make_move_iterator(c.cells.end()));
+                m_rows += c.rows;
+                endInsertRows();
+            }
+            emit chunkFetched(c.rows);
+            if (!c.error.isEmpty()) {
+                m_lastError = c.error;
+                emit fetchFailed(c.error);
+            }
+        },
+        [this](std::exception_ptr) { m_fetching = false; });
 }
 
 void QueryResultModel::fetchChunk()

@@ -8,10 +8,14 @@
 
 #include "query.h"
 
+class QThread;
+
 #include <QAbstractTableModel>
 #include <QPointer>
 
 namespace quillet::db {
+
+class DatabaseWorker;
 
 class QueryResultModel : public QAbstractTableModel {
     Q_OBJECT
@@ -22,8 +26,17 @@ public:
     SqlQuery *DataSet() const { return m_query; }
     void setDataSet(SqlQuery *query);
     bool Enabled() const { return m_enabled; }
-    // Enabling reads the first chunk at once and raises its error, if any.
+    // Enabling reads the first chunk at once and raises its error, if any
+    // (with a worker: asks for it, and a failure comes as fetchFailed).
     void setEnabled(bool enabled);
+
+    // With a worker the query lives on the worker's thread: the model never
+    // touches it directly but reads the headers and every chunk of rows
+    // through jobs, so the window thread never waits for the server.
+    void setWorker(DatabaseWorker *worker) { m_worker = worker; }
+    DatabaseWorker *worker() const { return m_worker; }
+    // A chunk read through the worker is on its way.
+    bool fetching() const { return m_fetching; }
 
     int chunkSize() const { return m_chunkSize; }
     void setChunkSize(int rows) { m_chunkSize = qMax(1, rows); }
@@ -49,6 +62,8 @@ public:
 signals:
     // A fetch the view asked for failed; the rows read so far stay.
     void fetchFailed(const QString &message);
+    // A chunk read through the worker arrived (also an empty last one).
+    void chunkFetched(int rows);
 
 private:
     void queryOpened();
@@ -56,8 +71,13 @@ private:
     void reload();
     // Reads up to one chunk; raises the fetch error.
     void fetchChunk();
+    // The same through the worker.
+    void requestChunk();
+    void resetRows();
 
     QPointer<SqlQuery> m_query;
+    DatabaseWorker *m_worker = nullptr;
+    bool m_open = false; // with a worker: the query's result is open
     bool m_enabled = false;
     bool m_cancelled = false;
     bool m_fetching = false;

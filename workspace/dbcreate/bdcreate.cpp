@@ -1,15 +1,17 @@
 #include "bdcreate.h"
 
+#include "connectionsession.h"
 #include "datamodule.h"
+#include "exceptions.h"
 #include "dialogs.h"
 #include "frametop.h"
 #include "installsettings.h"
+#include "profiles.h"
 #include "sqleditor.h"
 #include "sqllexer.h"
 #include "textroutines.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -29,20 +31,6 @@ const QString kSep = QStringLiteral("/");
 // The sample folder the window starts with.
 const QString kSampleFolder = QStringLiteral("/Path/");
 
-// Lets the window repaint while the caller waits; user input waits too, so
-// nothing can start a second run meanwhile.
-void processPending()
-{
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 QString withTrailingSeparator(const QString &folder)
 {
     return folder.endsWith(kSep) ? folder : folder + kSep;
@@ -50,8 +38,8 @@ QString withTrailingSeparator(const QString &folder)
 
 } // namespace
 
-TfrmBDCreate::TfrmBDCreate(db::TDMPrinc *dataModule, QWidget *parent)
-    : TformBasic(parent, QStringLiteral("Orvan - Criação de Database")), m_dataModule(dataModule)
+TfrmBDCreate::TfrmBDCreate(ConnectionSession *session, QWidget *parent)
+    : TformBasic(parent, QStringLiteral("Orvan - Criação de Database")), m_session(session)
 {
     setObjectName(QStringLiteral("frmBDCreate"));
     auto *layout = new QVBoxLayout(content());
@@ -146,11 +134,15 @@ QString TfrmBDCreate::DatabaseFileName() const
 void TfrmBDCreate::ShowParsedStatement(const QString &statement)
 {
     mmoParse->setPlainText(statement);
-    processPending();
 }
 
 void TfrmBDCreate::cxBtnGerarClick()
 {
+    const QString problem = profiles::fileNameProblem(cxTextEditBDName->text());
+    if (!problem.isEmpty()) {
+        ui::showMessage(this, problem, ui::DialogKind::Warning);
+        return;
+    }
     FPath = cxTextEditBDFolder->text();
     GenerateScript(cxTextEditBDName->text());
 }
@@ -187,39 +179,67 @@ void TfrmBDCreate::runScript(const QStringList &lines)
 {
     advMemoScript->clearErrors();
     lblExecProcTrig->setToolTip(QString());
-    try {
-        setStatus(QStringLiteral("Executando..."));
-        processPending();
-        pause(1000);
-        if (!m_dataModule)
-            throw Exception(QStringLiteral("Sem módulo de dados."));
-        db::ScriptRunner *runner = m_dataModule->UIBScript1;
-        runner->setScript(lines);
-        runner->setOnParse(this, [this](const QString &statement) { ShowParsedStatement(statement); });
-        runner->ExecuteScript();
-        if (db::DatabaseTransaction *tr = runner->Transaction())
-            tr->Commit();
-        // The runner's connection holds the new database (with local access
-        // that is UIBDBLocal): let it go too, so the file is free and the next
-        // connect attaches to what the profile names.
-        if (db::DatabaseConnection *used = runner->DataBase())
-            used->setConnected(false);
-        m_dataModule->UIBDB1->setConnected(false);
-        setStatus(QStringLiteral("Executado."));
-    } catch (const std::exception &e) {
-        // The status says it failed; the reason is on the status label's hint
-        // and the failing statement is marked in the editor.
-        if (const auto *script = dynamic_cast<const db::EScriptError *>(&e)) {
-            lblExecProcTrig->setToolTip(script->reason());
-            if (script->line() > 0)
-                advMemoScript->markErrorLine(script->line() - 1);
-        } else if (const auto *other = dynamic_cast<const Exception *>(&e)) {
-            lblExecProcTrig->setToolTip(other->message());
-        }
-        setStatus(QStringLiteral("Ainda não executado. Except"));
-        processPending();
-        pause(1000);
+    setStatus(QStringLiteral("Executando..."));
+    cxbtnExecScript->setEnabled(false);
+    // The status shows for a second before the run starts; the window stays live.
+    QTimer::singleShot(1000, this, [this, lines] { startRun(lines); });
+}
+
+void TfrmBDCreate::startRun(const QStringList &lines)
+{
+    if (!m_session) {
+        runFailed(std::make_exception_ptr(Exception(QStringLiteral("Sem módulo de dados."))));
+        return;
     }
+    QPointer<TfrmBDCreate> self(this);
+    m_session->run(
+        this,
+        [lines, self](db::TDMPrinc &dm) {
+            db::ScriptRunner *runner = dm.UIBScript1;
+            runner->setScript(lines);
+            // Called on the worker: the statement reaches the memo on the window thread.
+            runner->setOnParse([self](const QString &statement) {
+                QMetaObject::invokeMethod(qApp, [self, statement] {
+                    if (self)
+                        self->ShowParsedStatement(statement);
+                }, Qt::QueuedConnection);
+            });
+            struct ClearParse {
+                db::ScriptRunner *r;
+                ~ClearParse() { r->clearOnParse(); }
+            } clear{runner};
+            runner->ExecuteScript();
+            if (db::DatabaseTransaction *tr = runner->Transaction())
+                tr->Commit();
+            // The runner's connection holds the new database (with local access
+            // that is UIBDBLocal): let it go too, so the file is free and the next
+            // connect attaches to what the profile names.
+            if (db::DatabaseConnection *used = runner->DataBase())
+                used->setConnected(false);
+            dm.UIBDB1->setConnected(false);
+        },
+        [this] {
+            cxbtnExecScript->setEnabled(true);
+            setStatus(QStringLiteral("Executado."));
+        },
+        [this](std::exception_ptr error) { runFailed(error); });
+}
+
+void TfrmBDCreate::runFailed(std::exception_ptr error)
+{
+    cxbtnExecScript->setEnabled(true);
+    // The status says it failed; the reason is on the status label's hint
+    // and the failing statement is marked in the editor.
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::EScriptError &script) {
+        lblExecProcTrig->setToolTip(script.reason());
+        if (script.line() > 0)
+            advMemoScript->markErrorLine(script.line() - 1);
+    } catch (...) {
+        lblExecProcTrig->setToolTip(errorMessage(std::current_exception()));
+    }
+    setStatus(QStringLiteral("Ainda não executado. Except"));
 }
 
 void TfrmBDCreate::setStatus(const QString &text)

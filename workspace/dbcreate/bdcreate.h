@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <exception>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,19 +16,17 @@ class QPushButton;
 
 namespace quillet {
 
-namespace db {
-class TDMPrinc;
-}
+class ConnectionSession;
 
 class SqlEditor;
 
 class TfrmBDCreate : public TformBasic {
     Q_OBJECT
 public:
-    // The data module as the main window configured it (ConfigureConnection):
-    // the script runs on the runner's connection with its library, user and
-    // password.
-    explicit TfrmBDCreate(db::TDMPrinc *dataModule, QWidget *parent = nullptr);
+    // The session as the main window configured it (ConfigureConnection):
+    // the script runs on its worker, on the runner's connection with its
+    // library, user and password.
+    explicit TfrmBDCreate(ConnectionSession *session, QWidget *parent = nullptr);
 
     // Must run before "Execute" does anything.
     void Inicializar(const QString &path);
@@ -55,9 +55,11 @@ private:
     void cxbtnPathClick();
     void cxbtnExecScriptClick();
     void runScript(const QStringList &lines);
+    void startRun(const QStringList &lines);
+    void runFailed(std::exception_ptr error);
     void setStatus(const QString &text);
 
-    QPointer<db::TDMPrinc> m_dataModule;
+    QPointer<ConnectionSession> m_session;
     QString FPath;
     bool FInitiated = false;
 };

@@ -1,5 +1,7 @@
 #include "sqleditor.h"
 
+#include <Qsci/qscilexer.h>
+
 #include "dialogs.h"
 #include "textfile.h"
 
@@ -76,8 +78,8 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent)
     setTabWidth(4);
     setIndentationsUseTabs(false);
     setCaretLineVisible(true);
-    setCaretLineBackgroundColor(QColor(232, 242, 242));
     setEolMode(EolUnix);
+    followPalette();
     // The horizontal scroll bar appears only for lines that need it.
     setScrollWidth(1);
     setScrollWidthTracking(true);
@@ -93,6 +95,52 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent)
     auto *again = new QShortcut(QKeySequence::FindNext, this);
     again->setContext(Qt::WidgetWithChildrenShortcut);
     connect(again, &QShortcut::activated, m_findBar, &SqlFindBar::findNext);
+}
+
+void SqlEditor::setLexer(QsciLexer *lexer)
+{
+    QsciScintilla::setLexer(lexer);
+    followPalette();
+}
+
+void SqlEditor::changeEvent(QEvent *event)
+{
+    QsciScintilla::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        followPalette();
+}
+
+void SqlEditor::followPalette()
+{
+    const QPalette pal = palette();
+    const QColor base = pal.color(QPalette::Base);
+    const QColor text = pal.color(QPalette::Text);
+    const bool dark = base.lightness() < 128;
+    if (QsciLexer *lx = lexer()) {
+        lx->setDefaultPaper(base);
+        lx->setDefaultColor(text);
+        lx->setPaper(base, -1);
+        for (int style = 0; style < 128; ++style) {
+            if (lx->description(style).isEmpty())
+                continue;
+            QColor c = lx->defaultColor(style);
+            // The lexers' colours are drawn for a light paper; plain text takes the palette's.
+            if (c == QColor(Qt::black))
+                c = text;
+            else if (dark && c.lightness() < 160)
+                c = QColor::fromHsl(c.hslHue(), qMin(255, c.hslSaturation()), 175);
+            lx->setColor(c, style);
+        }
+    } else {
+        setPaper(base);
+        setColor(text);
+    }
+    setCaretForegroundColor(text);
+    // The current line stands out a little from the paper, on either kind of style.
+    setCaretLineBackgroundColor(dark ? base.lighter(140) : QColor(232, 242, 242));
+    setMarginsBackgroundColor(pal.color(QPalette::Window));
+    setMarginsForegroundColor(pal.color(QPalette::WindowText));
+    setFoldMarginColors(pal.color(QPalette::Window), pal.color(QPalette::Window));
 }
 
 QStringList SqlEditor::textLines() const

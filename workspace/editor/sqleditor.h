@@ -64,10 +64,18 @@ public:
 
     static constexpr int ErrorIndicator = 8;
 
+    // Sets the lexer and takes its colours over to the style's palette.
+    void setLexer(QsciLexer *lexer = nullptr) override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Text, paper, margins and the lexer's colours follow the palette: on a
+    // dark style the syntax colours are lightened so they stay readable.
+    void followPalette();
+
     long bytePosition(qsizetype offset) const;
     void placeFindBar();
 

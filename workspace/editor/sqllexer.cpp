@@ -34,16 +34,30 @@ SqlLexer::SqlLexer(QObject *parent) : QsciLexerSQL(parent)
     QFont bold = font;
     bold.setBold(true);
     setFont(bold, Keyword);
-    setColor(QColor(0, 0, 160), Keyword);
-    setColor(QColor(0, 128, 128), KeywordSet5);
-    setColor(QColor(0, 128, 0), Comment);
-    setColor(QColor(0, 128, 0), CommentLine);
-    setColor(QColor(160, 0, 0), SingleQuotedString);
-    setColor(QColor(128, 0, 128), DoubleQuotedString);
-    setColor(QColor(200, 90, 0), Number);
     setFoldComments(true);
     setFoldCompact(false);
     setBackslashEscapes(false);
+}
+
+QColor SqlLexer::defaultColor(int style) const
+{
+    switch (style) {
+    case Keyword:
+        return QColor(0, 0, 160);
+    case KeywordSet5:
+        return QColor(0, 128, 128);
+    case Comment:
+    case CommentLine:
+        return QColor(0, 128, 0);
+    case SingleQuotedString:
+        return QColor(160, 0, 0);
+    case DoubleQuotedString:
+        return QColor(128, 0, 128);
+    case Number:
+        return QColor(200, 90, 0);
+    default:
+        return QsciLexerSQL::defaultColor(style);
+    }
 }
 
 const char *SqlLexer::keywords(int set) const

@@ -11,6 +11,9 @@ class SqlLexer : public QsciLexerSQL {
 public:
     explicit SqlLexer(QObject *parent = nullptr);
     const char *keywords(int set) const override;
+    // The program's colours, drawn for a light paper (the editor lightens
+    // them on a dark style).
+    QColor defaultColor(int style) const override;
 };
 
 } // namespace quillet

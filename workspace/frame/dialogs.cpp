@@ -1,6 +1,9 @@
 #include "dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -141,6 +144,24 @@ QString chooseSaveFile(QWidget *parent, const QString &title, const QString &sta
     if (answered({DialogKind::SaveFile, title, QString(), startPath, filter}, &answer))
         return answer;
     return QFileDialog::getSaveFileName(parent, title, startPath, qtFilter(filter));
+}
+
+bool installPortugueseTranslations()
+{
+    static bool installed = false;
+    if (installed)
+        return true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool any = false;
+    for (const char *name : {"qtbase_pt_BR", "qscintilla_pt_br"}) {
+        auto *t = new QTranslator(QCoreApplication::instance());
+        if (t->load(QLatin1String(name), folder) && QCoreApplication::installTranslator(t))
+            any = true;
+        else
+            delete t;
+    }
+    installed = any;
+    return any;
 }
 
 void showBalloon(QWidget *anchor, const QString &title, const QString &text, int timeoutMs)

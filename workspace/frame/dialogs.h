@@ -42,6 +42,11 @@ QString chooseOpenFile(QWidget *parent, const QString &title, const QString &sta
                        const QString &filter);
 QString chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
                        const QString &filter);
+// Loads Qt's and QScintilla's Brazilian Portuguese translations, so every
+// standard dialog and button speaks the program's language. False when the
+// translation files are not installed (the dialogs then stay in English).
+bool installPortugueseTranslations();
+
 // A balloon hint anchored at the widget, closing after timeoutMs (0: on click).
 // An empty title shows the default header "Informação".
 void showBalloon(QWidget *anchor, const QString &title, const QString &text, int timeoutMs);

@@ -3,6 +3,7 @@
 #include "frametop.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -23,6 +24,20 @@ TformBasic::TformBasic(QWidget *parent, const QString &caption) : QDialog(parent
     layout->addWidget(m_content, 1);
     // FormCreate: the frame shows the window's caption.
     frameTopBasic->setP_FrameTopTitle(caption);
+    // The frame's "X" closes the window it stands in, as Escape does (docked,
+    // that is the window holding the page).
+    connect(frameTopBasic->btnCloseForm, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+QPushButton *TformBasic::addOkPanel(QVBoxLayout *layout)
+{
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto *ok = named(new QPushButton(QStringLiteral("OK"), layout->parentWidget()), "cxbtnOK");
+    ok->setAutoDefault(false);
+    bottom->addWidget(ok);
+    layout->addLayout(bottom);
+    return ok;
 }
 
 void TformBasic::MostraForm() { show(); }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace quillet {
@@ -11,6 +12,14 @@ namespace quillet {
 class TFrameTop;
 
 enum TBasicFrmStatus { aModified, aOK };
+
+// Gives a control its name (the member name) as Qt object name.
+template <typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
 
 class TformBasic : public QDialog {
     Q_OBJECT
@@ -37,6 +46,10 @@ public:
     TFrameTop *frameTopBasic = nullptr;
     // Where derived windows put their controls.
     QWidget *content() const { return m_content; }
+
+protected:
+    // The "OK" button (cxbtnOK) at the right of a bottom row of the layout.
+    QPushButton *addOkPanel(QVBoxLayout *layout);
 
 private:
     void centre();

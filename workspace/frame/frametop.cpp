@@ -59,6 +59,7 @@ TFrameTop::TFrameTop(QWidget *parent) : QFrame(parent)
     btnCloseForm = new QPushButton(QStringLiteral("X"), FrameTopTitle);
     btnCloseForm->setObjectName(QStringLiteral("btnCloseForm"));
     btnCloseForm->setFixedWidth(36);
+    btnCloseForm->setAccessibleName(QStringLiteral("Fechar"));
     static_cast<QHBoxLayout *>(FrameTopTitle->layout())->addWidget(btnCloseForm, 0, Qt::AlignRight);
 }
 
@@ -66,6 +67,7 @@ void TFrameTop::setP_FrameTopTitle(const QString &title)
 {
     FFrametopTitle = title;
     FrameTopTitle->setText(title);
+    setAccessibleName(title);
     QPalette p = FrameTopTitle->label()->palette();
     p.setColor(QPalette::WindowText, Qt::white);
     FrameTopTitle->label()->setPalette(p);

@@ -40,6 +40,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
 TformSplash::TformSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("formSplash"));
+    setAccessibleName(QStringLiteral("Andamento"));
     setFixedSize(712, 460);
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -87,6 +88,18 @@ TformSplash::TformSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     SplashProgress->setValue(50);
     SplashProgress->setTextVisible(false);
     SplashProgress->hide();
+
+    // The splash paints its own light background: its text stays dark
+    // whatever the style's palette says.
+    QPalette light = palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        light.setColor(g, QPalette::WindowText, QColor(20, 40, 40));
+        light.setColor(g, QPalette::Text, QColor(20, 40, 40));
+        light.setColor(g, QPalette::Base, QColor(248, 252, 252));
+        light.setColor(g, QPalette::ButtonText, QColor(20, 40, 40));
+        light.setColor(g, QPalette::Button, QColor(224, 236, 236));
+    }
+    setPalette(light);
 
     // FormCreate: the application title and the program's file version.
     SplashlblProject->setText(QCoreApplication::applicationName());

@@ -47,7 +47,9 @@ public:
     // The user holds a connection (connected, partly connected or lost and
     // retrying): "Desconectar" is enabled.
     bool holdsConnection() const;
-    bool connectionLost() const { return m_state == ConnectionState::Lost; }
+    bool isLost() const { return m_lost; }
+    // The connection in use counts as attached (a loss the client noticed detaches it).
+    bool databaseAttached() const { return m_dbAttached; }
     bool queryConnectionReady() const { return m_queryReady; }
 
     db::DatabaseWorker &worker() { return *m_worker; }
@@ -93,6 +95,13 @@ public:
     // the script runner to stop between statements; from any thread.
     void CancelOperation();
 
+    // One tick of the reconnection timer (tmrConnectionLost).
+    void tmrConnectionLostTimer();
+
+    // The last Connect met an error its steps do not handle (indicator "failed").
+    bool lastConnectUnexpected() const { return m_lastConnectUnexpected; }
+    QTimer *reconnectionTimer() const { return m_reconnect; }
+
 signals:
     void stateChanged(quillet::ConnectionState state);
     // A line for the progress splash of the connect sequence.
@@ -110,8 +119,8 @@ signals:
 
 private:
     void setState(ConnectionState state);
-    void reconnectTimer();
-    void markLost();
+    void updateState();
+    void markLost(bool showLabels);
 
     db::DatabaseWorker *m_worker;
     db::TDMPrinc *m_dm;
@@ -120,8 +129,16 @@ private:
     ConnectionState m_state = ConnectionState::Disconnected;
     profiles::ConnectionInputs m_inputs;
     QStringList m_params;
+    QString m_driverLibrary;
+    // Mirrors of what the worker's objects know, kept on the window thread.
+    bool m_connecting = false;
+    bool m_holds = false;      // "Desconectar" enabled
+    bool m_dbAttached = false; // the connection in use is attached
+    bool m_queryOpen = false;
     bool m_queryReady = false;
+    bool m_lost = false;
     bool m_reconnecting = false;
+    bool m_lastConnectUnexpected = false;
 };
 
 } // namespace quillet

@@ -1,0 +1,35 @@
+#include "windowtable.h"
+
+#include "frmnotes.h"
+#include "frmusers.h"
+#include "inimanager.h"
+#include "launcher.h"
+#include "securityrunner.h"
+
+namespace quillet {
+
+void registerWindows(Launcher &launcher)
+{
+    // The workbench: "Orvan - Meta Dados".
+    launcher.add({QStringLiteral("jvImgScript"), true, QStringLiteral("Inicializando Meta Dados..."),
+                  QStringLiteral("Orvan - Meta Dados"), {}, {}});
+    // The users of the server: "Orvan - Usuários".
+    launcher.add({QStringLiteral("jvImgUsers"), true, QStringLiteral("Inicializando ..."),
+                  QStringLiteral("Orvan - Usuários"), {},
+                  [](const WindowContext &c) -> QDialog * {
+                      return new users::TfrmUsers(users::sessionSecurityRunner(c.session), c.parent);
+                  }});
+    // Notes and to-dos: only for a connection name whose profile was loaded.
+    launcher.add({QStringLiteral("jvImgNotes"), false, QString(), QString(),
+                  [](const WindowContext &c) {
+                      return !c.connectionName.isEmpty() && c.profile &&
+                             c.profile->GetSection(c.connectionName);
+                  },
+                  [](const WindowContext &c) -> QDialog * {
+                      auto *w = new notes::TfrmNotes(c.parent);
+                      w->Inicializar(c.connectionFolder() + u'/', c.connectionName, c.userName);
+                      return w;
+                  }});
+}
+
+} // namespace quillet

@@ -1,0 +1,97 @@
+// The command line of quillet-cli: COMMAND, options (each with its value),
+// then the command's arguments. Everything wrong with it is found here,
+// before anything reaches a database.
+
+#include "commands.h"
+
+namespace quillet::cli {
+
+namespace {
+
+struct OptionSpec {
+    const char *name;
+    QString Options::*field;
+};
+
+const OptionSpec kTextOptions[] = {
+    {"--database", &Options::database}, {"--host", &Options::host},
+    {"--user", &Options::user},         {"--password", &Options::password},
+    {"--role", &Options::role},         {"--charset", &Options::charset},
+    {"--library", &Options::library},
+};
+
+bool needsDatabase(const QString &command) { return command != QLatin1String("users"); }
+
+// The text as it was given, on one line.
+QString quoted(QString text)
+{
+    text.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+const QStringList &commandNames()
+{
+    static const QStringList names = {QStringLiteral("run"), QStringLiteral("query"), QStringLiteral("users"),
+                                      QStringLiteral("tree"), QStringLiteral("ddl")};
+    return names;
+}
+
+QString parseCommandLine(QStringList args, Options &o)
+{
+    if (args.isEmpty())
+        return QStringLiteral("no command given");
+    o.command = args.takeFirst();
+    if (!commandNames().contains(o.command))
+        return QStringLiteral("unknown command ") + quoted(o.command);
+
+    // Options come first; "--" ends them, so an argument may start with "--"
+    // (an SQL text that opens with a comment). A lone "-" is an argument.
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString name = args.takeFirst();
+        if (name == QLatin1String("--"))
+            break;
+        const OptionSpec *text = nullptr;
+        for (const OptionSpec &spec : kTextOptions)
+            if (name == QLatin1String(spec.name))
+                text = &spec;
+        const bool known = text || name == QLatin1String("--dialect") || name == QLatin1String("--encoding");
+        if (!known)
+            return QStringLiteral("unknown option ") + quoted(name);
+        if (args.isEmpty())
+            return QStringLiteral("option %1 needs a value").arg(name);
+        const QString value = args.takeFirst();
+        if (text) {
+            o.*(text->field) = value;
+        } else if (name == QLatin1String("--dialect")) {
+            if (value != QLatin1String("1") && value != QLatin1String("2") && value != QLatin1String("3"))
+                return QStringLiteral("--dialect must be 1, 2 or 3, not ") + quoted(value);
+            o.dialect = value.toInt();
+        } else {
+            if (o.command != QLatin1String("run"))
+                return QStringLiteral("--encoding applies to run only");
+            const QString upper = value.toUpper();
+            if (upper == QLatin1String("UTF-8") || upper == QLatin1String("UTF8"))
+                o.encoding = ScriptEncoding::Utf8;
+            else if (upper == QLatin1String("WIN1252"))
+                o.encoding = ScriptEncoding::Windows1252;
+            else
+                return QStringLiteral("--encoding must be UTF-8 or WIN1252, not ") + quoted(value);
+        }
+    }
+    o.arguments = args;
+
+    if (needsDatabase(o.command) && o.database.isEmpty())
+        return QStringLiteral("%1 needs --database").arg(o.command);
+    if (o.command == QLatin1String("run") && o.arguments.size() != 1)
+        return o.arguments.isEmpty()
+                   ? QStringLiteral("run needs a script file")
+                   : QStringLiteral("run takes one script file, not %1 arguments (options go before it)")
+                         .arg(o.arguments.size());
+    if (o.command != QLatin1String("run") && o.command != QLatin1String("query") && !o.arguments.isEmpty())
+        return QStringLiteral("unexpected argument ") + quoted(o.arguments.first());
+    return {};
+}
+
+} // namespace quillet::cli

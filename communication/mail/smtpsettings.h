@@ -1,0 +1,41 @@
+#pragma once
+// The mail settings that are not widgets: the installation's endpoints and
+// accounts, the provider step's table and what SMTPSetup makes of the edits.
+
+#include "mailtransport.h"
+
+#include <QString>
+
+namespace quillet::mail {
+
+// Installation settings ("Mail/..." in install.ini).
+QString defaultRelayHost();
+QString defaultRelayUser();
+QString defaultRelayPassword();
+QString defaultRelayPort();
+QString defaultContactAddress();
+QString suggestionAddress();
+
+// The provider list's entries, in order.
+QStringList providerItems();
+
+// What choosing an entry of the provider list does after the four server
+// edits were emptied. Entries outside 0..4 change nothing.
+struct ProviderStep {
+    bool known = false;   // entries 0..4
+    QString type;         // FSMTPType
+    QString host, user, password, port;
+    bool linkVisible = false;
+    QString linkText;     // only when linkVisible
+};
+ProviderStep providerStep(int index);
+
+// The help page a conditions link opens, by the link's text ("" for none).
+QString conditionsPage(const QString &linkText);
+
+// SMTPSetup's server part. Throws EConvertError when the port text is not a
+// whole number.
+ServerSettings setupServer(const QString &type, const QString &host, const QString &user,
+                           const QString &password, const QString &portText);
+
+} // namespace quillet::mail

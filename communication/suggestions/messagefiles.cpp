@@ -1,0 +1,72 @@
+#include "messagefiles.h"
+
+namespace quillet::suggestions {
+
+const QList<PartKind> &partKinds()
+{
+    static const QList<PartKind> kinds = {
+        {QStringLiteral("Sugestão"), QStringLiteral("Sugestões"), QStringLiteral("Sugestão"), QStringLiteral("Sugestão:")},
+        {QStringLiteral("Pergunta"), QStringLiteral("Perguntas"), QStringLiteral("Pergunta"), QStringLiteral("Pergunta:")},
+        {QStringLiteral("Crítica"), QStringLiteral("Críticas"), QStringLiteral("Critica"), QStringLiteral("Critica:")},
+        {QStringLiteral("Reclamação"), QStringLiteral("Reclamações"), QStringLiteral("Reclamação"),
+         QStringLiteral("Reclamação:")},
+        {QStringLiteral("Suporte"), QStringLiteral("Sugestões"), QStringLiteral("Suporte"), QStringLiteral("Suporte:")},
+    };
+    return kinds;
+}
+
+const PartKind *partKind(const QString &kind)
+{
+    for (const PartKind &k : partKinds())
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
+}
+
+void appendPart(TIniManager &message, const QString &kind, const QString &text)
+{
+    if (const PartKind *k = partKind(kind)) {
+        QStringList lines = message.ReadMult(messageSection(), k->key, k->header);
+        lines << k->marker;
+        if (!text.isEmpty())
+            lines << text.split(u'\n');
+        message.WriteMult(messageSection(), k->key, lines, k->header);
+    }
+    message.Save(QStringLiteral("Mensagem enviada"), toNone, toNone);
+}
+
+void writeHeader(TIniManager &message, const QString &app, const QString &version, const QString &user,
+                 const QString &title)
+{
+    message.WriteKey(messageSection(), QStringLiteral("App"), app, ktString, NoneName());
+    message.WriteKey(messageSection(), QStringLiteral("Versão"), version, ktString, NoneName());
+    message.WriteKey(messageSection(), QStringLiteral("Usuário"), user, ktString, NoneName());
+    message.Save(title, toNone, toNone);
+}
+
+QStringList render(TIniManager &store, const QString &description)
+{
+    store.GetBody(description, toNone, toNone);
+    return store.p_Body();
+}
+
+bool hasHistory(TIniManager &history) { return history.GetSection(historySection()); }
+
+QStringList readHistory(TIniManager &history)
+{
+    QStringList titles;
+    for (const QString &line : history.ReadMult(historySection(), QStringLiteral("Arqs"), NoneName()))
+        titles << line.trimmed();
+    return titles;
+}
+
+void writeHistory(TIniManager &history, const QStringList &titles)
+{
+    QStringList trimmed;
+    for (const QString &t : titles)
+        trimmed << t.trimmed();
+    history.WriteMult(historySection(), QStringLiteral("Arqs"), trimmed, NoneName());
+    history.Save(QStringLiteral("Mensagens enviadas"), toNone, toNone);
+}
+
+} // namespace quillet::suggestions

@@ -1,0 +1,183 @@
+// quillet-cli refuses what it cannot run with one line that names the
+// problem and exit status 2, before anything reaches the database; a script
+// that mixes encodings runs once the user chose how to read it.
+#include "testenv.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace quillet;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("masterkey"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLET_CLI_PATH), args);
+    if (!p.waitForStarted())
+        return {};
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+// The mixed script: line 1 in UTF-8, line 2 in Windows-1252.
+const QByteArray kMixed("INSERT INTO T VALUES (10, 'a\xc3\xa7\xc3\xa3o');\n"
+                        "INSERT INTO T VALUES (11, 'caf\xe9');\n");
+
+} // namespace
+
+class CliInputTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refused_data();
+    void refused();
+    void endOfOptions();
+    void mixedEncodingChosen_data();
+    void mixedEncodingChosen();
+
+private:
+    QByteArray contents() const;
+    QString path(const QString &name) const { return m_env.file(name); }
+
+    test::TestEnv m_env;
+    QString m_db;
+};
+
+void CliInputTest::initTestCase()
+{
+    m_db = path(QStringLiteral("cli.fdb"));
+    test::writeBytes(path(QStringLiteral("create.sql")),
+                     "CREATE DATABASE '" + m_db.toUtf8() +
+                         "' USER 'SYSDBA' PASSWORD 'masterkey' DEFAULT CHARACTER SET WIN1252;\n"
+                         "CREATE TABLE T (ID INTEGER, S VARCHAR(20) CHARACTER SET UTF8);\n"
+                         "INSERT INTO T VALUES (1, 'um');\n");
+    const Run created = runCli({"run", "--database", m_db, path(QStringLiteral("create.sql"))});
+    QVERIFY2(created.exitCode == 0, created.err.constData());
+
+    test::writeBytes(path(QStringLiteral("insert.sql")), "INSERT INTO T VALUES (2, 'dois');\n");
+    test::writeBytes(path(QStringLiteral("mixed.sql")), kMixed);
+    test::writeBytes(path(QStringLiteral("nul.sql")), QByteArray("INSERT INTO T VALUES (3, 'tr');\n"
+                                                                 "INSERT INTO T VALUES (4, 'a") +
+                                                          '\0' + "b');\n");
+    // Beyond the size limit without taking the space: a sparse file.
+    const QString huge = path(QStringLiteral("huge.sql"));
+    test::writeBytes(huge, "INSERT INTO T VALUES (5, 'x');\n");
+    QCOMPARE(::truncate(QFile::encodeName(huge).constData(), 513LL * 1024 * 1024), 0);
+    QCOMPARE(contents(), QByteArray("ID,S\n1,um\n"));
+}
+
+QByteArray CliInputTest::contents() const
+{
+    return runCli({"query", "--database", m_db, "--charset", "UTF8", "SELECT ID, S FROM T ORDER BY ID"}).out;
+}
+
+void CliInputTest::refused_data()
+{
+    QTest::addColumn<QStringList>("args"); // "{db}" and "{file}" stand for the database and a file
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    const QString ins = QStringLiteral("insert.sql");
+    auto row = [](const char *name, QStringList args, QString file, QString message) {
+        QTest::newRow(name) << args << file << message;
+    };
+    row("dialect not a number", {"run", "--database", "{db}", "--dialect", "abc", "{file}"}, ins,
+        "quillet-cli: --dialect must be 1, 2 or 3, not \"abc\"");
+    row("dialect out of range", {"query", "--database", "{db}", "--dialect", "4", "SELECT 1 FROM RDB$DATABASE"},
+        ins, "--dialect must be 1, 2 or 3, not \"4\"");
+    row("unknown option", {"run", "--database", "{db}", "--verbose", "{file}"}, ins,
+        "quillet-cli: unknown option \"--verbose\"");
+    row("unknown command", {"frobnicate", "--database", "{db}"}, ins, "quillet-cli: unknown command \"frobnicate\"");
+    row("last option without value", {"query", "--database"}, ins, "quillet-cli: option --database needs a value");
+    row("no database", {"run", "{file}"}, ins, "quillet-cli: run needs --database");
+    row("two script files", {"run", "--database", "{db}", "{file}", "{file}"}, ins,
+        "run takes one script file, not 2 arguments");
+    row("no script file", {"run", "--database", "{db}"}, ins, "run needs a script file");
+    row("argument where none is taken", {"tree", "--database", "{db}", "extra"}, ins,
+        "unexpected argument \"extra\"");
+    row("SQL that looks like an option",
+        {"query", "--database", "{db}", "-- c\nINSERT INTO T VALUES (6, 'x')"}, ins,
+        "quillet-cli: unknown option \"-- c\\nINSERT INTO T VALUES (6, 'x')\"");
+    row("only terminators", {"query", "--database", "{db}", " ;; ; "}, ins, "quillet-cli query: no SQL given");
+    row("encoding of another command", {"query", "--database", "{db}", "--encoding", "UTF-8", "SELECT 1"}, ins,
+        "--encoding applies to run only");
+    row("unknown encoding", {"run", "--database", "{db}", "--encoding", "latin9", "{file}"}, ins,
+        "--encoding must be UTF-8 or WIN1252, not \"latin9\"");
+    row("mixed encoding", {"run", "--database", "{db}", "{file}"}, "mixed.sql",
+        "mixed.sql\" line 2: byte 0xE9 is not UTF-8, while other characters of the file are; its encoding is "
+        "unclear; choose with --encoding UTF-8 or --encoding WIN1252");
+    row("NUL byte", {"run", "--database", "{db}", "{file}"}, "nul.sql", "nul.sql\" line 2: NUL character");
+    row("not a regular file", {"run", "--database", "{db}", "/dev/zero"}, ins,
+        "quillet-cli run: \"/dev/zero\" is not a regular file");
+    row("folder", {"run", "--database", "{db}", "{file}"}, ".", "is not a regular file");
+    row("too large", {"run", "--database", "{db}", "{file}"}, "huge.sql", "is larger than 512 MiB");
+    row("missing file", {"run", "--database", "{db}", "{file}"}, "missing.sql", "Cannot open file");
+}
+
+void CliInputTest::refused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    args.replaceInStrings(QStringLiteral("{db}"), m_db);
+    args.replaceInStrings(QStringLiteral("{file}"), path(file));
+    const Run r = runCli(args);
+    QCOMPARE(r.exitCode, 2);
+    const QString err = QString::fromLocal8Bit(r.err);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1); // one line
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(contents(), QByteArray("ID,S\n1,um\n"));
+}
+
+void CliInputTest::endOfOptions()
+{
+    // After "--" an SQL text may start with a comment.
+    const Run r = runCli({"query", "--database", m_db, "--", "-- c\nINSERT INTO T VALUES (6, 'seis')"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(contents(), QByteArray("ID,S\n1,um\n6,seis\n"));
+    QCOMPARE(runCli({"query", "--database", m_db, "DELETE FROM T WHERE ID = 6"}).exitCode, 0);
+}
+
+void CliInputTest::mixedEncodingChosen_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("rows");
+    // Read as UTF-8 the stray byte becomes U+FFFD; read as Windows-1252 the
+    // UTF-8 line turns into its bytes' characters. The user chose.
+    QTest::newRow("UTF-8") << "UTF-8" << QByteArray("10,a\xc3\xa7\xc3\xa3o\n11,caf\xef\xbf\xbd\n");
+    QTest::newRow("WIN1252") << "WIN1252"
+                             << QByteArray("10,a\xc3\x83\xc2\xa7\xc3\x83\xc2\xa3o\n11,caf\xc3\xa9\n");
+}
+
+void CliInputTest::mixedEncodingChosen()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, rows);
+    const Run r = runCli({"run", "--database", m_db, "--charset", "UTF8", "--encoding", encoding,
+                          path(QStringLiteral("mixed.sql"))});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(contents(), QByteArray("ID,S\n1,um\n") + rows);
+    QCOMPARE(runCli({"query", "--database", m_db, "DELETE FROM T WHERE ID > 1"}).exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(CliInputTest)
+#include "tst_cliinput.moc"

@@ -1,0 +1,264 @@
+// The mail settings window without sending: the provider step, the defaults
+// of a first start, "SMTPConfig.ini" after "Aceitar", the conditions links.
+
+#include "cipher.h"
+#include "exceptions.h"
+#include "globals.h"
+#include "linklabel.h"
+#include "smtpconfig.h"
+#include "smtppeer.h"
+#include "testenv.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace quillet;
+using namespace quillet::test;
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class TestSmtpConfig : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void firstStartDefaults();
+    void providerStep_data();
+    void providerStep();
+    void chooseNothingKeepsType();
+    void iniAfterAceitar();
+    void storedHotmailWithoutPassword();
+    void portWithLetter();
+    void lockedUntilSei();
+    void conditionsLinks_data();
+    void conditionsLinks();
+
+private:
+    QString readIni() const { return QString::fromUtf8(readBytes(m_folder + QStringLiteral("/SMTPConfig.ini"))); }
+
+    TestEnv m_env;
+    QString m_folder;
+    int m_case = 0;
+};
+
+void TestSmtpConfig::initTestCase()
+{
+    useInstallSettings(m_env.path(), {QStringLiteral("[Mail]"), QStringLiteral("Relay=127.0.0.1"),
+                                      QStringLiteral("Port=587"), QStringLiteral("Account=relay@quillet.test"),
+                                      QStringLiteral("Password=relay-secret"),
+                                      QStringLiteral("ContactAddress=contato@quillet.test"),
+                                      QStringLiteral("HotmailHost=127.0.0.2"), QStringLiteral("GMailHost=127.0.0.3"),
+                                      QStringLiteral("YahooHost=127.0.0.4")});
+    ExeFolder = m_env.path() + u'/';
+}
+
+void TestSmtpConfig::init()
+{
+    m_folder = m_env.file(QStringLiteral("case%1").arg(++m_case));
+    QDir().mkpath(m_folder);
+}
+
+void TestSmtpConfig::firstStartDefaults()
+{
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    QCOMPARE(w.cbbSMTPType->currentText(), QStringLiteral("Orvan NoReply"));
+    QCOMPARE(w.p_SMTPType(), QStringLiteral("OrvanNoReply"));
+    QCOMPARE(w.cxtxtdtHost->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.cxtxtdtusername->text(), QStringLiteral("relay@quillet.test"));
+    QCOMPARE(w.cxtxtdtsenha->text(), QStringLiteral("relay-secret"));
+    QCOMPARE(w.cxtxtdtporta->text(), QStringLiteral("587"));
+    QCOMPARE(w.edtNome->text(), QStringLiteral("Usuário"));
+    QCOMPARE(w.edtEmpresa->text(), QStringLiteral("Empresa"));
+    for (QLineEdit *e : {w.edtEMail, w.edtCC, w.edtCCO})
+        QCOMPARE(e->text(), QStringLiteral("contato@quillet.test"));
+    QCOMPARE(w.lblCondicoes->text(), QStringLiteral("Limitações Orvan"));
+    QVERIFY(!w.lblCondicoes->isHidden());
+    QVERIFY(!QFile::exists(w.iniFileName())); // only "Aceitar" creates it
+}
+
+void TestSmtpConfig::providerStep_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("link"); // "" = hidden
+    QTest::newRow("Orvan NoReply") << 0 << "OrvanNoReply" << "127.0.0.1" << "relay@quillet.test" << "relay-secret"
+                                   << "587" << "Limitações Orvan";
+    QTest::newRow("Pop") << 1 << "Pop" << "" << "" << "" << "26" << "";
+    QTest::newRow("Hotmail") << 2 << "Hotmail" << "127.0.0.2" << "" << "" << "587" << "";
+    QTest::newRow("GMail") << 3 << "GMail" << "127.0.0.3" << "" << "" << "465" << "Condições GMail";
+    QTest::newRow("Yahoo") << 4 << "Yahoo" << "127.0.0.4" << "" << "" << "587" << "Condições Yahoo";
+}
+
+void TestSmtpConfig::providerStep()
+{
+    QFETCH(int, index);
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    // Something typed before the choice is emptied by it.
+    w.cxtxtdtusername->setText(QStringLiteral("typed"));
+    w.cxtxtdtsenha->setText(QStringLiteral("typed"));
+    w.cbbSMTPType->setCurrentIndex(index == 1 ? 2 : 1);
+    w.cxtxtdtusername->setText(QStringLiteral("typed"));
+    w.cxtxtdtsenha->setText(QStringLiteral("typed"));
+    w.cbbSMTPType->setCurrentIndex(index);
+    QTEST(w.p_SMTPType(), "type");
+    QTEST(w.cxtxtdtHost->text(), "host");
+    QTEST(w.cxtxtdtusername->text(), "user");
+    QTEST(w.cxtxtdtsenha->text(), "password");
+    QTEST(w.cxtxtdtporta->text(), "port");
+    QFETCH(QString, link);
+    QCOMPARE(!w.lblCondicoes->isHidden(), !link.isEmpty());
+    if (!link.isEmpty())
+        QCOMPARE(w.lblCondicoes->text(), link);
+}
+
+void TestSmtpConfig::chooseNothingKeepsType()
+{
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    w.cbbSMTPType->setCurrentIndex(3);
+    w.cxtxtdtusername->setText(QStringLiteral("eu@gmail.test"));
+    w.cbbSMTPType->setCurrentText(QStringLiteral("Por favor escolha um item"));
+    QCOMPARE(w.p_SMTPType(), QStringLiteral("GMail"));
+    for (QLineEdit *e : {w.cxtxtdtHost, w.cxtxtdtusername, w.cxtxtdtporta, w.cxtxtdtsenha})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    QCOMPARE(w.lblCondicoes->text(), QStringLiteral("Condições GMail"));
+}
+
+void TestSmtpConfig::iniAfterAceitar()
+{
+    {
+        TfrmSMTPConfig w;
+        w.Inicializar(m_folder);
+        w.cbbSMTPType->setCurrentIndex(4);
+        w.edtNome->setText(QStringLiteral("João"));
+        w.edtEmpresa->setText(QStringLiteral("Casa"));
+        w.edtEMail->setText(QStringLiteral("joao@casa.test"));
+        w.edtCC->setText(QStringLiteral("a@casa.test, b@casa.test"));
+        w.edtCCO->setText(QString());
+        w.cxtxtdtusername->setText(QStringLiteral("joao@yahoo.test"));
+        w.cxtxtdtsenha->setText(QStringLiteral("s3nh@"));
+        w.btnAceitarClick();
+        QCOMPARE(w.lblInfo->text(), QStringLiteral("Gravado com sucesso."));
+    }
+    const QString file = m_folder + QStringLiteral("/SMTPConfig.ini");
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(file) & (others | QFile::ReadOwner | QFile::WriteOwner),
+             QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList lines = readIni().split(u'\n');
+    const QStringList expected = {
+        QStringLiteral("[Geral]"), QStringLiteral("SMTPType=4"), QStringLiteral("UserName=João"),
+        QStringLiteral("Empresa=Casa"), QStringLiteral("email=joao@casa.test"),
+        QStringLiteral("CC=a@casa.test, b@casa.test"), QStringLiteral("CCO="), QString(), QStringLiteral("[SMTP]"),
+        QStringLiteral("Host=127.0.0.4"), QStringLiteral("Username=joao@yahoo.test"), QStringLiteral("Porta=587")};
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+    const QString senha = lines.value(expected.size());
+    QVERIFY2(senha.startsWith(QLatin1String("Senha=")) && !senha.contains(QLatin1String("s3nh@")), qPrintable(senha));
+    QCOMPARE(CipherText(QStringLiteral("D"), senha.mid(6), QString()), QStringLiteral("s3nh@"));
+
+    TfrmSMTPConfig again;
+    again.Inicializar(m_folder);
+    QCOMPARE(again.p_SMTPType(), QStringLiteral("Yahoo"));
+    QCOMPARE(again.edtNome->text(), QStringLiteral("João"));
+    QCOMPARE(again.edtCC->text(), QStringLiteral("a@casa.test, b@casa.test"));
+    QCOMPARE(again.edtCCO->text(), QString());
+    QCOMPARE(again.cxtxtdtusername->text(), QStringLiteral("joao@yahoo.test"));
+    QCOMPARE(again.cxtxtdtsenha->text(), QStringLiteral("s3nh@"));
+    QCOMPARE(again.serverSettings().tls, mail::TlsMode::StartTls);
+    QVERIFY(again.serverSettings().login);
+}
+
+void TestSmtpConfig::storedHotmailWithoutPassword()
+{
+    writeBytes(m_folder + QStringLiteral("/SMTPConfig.ini"),
+               "[Geral]\r\nSMTPType=2\r\nemail=eu@casa.test\r\n[SMTP]\r\nHost=127.0.0.9\r\nUsername=eu@hotmail.test\r\n");
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    QCOMPARE(w.p_SMTPType(), QStringLiteral("Hotmail"));
+    QCOMPARE(w.cxtxtdtHost->text(), QStringLiteral("127.0.0.9"));
+    QCOMPARE(w.cxtxtdtporta->text(), QStringLiteral("587"));
+    QCOMPARE(w.cxtxtdtsenha->text(), QString());
+    QCOMPARE(w.edtEMail->text(), QStringLiteral("eu@casa.test"));
+}
+
+void TestSmtpConfig::portWithLetter()
+{
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    w.btnAceitarClick();
+    const QByteArray before = readBytes(w.iniFileName());
+    w.edtNome->setText(QStringLiteral("Outro"));
+    w.cxtxtdtporta->setText(QStringLiteral("58a7"));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, w.btnAceitarClick());
+    QCOMPARE(readBytes(w.iniFileName()), before);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, w.cxbtnTestarClick());
+    QCOMPARE(w.pendingMails(), 0);
+}
+
+void TestSmtpConfig::lockedUntilSei()
+{
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    w.show();
+    QVERIFY(!w.cxgrpbxSMTP->isEnabled());
+    QVERIFY(!w.cxtxtdtHost->isEnabled());
+    QTest::mouseClick(w.lblSei, Qt::LeftButton);
+    QVERIFY(w.cxgrpbxSMTP->isEnabled());
+    QVERIFY(w.cxtxtdtHost->isEnabled());
+    QCOMPARE(w.lblSei->text(), QStringLiteral("Sei o que estou fazendo. Vou alterar o SMTP Server"));
+    // Every field is named by its label.
+    for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
+        bool named = false;
+        for (QLabel *l : w.findChildren<QLabel *>())
+            named = named || l->buddy() == e;
+        QVERIFY2(named, qPrintable(e->objectName()));
+    }
+}
+
+void TestSmtpConfig::conditionsLinks_data()
+{
+    QTest::addColumn<int>("provider");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Orvan") << 0 << "limitacaoorvan.html";
+    QTest::newRow("GMail") << 3 << "condicoesGMail.html";
+    QTest::newRow("Yahoo") << 4 << "condicoesYahoo.html";
+}
+
+void TestSmtpConfig::conditionsLinks()
+{
+    QFETCH(int, provider);
+    QFETCH(QString, page);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    w.cbbSMTPType->setCurrentIndex(provider);
+    w.show();
+    QTest::mouseClick(w.lblCondicoes, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls.size(), 1);
+    QCOMPARE(catcher.urls[0], QUrl::fromLocalFile(ExeFolder + QStringLiteral("help/") + page));
+    // The page ships with the program.
+    QVERIFY(QFile::exists(QStringLiteral(QUILLET_HELP_DIR "/") + page));
+}
+
+QTEST_MAIN(TestSmtpConfig)
+#include "tst_smtpconfig.moc"

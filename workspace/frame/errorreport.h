@@ -1,0 +1,18 @@
+#pragma once
+// Errors a window catches itself because the user must see them: logged
+// through the reporter like any error that reaches the message loop, then
+// shown once as an error message.
+
+#include <QString>
+
+#include <exception>
+
+class QWidget;
+
+namespace quillet::ui {
+
+// The error's own text (an Exception's message, a standard error's what()).
+QString errorText(std::exception_ptr error);
+void reportError(QWidget *parent, std::exception_ptr error);
+
+} // namespace quillet::ui
