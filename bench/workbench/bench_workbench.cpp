@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "meta.h"
 #include "scriptsql.h"
+#include "treepage.h"
 #include "windowcontext.h"
 
 #include <QApplication>

@@ -158,6 +158,9 @@ bool WorkbenchTest::runScript(const QString &title, const QStringList &lines)
     ScriptsPage *page = scripts();
     page->cxtextedtSCTitle->setText(title);
     page->advMemoProcTrig->setTextLines(lines);
+    // "Execute" is enabled for an editor of more than one line.
+    if (!page->cxbtnExecScript->isEnabled())
+        return false;
     QSignalSpy finished(page, &ScriptsPage::scriptFinished);
     page->cxbtnExecScript->click();
     return finished.wait(kDeadlineMs);
@@ -444,7 +447,7 @@ void WorkbenchTest::scriptRunRegisteredAndListed()
     QCOMPARE(shown.at(11), QStringLiteral("CREATE TABLE REG1 (A INTEGER);"));
 
     // A title of blanks is a title: registered, listed trimmed.
-    QVERIFY(runScript(QStringLiteral("   "), {"INSERT INTO REG1 VALUES (2);"}));
+    QVERIFY(runScript(QStringLiteral("   "), {"INSERT INTO REG1 VALUES (2);", ""}));
     QCOMPARE(listTexts(page->cxListBoxSCList), (QStringList{"Cria tabela", ""}));
 }
 
@@ -522,7 +525,7 @@ void WorkbenchTest::scriptFailsAtThirdStatement()
     QVERIFY(!QFileInfo::exists(b.wb->FSCRegister->FullFileName()));
     QCOMPARE(countRows(m_session->session, QStringLiteral("FAIL1")), 1);
     // A new run clears the mark.
-    page->advMemoProcTrig->setTextLines({"INSERT INTO FAIL1 VALUES (4);"});
+    page->advMemoProcTrig->setTextLines({"INSERT INTO FAIL1 VALUES (4);", ""});
     page->cxbtnExecScript->click();
     QVERIFY(!page->advMemoProcTrig->hasErrorMarker(3));
     QSignalSpy finished(page, &ScriptsPage::scriptFinished);
@@ -706,8 +709,9 @@ void WorkbenchTest::connectionLostLabelAndNotes()
 void WorkbenchTest::longScriptCancelled()
 {
     open();
+    m_bench->wb->cxPageControlMaster->setCurrentIndex(2);
     ScriptsPage *page = scripts();
-    QVERIFY(runScript(QStringLiteral("Tabela longa"), {"CREATE TABLE LONG1 (A INTEGER);"}));
+    QVERIFY(runScript(QStringLiteral("Tabela longa"), {"CREATE TABLE LONG1 (A INTEGER);", ""}));
     QStringList lines;
     const int n = 20000;
     for (int i = 1; i <= n; ++i)
