@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,7 +117,7 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeViewChange(); });
     connect(cxPageControlMaster, &QTabWidget::currentChanged, this, &TfrmScriptSQL::pageChanged);
     if (ConnectionSession *session = m_context.session) {
-        connect(session, static_cast<void (ConnectionSession::*)()>(&ConnectionSession::connectionLost), this, [this] {
+        connect(session, &ConnectionSession::connectionLost, this, [this] {
             lblConnectionLost->setText(QStringLiteral("Conexão perdida... Tentando reconectar."));
             lblConnectionLost->show();
         });
@@ -240,6 +241,8 @@ void TfrmScriptSQL::FormCreate()
 {
     FBlockFileName = withSeparator(ProjectsFolder) + QStringLiteral("CodeBlocks.iniEx");
     const bool blocksExist = QFileInfo::exists(FBlockFileName);
+    if (!blocksExist && !ProjectsFolder.isEmpty())
+        QDir().mkpath(ProjectsFolder); // the first start writes the file there
     FCodeBlocks = std::make_unique<TIniManager>(withSeparator(ProjectsFolder), QStringLiteral("CodeBlocks"),
                                                 QStringLiteral(".iniEx"));
     if (auto *scripts = qobject_cast<workbench::ScriptsPage *>(m_pages.value(2)))
@@ -312,7 +315,7 @@ TfrmScriptSQL *createWorkbench(const WindowContext &context)
     wb->setP_path(context.connectionFolder());
     wb->Inicializar();
     wb->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Meta Dados"));
-    if (context.session && std::as_const(*context.session).connectionLost()) {
+    if (context.session && context.session->isLost()) {
         wb->lblConnectionLost->setText(QStringLiteral("Conexão perdida... Tentando reconectar."));
         wb->lblConnectionLost->show();
     }

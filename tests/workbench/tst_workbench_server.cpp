@@ -3,6 +3,7 @@
 
 #include "scriptspage.h"
 #include "sqleditor.h"
+#include "treepage.h"
 #include "wbtest.h"
 #include "wbwindow.h"
 
@@ -24,8 +25,7 @@ private slots:
 void WorkbenchServerTest::treeAndScriptOverTcp()
 {
     TestServer server;
-    if (!server.available())
-        QSKIP("no test server (QUILLET_FB_PORT, QUILLET_FB_DATA)");
+    QUILLET_REQUIRE_TEST_SERVER(server);
     TestEnv env;
     ProjectsFolder = env.file(QStringLiteral("user"));
     const QString file = QStringLiteral("workbench-%1.fdb").arg(QCoreApplication::applicationPid());
