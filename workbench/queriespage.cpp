@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "grantspage.h"
 #include "pagewidgets.h"
+#include "querymodel.h"
 #include "queryrun.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
@@ -76,16 +77,25 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
 
     m_gridModel = new QueryGridModel(this);
     // The data source stays bound; while it is disabled the grid is empty.
-    if (ConnectionSession *session = wb.context().session)
-        m_gridModel->setSourceModel(session->dataModule()->dsConsulta);
+    if (ConnectionSession *session = wb.context().session) {
+        db::QueryResultModel *source = session->dataModule()->dsConsulta;
+        m_gridModel->setSourceModel(source);
+        // A chunk's error follows its arrival at once: decide after both.
+        connect(source, &db::QueryResultModel::chunkFetched, this, [this] {
+            QMetaObject::invokeMethod(this, &QueriesPage::firstChunkArrived, Qt::QueuedConnection);
+        });
+        connect(source, &db::QueryResultModel::fetchFailed, this, &QueriesPage::fetchFailed);
+    }
     cxgrd1->setModel(m_gridModel);
 
     connect(cxbtnConsultaExec, &QPushButton::clicked, this, &QueriesPage::execute);
     connect(cxbtnConsultaCancel, &QPushButton::clicked, this, [this] {
-        if (ConnectionSession *session = wb.context().session)
-            session->CancelOperation();
-        if (db::TDMPrinc *dm = wb.context().session ? wb.context().session->dataModule() : nullptr)
-            dm->dsConsulta->cancel();
+        ConnectionSession *session = wb.context().session;
+        if (!session || !m_running)
+            return;
+        m_cancelRequested = true;
+        session->CancelOperation();
+        session->dataModule()->dsConsulta->cancel();
     });
     connect(actExportCsv, &QAction::triggered, this, &QueriesPage::chooseExportFile);
     // The grants page's Execute follows this editor too.
@@ -123,6 +133,8 @@ void QueriesPage::execute()
     if (m_running)
         return;
     setBusy(true);
+    m_cancelRequested = false;
+    m_awaitingFirstChunk = false;
     const QStringList lines = advMemoConsulta->textLines();
     wb.Flista.clear();
     m_lastSql = lines.join(u'\n');
@@ -136,22 +148,53 @@ void QueriesPage::execute()
 
 void QueriesPage::runFinished(const QueryRunResult &result)
 {
-    setBusy(false);
     wb.Flista = result.fieldNames;
     if (result.resultSet) {
-        // The rows come as the grid asks for them.
+        // The server does the query's work while the first rows are read:
+        // the run (waiting bar, "Cancelar") lasts until they are shown.
+        m_awaitingFirstChunk = true;
         wb.context().session->dataModule()->dsConsulta->setEnabled(true);
         actExportCsv->setEnabled(true);
-    } else {
-        lblConsultaExec->setText(QueryExecutedStatus(result));
+        return;
     }
+    setBusy(false);
+    lblConsultaExec->setText(QueryExecutedStatus(result));
     emit queryFinished();
+}
+
+void QueriesPage::firstChunkArrived()
+{
+    if (!m_awaitingFirstChunk)
+        return;
+    m_awaitingFirstChunk = false;
+    setBusy(false);
+    if (m_cancelRequested)
+        lblConsultaExec->setText(QStringLiteral("Cancelado."));
+    emit queryFinished();
+}
+
+void QueriesPage::fetchFailed(const QString &message)
+{
+    if (!m_awaitingFirstChunk) {
+        // Rows read so far stay; the grid says why it stopped.
+        lblConsultaExec->setText(QStringLiteral("Erro: ") + message);
+        return;
+    }
+    m_awaitingFirstChunk = false;
+    wb.context().session->dataModule()->dsConsulta->setEnabled(false);
+    actExportCsv->setEnabled(false);
+    failRun(message);
 }
 
 void QueriesPage::runFailed(std::exception_ptr error)
 {
+    failRun(errorText(error));
+}
+
+void QueriesPage::failRun(const QString &message)
+{
     setBusy(false);
-    appendLine(advMemoConsulta, QStringLiteral("Erro:") + errorText(error));
+    appendLine(advMemoConsulta, QStringLiteral("Erro:") + message);
     lblConsultaExec->setText(QStringLiteral("Ainda não executado. Except"));
     emit queryFinished();
 }

@@ -26,6 +26,7 @@ public:
     ~QueriesPage() override;
 
     SqlEditor *currentEditor() const override;
+    // From Execute until the first rows are shown (or the run failed).
     bool running() const { return m_running; }
 
     QLabel *lblConsultaExec = nullptr;
@@ -48,11 +49,18 @@ private:
     void execute();
     void runFinished(const QueryRunResult &result);
     void runFailed(std::exception_ptr error);
+    void failRun(const QString &message);
+    // The first rows of a result arrived (or could not be read).
+    void firstChunkArrived();
+    void fetchFailed(const QString &message);
     void setBusy(bool busy);
     void chooseExportFile();
 
     QueryGridModel *m_gridModel = nullptr;
     bool m_running = false;
+    // A result opened and its first rows are on their way: the run is not over.
+    bool m_awaitingFirstChunk = false;
+    bool m_cancelRequested = false;
     QString m_lastSql;
 };
 

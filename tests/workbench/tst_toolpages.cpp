@@ -56,6 +56,16 @@ QTreeWidgetItem *fieldItem(MetaTreeView *tree, const QString &table, const QStri
     return nullptr;
 }
 
+// The first line the run appended that starts with "Erro:" (messages can
+// span several lines).
+QString errorLine(SqlEditor *editor)
+{
+    for (const QString &line : editor->textLines())
+        if (line.startsWith(u"Erro:"))
+            return line;
+    return QString();
+}
+
 void check(QListWidget *list, const QString &text, bool on = true)
 {
     const auto items = list->findItems(text, Qt::MatchExactly);
@@ -210,6 +220,7 @@ void TestToolPages::generatorForIntegerKeyEndToEnd()
              (QStringList{"[GeneratorInfo]", "Tabela=CLIENTES", "Campo=ID", "Generator=GenID", "Procedure=GeraID",
                           "Status=Gerado", "Código = "}));
 
+    selectField(QStringLiteral("CLIENTES"), QStringLiteral("NOME"));
     selectField(QStringLiteral("CLIENTES"), QStringLiteral("ID"));
     QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O campo: ID é um inteiro.Gerado"));
     page->cxbtnGenDrop->click();
@@ -291,7 +302,7 @@ void TestToolPages::generatorRunFailsAndLimpar()
     page->cxbtnExecGen->click();
     QVERIFY(done.wait(kDeadlineMs));
     QCOMPARE(page->lblExecGen->text(), QStringLiteral("Ainda não executado. Except"));
-    QVERIFY(page->advMemoGen->textLines().last().startsWith(u"Erro: "));
+    QVERIFY(errorLine(page->advMemoGen).startsWith(u"Erro: "));
     QCOMPARE(m_wb->cxListBoxGenList->count(), 0);
 
     // "Limpar" after an abandoned "Drop": blank lines, no drop mark.
@@ -425,8 +436,8 @@ void TestToolPages::grantExecute()
     page->cxbtnGExec->click();
     QVERIFY(done.wait(kDeadlineMs));
     QCOMPARE(page->lblGExec->text(), QStringLiteral("Ainda não executado. Except"));
-    QVERIFY(page->advMemoGScript->textLines().last().startsWith(u"Erro:"));
-    QVERIFY(!page->advMemoGScript->textLines().last().startsWith(u"Erro: "));
+    QVERIFY(!errorLine(page->advMemoGScript).isEmpty());
+    QVERIFY(!errorLine(page->advMemoGScript).startsWith(u"Erro: "));
 }
 
 void TestToolPages::queryGridAndUpdate()
@@ -469,7 +480,7 @@ void TestToolPages::queryGridAndUpdate()
     QCOMPARE(page->cxgrd1->model()->rowCount(), 0);
     QCOMPARE(page->cxgrd1->model()->columnCount(), 0);
     QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado. Except"));
-    QVERIFY(page->advMemoConsulta->textLines().last().startsWith(u"Erro:"));
+    QVERIFY(!errorLine(page->advMemoConsulta).isEmpty());
 }
 
 void TestToolPages::queryUnavailable()
@@ -516,10 +527,12 @@ void TestToolPages::queryLargeResultAndCancel()
                         "RDB$RELATIONS D, RDB$RELATIONS E")});
     page->cxbtnConsultaExec->click();
     QTRY_VERIFY_WITH_TIMEOUT(!page->jvWaitGradient1->isHidden(), 5000);
-    QTest::qWait(300);
+    QTest::qWait(500);
+    QVERIFY(page->running());
     QVERIFY(page->cxbtnConsultaCancel->isEnabled());
     page->cxbtnConsultaCancel->click();
     QVERIFY(done.wait(kDeadlineMs));
+    QVERIFY(!errorLine(page->advMemoConsulta).isEmpty());
     QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado. Except"));
     QVERIFY(page->jvWaitGradient1->isHidden());
 }
