@@ -1,11 +1,237 @@
-// Page 4 "Consultas" (the query runner replaces this page).
-#include "placeholderpage.h"
+// Page 4 "Consultas".
+
+#include "queriespage.h"
+
+#include "connectionsession.h"
+#include "datamodule.h"
+#include "dialogs.h"
+#include "grantspage.h"
+#include "pagewidgets.h"
+#include "querymodel.h"
+#include "queryrun.h"
+#include "scriptsql.h"
+#include "sqleditor.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
 
 namespace quillet::workbench {
 
+QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(owner, parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *top = new QHBoxLayout;
+    lblConsultaExec = new QLabel(QStringLiteral("Ainda não executado"), this);
+    lblConsultaExec->setObjectName(QStringLiteral("lblConsultaExec"));
+    jvWaitGradient1 = new QProgressBar(this);
+    jvWaitGradient1->setObjectName(QStringLiteral("jvWaitGradient1"));
+    jvWaitGradient1->setRange(0, 0); // animates while shown
+    jvWaitGradient1->setTextVisible(false);
+    jvWaitGradient1->setMaximumHeight(12);
+    jvWaitGradient1->hide();
+    top->addWidget(lblConsultaExec);
+    top->addWidget(jvWaitGradient1, 1);
+    top->addStretch(0);
+    layout->addLayout(top);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    auto *editorRow = new QWidget(split);
+    auto *row = new QHBoxLayout(editorRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    advMemoConsulta = newSqlEditor(editorRow, "advMemoConsulta");
+    advMemoConsulta->setWrapMode(QsciScintilla::WrapWord);
+    row->addWidget(advMemoConsulta, 1);
+    auto *buttons = new QVBoxLayout;
+    cxbtnConsultaExec = newButton(editorRow, "cxbtnConsultaExec", QStringLiteral("Execute"));
+    cxbtnConsultaCancel = newButton(editorRow, "cxbtnConsultaCancel", QStringLiteral("Cancelar"));
+    cxbtnConsultaCancel->setEnabled(false);
+    buttons->addWidget(cxbtnConsultaExec);
+    buttons->addWidget(cxbtnConsultaCancel);
+    buttons->addStretch(1);
+    row->addLayout(buttons);
+
+    cxgrd1 = new QTableView(split);
+    cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
+    cxgrd1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxgrd1->setFocusPolicy(Qt::NoFocus);
+    cxgrd1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxgrd1->setWordWrap(false);
+    cxgrd1->verticalHeader()->setDefaultSectionSize(cxgrd1->fontMetrics().height() + 6);
+    cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    actExportCsv = new QAction(QStringLiteral("Exportar CSV..."), cxgrd1);
+    actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
+    actExportCsv->setEnabled(false);
+    cxgrd1->addAction(actExportCsv);
+    split->addWidget(editorRow);
+    split->addWidget(cxgrd1);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+
+    m_gridModel = new QueryGridModel(this);
+    // The data source stays bound; while it is disabled the grid is empty.
+    if (ConnectionSession *session = wb.context().session) {
+        db::QueryResultModel *source = session->dataModule()->dsConsulta;
+        m_gridModel->setSourceModel(source);
+        // A chunk's error follows its arrival at once: decide after both.
+        connect(source, &db::QueryResultModel::chunkFetched, this, [this] {
+            QMetaObject::invokeMethod(this, &QueriesPage::firstChunkArrived, Qt::QueuedConnection);
+        });
+        connect(source, &db::QueryResultModel::fetchFailed, this, &QueriesPage::fetchFailed);
+    }
+    cxgrd1->setModel(m_gridModel);
+
+    connect(cxbtnConsultaExec, &QPushButton::clicked, this, &QueriesPage::execute);
+    connect(cxbtnConsultaCancel, &QPushButton::clicked, this, [this] {
+        ConnectionSession *session = wb.context().session;
+        if (!session || !m_running)
+            return;
+        m_cancelRequested = true;
+        session->CancelOperation();
+        session->dataModule()->dsConsulta->cancel();
+    });
+    connect(actExportCsv, &QAction::triggered, this, &QueriesPage::chooseExportFile);
+    // The grants page's Execute follows this editor too.
+    if (auto *grants = qobject_cast<GrantsPage *>(wb.page(3)))
+        connect(advMemoConsulta, &QsciScintilla::textChanged, grants, &GrantsPage::enableExecute);
+}
+
+QueriesPage::~QueriesPage()
+{
+    // The data source outlives the page; the view lets go of it first.
+    m_gridModel->setSourceModel(nullptr);
+}
+
+SqlEditor *QueriesPage::currentEditor() const
+{
+    return advMemoConsulta;
+}
+
+void QueriesPage::setBusy(bool busy)
+{
+    m_running = busy;
+    jvWaitGradient1->setVisible(busy);
+    cxbtnConsultaCancel->setEnabled(busy);
+}
+
+void QueriesPage::execute()
+{
+    ConnectionSession *session = wb.context().session;
+    if (!session || !session->queryConnectionReady()) {
+        for (const QString &line : QueryUnavailableLines())
+            appendLine(advMemoConsulta, line);
+        emit queryFinished();
+        return;
+    }
+    if (m_running)
+        return;
+    setBusy(true);
+    m_cancelRequested = false;
+    m_awaitingFirstChunk = false;
+    const QStringList lines = advMemoConsulta->textLines();
+    wb.Flista.clear();
+    m_lastSql = lines.join(u'\n');
+    actExportCsv->setEnabled(false);
+    session->dataModule()->dsConsulta->setEnabled(false);
+    session->run(
+        this, [lines](db::TDMPrinc &dm) { return RunQueryOnce(*dm.sqlqryConsulta, lines); },
+        [this](const QueryRunResult &result) { runFinished(result); },
+        [this](std::exception_ptr error) { runFailed(error); });
+}
+
+void QueriesPage::runFinished(const QueryRunResult &result)
+{
+    wb.Flista = result.fieldNames;
+    if (result.resultSet) {
+        // The server does the query's work while the first rows are read:
+        // the run (waiting bar, "Cancelar") lasts until they are shown.
+        m_awaitingFirstChunk = true;
+        wb.context().session->dataModule()->dsConsulta->setEnabled(true);
+        actExportCsv->setEnabled(true);
+        return;
+    }
+    setBusy(false);
+    lblConsultaExec->setText(QueryExecutedStatus(result));
+    emit queryFinished();
+}
+
+void QueriesPage::firstChunkArrived()
+{
+    if (!m_awaitingFirstChunk)
+        return;
+    m_awaitingFirstChunk = false;
+    setBusy(false);
+    if (m_cancelRequested)
+        lblConsultaExec->setText(QStringLiteral("Cancelado."));
+    emit queryFinished();
+}
+
+void QueriesPage::fetchFailed(const QString &message)
+{
+    if (!m_awaitingFirstChunk) {
+        // Rows read so far stay; the grid says why it stopped.
+        lblConsultaExec->setText(QStringLiteral("Erro: ") + message);
+        return;
+    }
+    m_awaitingFirstChunk = false;
+    wb.context().session->dataModule()->dsConsulta->setEnabled(false);
+    actExportCsv->setEnabled(false);
+    failRun(message);
+}
+
+void QueriesPage::runFailed(std::exception_ptr error)
+{
+    failRun(errorText(error));
+}
+
+void QueriesPage::failRun(const QString &message)
+{
+    setBusy(false);
+    appendLine(advMemoConsulta, QStringLiteral("Erro:") + message);
+    lblConsultaExec->setText(QStringLiteral("Ainda não executado. Except"));
+    emit queryFinished();
+}
+
+void QueriesPage::chooseExportFile()
+{
+    const QString file = ui::chooseSaveFile(this, QStringLiteral("Exportar CSV"), wb.p_path(),
+                                            QStringLiteral("CSV (*.csv)"));
+    if (!file.isEmpty())
+        exportCsv(file);
+}
+
+void QueriesPage::exportCsv(const QString &fileName)
+{
+    ConnectionSession *session = wb.context().session;
+    if (!session || m_lastSql.isEmpty() || m_running)
+        return;
+    setBusy(true);
+    lblConsultaExec->setText(QStringLiteral("Exportando..."));
+    session->run(
+        this,
+        [sql = m_lastSql, fileName](db::TDMPrinc &dm) { return ExportQueryCsv(*dm.SqlConConsulta, sql, fileName); },
+        [this](qint64 rows) {
+            setBusy(false);
+            lblConsultaExec->setText(QStringLiteral("Exportado: %1 linha(s).").arg(rows));
+            emit exportFinished(true);
+        },
+        [this](std::exception_ptr error) {
+            setBusy(false);
+            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorText(error));
+            emit exportFinished(false);
+        });
+}
+
 WorkbenchPage *createQueriesPage(TfrmScriptSQL &wb, QWidget *parent)
 {
-    return new PlaceholderPage(wb, parent, {});
+    return new QueriesPage(wb, parent);
 }
 
 } // namespace quillet::workbench

@@ -64,3 +64,11 @@ hyperfine --warmup 1 --runs 5 --export-json "$work/tcp.json" \
 echo
 ratio "$work/embedded.json" "embedded" 1.0
 ratio "$work/tcp.json" "TCP loopback" 1.0
+
+# The query page's grid: the first 256 rows shown against isql-fb's first
+# rows, and the grid's memory while it scrolls to the end.
+if [ -x "$bin/bench_querygrid" ]; then
+  echo
+  echo "== query grid, TCP loopback, $rows rows"
+  "$bin/bench_querygrid" --database "$name" --user SYSDBA --password "$password" --rows 256 "$sql"
+fi

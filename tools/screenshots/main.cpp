@@ -47,10 +47,17 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <tuple>
 
 using namespace quillet;
+
+namespace quillet {
+// workbenchtools.cpp: the workbench's generator, grants and query pages.
+bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QString &outDir,
+                        const std::function<bool(QWidget *, const QString &, const QString &)> &save);
+} // namespace quillet
 
 namespace {
 
@@ -275,6 +282,8 @@ int main(int argc, char **argv)
             return save(window, outDir, name);
         });
     }
+
+    ok &= saveWorkbenchTools(main.get(), project, outDir, save);
 
     main.reset();
     session.reset();

@@ -1,0 +1,174 @@
+// The query page's run: a statement runs once, with or without a result set.
+
+#include "dbtest.h"
+#include "query.h"
+#include "queryrun.h"
+#include "statement.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QStandardItemModel>
+#include <QTest>
+
+using namespace quillet;
+using namespace quillet::workbench;
+
+class TestQueryRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void selectOpensWithFieldNames();
+    void updateRunsOnce_data();
+    void updateRunsOnce();
+    void failureLeavesQueryClosed();
+    void unavailableLines();
+    void exportWritesWholeResult();
+    void gridShowsNullsAndDates();
+
+private:
+    qint64 scalar(const QString &sql);
+
+    test::TestEnv m_env;
+    QString m_db;
+    db::QueryConnection m_connection;
+    db::SqlQuery m_query;
+};
+
+void TestQueryRun::initTestCase()
+{
+    qputenv("FIREBIRD_LOCK", m_env.file(QStringLiteral("lock")).toLocal8Bit());
+    m_db = m_env.file(QStringLiteral("q.fdb"));
+    db::DatabaseConnection c;
+    test::configure(c, m_db);
+    c.createDatabase(test::createStatement(m_db, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
+    db::DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    for (const char *sql : {"CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), "
+                            "SALDO NUMERIC(9,2))",
+                            "COMMIT", "INSERT INTO CLIENTES VALUES (1, 'Ana', 10)",
+                            "INSERT INTO CLIENTES VALUES (2, 'Rui', 20)"}) {
+        if (QByteArray(sql) == "COMMIT")
+            tr.Commit();
+        else
+            db::SqlStatement::executeImmediate(c, tr, QString::fromLatin1(sql), 3);
+    }
+    tr.Commit();
+    c.setConnected(false);
+
+    m_connection.setParams({QStringLiteral("Database=") + m_db, QStringLiteral("User_Name=SYSDBA"),
+                            QStringLiteral("Password=masterkey"), QStringLiteral("SQLDialect=3")});
+    m_connection.setConnected(true);
+    m_query.setSQLConnection(&m_connection);
+}
+
+void TestQueryRun::cleanupTestCase()
+{
+    m_query.Close();
+    m_connection.setConnected(false);
+}
+
+qint64 TestQueryRun::scalar(const QString &sql)
+{
+    db::SqlQuery q;
+    q.setSQLConnection(&m_connection);
+    q.setSQL({sql});
+    q.Open();
+    std::vector<QVariant> row;
+    const bool got = q.fetchRow(row);
+    q.Close();
+    return got ? row.at(0).toLongLong() : -1;
+}
+
+void TestQueryRun::selectOpensWithFieldNames()
+{
+    const QueryRunResult r =
+        RunQueryOnce(m_query, {QStringLiteral("SELECT ID, NOME, SALDO"), QStringLiteral("FROM CLIENTES")});
+    QVERIFY(r.resultSet);
+    QCOMPARE(r.fieldNames, (QStringList{"ID", "NOME", "SALDO"}));
+    QVERIFY(m_query.Active());
+    std::vector<QVariant> row;
+    QVERIFY(m_query.fetchRow(row));
+    QCOMPARE(row.at(1).toString(), QStringLiteral("Ana"));
+    m_query.Close();
+}
+
+void TestQueryRun::updateRunsOnce_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<qint64>("saldoAfter");
+    QTest::newRow("update") << "UPDATE CLIENTES SET SALDO = SALDO + 1 WHERE ID = 1"
+                            << "Executado. 1 linha(s) afetada(s)." << qint64(11);
+    QTest::newRow("update all") << "UPDATE CLIENTES SET SALDO = SALDO + 1"
+                                << "Executado. 2 linha(s) afetada(s)." << qint64(12);
+    QTest::newRow("ddl") << "CREATE TABLE OUTRA (X INTEGER)" << "Executado." << qint64(12);
+}
+
+void TestQueryRun::updateRunsOnce()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, status);
+    QFETCH(qint64, saldoAfter);
+    const QueryRunResult r = RunQueryOnce(m_query, {sql});
+    QVERIFY(!r.resultSet);
+    QVERIFY(r.fieldNames.isEmpty());
+    QCOMPARE(QueryExecutedStatus(r), status);
+    // Committed and applied exactly once.
+    QCOMPARE(scalar(QStringLiteral("SELECT CAST(SALDO AS INTEGER) FROM CLIENTES WHERE ID = 1")), saldoAfter);
+}
+
+void TestQueryRun::failureLeavesQueryClosed()
+{
+    RunQueryOnce(m_query, {QStringLiteral("SELECT ID FROM CLIENTES")});
+    QVERIFY(m_query.Active());
+    try {
+        RunQueryOnce(m_query, {QStringLiteral("SELECT NADA FROM CLIENTES")});
+        QFAIL("no error");
+    } catch (const db::EDatabaseError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(u"NADA"), e.what());
+    }
+    QVERIFY(!m_query.Active());
+    // The connection stays usable.
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), qint64(2));
+}
+
+void TestQueryRun::unavailableLines()
+{
+    QCOMPARE(QueryUnavailableLines(), (QStringList{"Erro: Consulta não disponível",
+                                                   "Erro: Conexão de consulta não estabelecida."}));
+}
+
+void TestQueryRun::exportWritesWholeResult()
+{
+    const QString file = m_env.file(QStringLiteral("out.csv"));
+    test::writeBytes(file, "old");
+    QCOMPARE(ExportQueryCsv(m_connection, QStringLiteral("SELECT ID, NOME FROM CLIENTES ORDER BY ID"), file), qint64(2));
+    QCOMPARE(test::readBytes(file), QByteArray("ID,NOME\n1,Ana\n2,Rui\n"));
+    // A failing export keeps the old file.
+    QVERIFY_THROWS_EXCEPTION(db::EDatabaseError,
+                             ExportQueryCsv(m_connection, QStringLiteral("SELECT NADA FROM CLIENTES"), file));
+    QCOMPARE(test::readBytes(file), QByteArray("ID,NOME\n1,Ana\n2,Rui\n"));
+    QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+}
+
+void TestQueryRun::gridShowsNullsAndDates()
+{
+    QStandardItemModel source(1, 3);
+    source.setData(source.index(0, 0), QVariant(), Qt::EditRole);
+    source.setData(source.index(0, 1), QDate(2024, 2, 29), Qt::EditRole);
+    source.setData(source.index(0, 2), 42, Qt::EditRole);
+    QueryGridModel grid;
+    grid.setSourceModel(&source);
+    QCOMPARE(grid.index(0, 0).data().toString(), QStringLiteral("<null>"));
+    QVERIFY(grid.index(0, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(grid.index(0, 1).data().toString(), QLocale::system().toString(QDate(2024, 2, 29), QLocale::ShortFormat));
+    QCOMPARE(grid.index(0, 2).data().toInt(), 42);
+    QVERIFY(!grid.index(0, 2).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!(grid.flags(grid.index(0, 2)) & Qt::ItemIsEditable));
+}
+
+QTEST_GUILESS_MAIN(TestQueryRun)
+#include "tst_queryrun.moc"

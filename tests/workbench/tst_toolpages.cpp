@@ -1,0 +1,541 @@
+// The generator, grants and query pages of the workbench, driven by their
+// controls against an embedded database made from the fixture schema.
+
+#include "connectionsession.h"
+#include "datamodule.h"
+#include "dialogs.h"
+#include "generatorscript.h"
+#include "generatorspage.h"
+#include "globals.h"
+#include "grantspage.h"
+#include "inimanager.h"
+#include "queriespage.h"
+#include "scriptsql.h"
+#include "sqleditor.h"
+#include "statement.h"
+#include "templatelist.h"
+#include "treepage.h"
+#include "wbtest.h"
+#include "wbwindow.h"
+#include "windowcontext.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace quillet;
+using namespace quillet::workbench;
+
+namespace {
+using test::kDeadlineMs;
+
+QStringList messages()
+{
+    return test::Answers::messages();
+}
+
+QTreeWidgetItem *fieldItem(MetaTreeView *tree, const QString &table, const QString &field)
+{
+    for (QTreeWidgetItem *item : tree->findItems(field, Qt::MatchExactly | Qt::MatchRecursive)) {
+        QTreeWidgetItem *group = item->parent();
+        if (group && group->parent() && group->parent()->text(0) == table)
+            return item;
+    }
+    return nullptr;
+}
+
+// The first line the run appended that starts with "Erro:" (messages can
+// span several lines).
+QString errorLine(SqlEditor *editor)
+{
+    for (const QString &line : editor->textLines())
+        if (line.startsWith(u"Erro:"))
+            return line;
+    return QString();
+}
+
+void check(QListWidget *list, const QString &text, bool on = true)
+{
+    const auto items = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!items.isEmpty(), qPrintable(text));
+    items.first()->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+} // namespace
+
+class TestToolPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void generatorForIntegerKeyEndToEnd();
+    void generatorMessages();
+    void generatorRunFailsAndLimpar();
+    void grantCheckBoxRules();
+    void grantCodeViewerAndGeneration();
+    void grantExecute();
+    void queryGridAndUpdate();
+    void queryUnavailable();
+    void queryLargeResultAndCancel();
+
+private:
+    bool openWorkbench();
+    void closeWorkbench();
+    void selectField(const QString &table, const QString &field);
+    template <typename T>
+    T *get(const char *name) const
+    {
+        return m_bench->get<T>(name);
+    }
+    QStringList registerKeys(const QString &table, const QString &field);
+    qint64 scalar(const QString &sql);
+
+    test::TestEnv m_env;
+    test::Answers m_answers;
+    QString m_db;
+    std::unique_ptr<test::Session> m_session;
+    std::unique_ptr<test::Bench> m_bench;
+    TfrmScriptSQL *m_wb = nullptr;
+};
+
+void TestToolPages::initTestCase()
+{
+    ProjectsFolder = m_env.file(QStringLiteral("projects"));
+    QDir().mkpath(ProjectsFolder);
+    m_db = m_env.file(QStringLiteral("tools.fdb"));
+    test::createFixtureDatabase(m_db);
+}
+
+void TestToolPages::init()
+{
+    m_answers.install();
+    m_session = std::make_unique<test::Session>();
+    QVERIFY(m_session->connectLocal(m_db));
+    QVERIFY(openWorkbench());
+}
+
+void TestToolPages::cleanup()
+{
+    closeWorkbench();
+    m_session.reset();
+}
+
+bool TestToolPages::openWorkbench()
+{
+    m_bench = std::make_unique<test::Bench>(m_session->session, ProjectsFolder);
+    const bool opened = m_bench->open();
+    m_wb = m_bench->wb.get();
+    return opened;
+}
+
+void TestToolPages::closeWorkbench()
+{
+    if (!m_bench)
+        return;
+    // Jobs still on the worker answer to nobody once the window is gone.
+    m_bench.reset();
+    m_wb = nullptr;
+    QTRY_COMPARE_WITH_TIMEOUT(m_session->session.worker().pending(), 0, kDeadlineMs);
+}
+
+void TestToolPages::selectField(const QString &table, const QString &field)
+{
+    QTreeWidgetItem *item = fieldItem(m_wb->TreeView, table, field);
+    QVERIFY(item);
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    m_wb->TreeView->setCurrentItem(item);
+}
+
+QStringList TestToolPages::registerKeys(const QString &table, const QString &field)
+{
+    TIniManager store(m_bench->ctx.connectionFolder() + u'/', QStringLiteral("Generators"), QStringLiteral(".Generators"));
+    QStringList out;
+    for (const QString key : {QStringLiteral("Campo"), QStringLiteral("Generator"), QStringLiteral("Procedure"),
+                              QStringLiteral("Status")})
+        out << store.ReadKey(table, key, field, QStringLiteral("<none>"), ktString)->AsString();
+    return out;
+}
+
+qint64 TestToolPages::scalar(const QString &sql)
+{
+    ConnectionSession &session = m_session->session;
+    return session.worker().call([&session, sql] {
+        db::TDMPrinc &dm = *session.dataModule();
+        db::SqlStatement st(*dm.UIBTransaction1->DataBase(), *dm.UIBTransaction1);
+        st.prepare(sql);
+        st.execute();
+        const qint64 v = st.fetch() ? st.value(0).toLongLong() : -1;
+        st.closeCursor();
+        dm.UIBTransaction1->Commit();
+        return v;
+    });
+}
+
+void TestToolPages::generatorForIntegerKeyEndToEnd()
+{
+    auto *page = get<GeneratorsPage>("cxTabSheetGenerators");
+    QSignalSpy done(page, &GeneratorsPage::generatorFinished);
+    selectField(QStringLiteral("CLIENTES"), QStringLiteral("ID"));
+    QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O campo: ID é um inteiro. Ainda não gerado."));
+
+    page->cxbtnGen->click();
+    QCOMPARE(page->advMemoGen->textLines(), DefaultGeneratorScript(QStringLiteral("ID")));
+    QVERIFY(page->cxbtnExecGen->isEnabled());
+    page->cxbtnExecGen->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QCOMPARE(page->lblExecGen->text(), QStringLiteral("Executado."));
+    QVERIFY(!page->cxbtnExecGen->isEnabled());
+    QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O campo: ID foi gerado"));
+    QCOMPARE(registerKeys(QStringLiteral("CLIENTES"), QStringLiteral("ID")),
+             (QStringList{"ID", "GenID", "GeraID", "Gerado"}));
+    QCOMPARE(m_wb->cxListBoxGenList->count(), 1);
+    QCOMPARE(m_wb->cxListBoxGenList->item(0)->text(), QStringLiteral("CLIENTES(ID)"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->lblExecGen->text(), QStringLiteral("Ainda não executado."), 5000);
+    QCOMPARE(scalar(QStringLiteral("SELECT ID FROM GERAID")), qint64(1));
+
+    // Not dropped yet: the entry stays.
+    m_wb->cxListBoxGenList->setCurrentRow(0);
+    page->actDeleteGenEntry->trigger();
+    QCOMPARE(messages().last(), QStringLiteral("Para apagar um registro você deve dropar o campo antes."));
+    QCOMPARE(m_wb->cxListBoxGenList->count(), 1);
+
+    // The history shows what ran.
+    emit m_wb->cxListBoxGenList->itemClicked(m_wb->cxListBoxGenList->item(0));
+    QCOMPARE(page->advMemoGenHistory->textLines().mid(0, 7),
+             (QStringList{"[GeneratorInfo]", "Tabela=CLIENTES", "Campo=ID", "Generator=GenID", "Procedure=GeraID",
+                          "Status=Gerado", "Código = "}));
+
+    selectField(QStringLiteral("CLIENTES"), QStringLiteral("NOME"));
+    selectField(QStringLiteral("CLIENTES"), QStringLiteral("ID"));
+    QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O campo: ID é um inteiro.Gerado"));
+    page->cxbtnGenDrop->click();
+    QCOMPARE(page->advMemoGen->textLines(), DropGeneratorScript(QStringLiteral("ID")));
+    page->cxbtnExecGen->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QCOMPARE(page->lblExecGen->text(), QStringLiteral("Executado."));
+    QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O generator do campo: ID foi dropado"));
+    QCOMPARE(registerKeys(QStringLiteral("CLIENTES"), QStringLiteral("ID")).last(), QStringLiteral("Droped"));
+    QVERIFY(!m_wb->FDrop);
+
+    // Deleted after the workbench was opened again.
+    closeWorkbench();
+    QVERIFY(openWorkbench());
+    page = get<GeneratorsPage>("cxTabSheetGenerators");
+    QCOMPARE(m_wb->cxListBoxGenList->count(), 1);
+    m_wb->cxListBoxGenList->setCurrentRow(0);
+    page->actDeleteGenEntry->trigger();
+    QCOMPARE(m_wb->cxListBoxGenList->count(), 0);
+    closeWorkbench();
+    QVERIFY(openWorkbench());
+    QCOMPARE(m_wb->cxListBoxGenList->count(), 0);
+}
+
+void TestToolPages::generatorMessages()
+{
+    auto *page = get<GeneratorsPage>("cxTabSheetGenerators");
+    QSignalSpy done(page, &GeneratorsPage::generatorFinished);
+    const QString missing = QStringLiteral("Informações obrigatórias não preenchidas. Não posso executar o script.");
+    // The instructions without a tree choice.
+    QCOMPARE(page->advMemoGen->textLines(), GeneratorInstructions());
+    QVERIFY(!page->cxbtnExecGen->isEnabled());
+    page->advMemoGen->append(QStringLiteral(" "));
+    page->cxbtnExecGen->click();
+    QCOMPARE(messages().last(), missing);
+
+    // A template whose "Generator= " stays blank.
+    page->cxbtnClear->click();
+    page->advCodeListGen->setCurrentRow(1);
+    page->actInsertGenTemplate->trigger();
+    QStringList lines = page->advMemoGen->textLines();
+    for (QString &l : lines) {
+        if (l.startsWith(u"Tabela="))
+            l = QStringLiteral("Tabela=CLIENTES");
+        else if (l.startsWith(u"Campo="))
+            l = QStringLiteral("Campo=ID");
+        else if (l.startsWith(u"Procedure="))
+            l = QStringLiteral("Procedure= TRG");
+    }
+    page->advMemoGen->setTextLines(lines);
+    ui::requests().clear();
+    page->cxbtnExecGen->click();
+    QCOMPARE(messages(), QStringList{missing});
+
+    // A tree choice and a registration block disagree.
+    selectField(QStringLiteral("CLIENTES"), QStringLiteral("ID"));
+    page->cxbtnExecGen->click();
+    QCOMPARE(messages().last(), QStringLiteral("Inconsistencia no script. Tente novamente agora."));
+    QCOMPARE(m_wb->FTable, QStringLiteral("None"));
+
+    // Fields that are no integer, and no table.
+    selectField(QStringLiteral("CLIENTES"), QStringLiteral("NOME"));
+    page->cxbtnGen->click();
+    QCOMPARE(messages().last(), QStringLiteral("O campo: NOME não é um inteiro."));
+    m_wb->TreeView->setCurrentItem(m_wb->TreeView->topLevelItem(0));
+    page->cxbtnGenDrop->click();
+    QVERIFY(messages().last().startsWith(u"Tabela: "));
+    QVERIFY(messages().last().endsWith(u" não encontrada."));
+    QCOMPARE(done.count(), 3);
+}
+
+void TestToolPages::generatorRunFailsAndLimpar()
+{
+    auto *page = get<GeneratorsPage>("cxTabSheetGenerators");
+    QSignalSpy done(page, &GeneratorsPage::generatorFinished);
+    selectField(QStringLiteral("PEDIDOS"), QStringLiteral("NUMERO"));
+    // The instructions are sent as they stand and the server refuses them.
+    page->advMemoGen->setTextLines(GeneratorInstructions());
+    page->cxbtnExecGen->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QCOMPARE(page->lblExecGen->text(), QStringLiteral("Ainda não executado. Except"));
+    QVERIFY(errorLine(page->advMemoGen).startsWith(u"Erro: "));
+    QCOMPARE(m_wb->cxListBoxGenList->count(), 0);
+
+    // "Limpar" after an abandoned "Drop": blank lines, no drop mark.
+    page->cxbtnGenDrop->click();
+    QVERIFY(m_wb->FDrop);
+    page->cxbtnClear->click();
+    QVERIFY(!m_wb->FDrop);
+    QCOMPARE(page->advMemoGen->textLines(), ClearedGeneratorText());
+    QVERIFY(!page->cxbtnExecGen->isEnabled());
+    page->advMemoGen->append(QStringLiteral("\n "));
+    selectField(QStringLiteral("PEDIDOS"), QStringLiteral("NUMERO"));
+    page->cxbtnExecGen->click();
+    QCOMPARE(page->lblExecGen->text(), QStringLiteral("Sem código"));
+}
+
+void TestToolPages::grantCheckBoxRules()
+{
+    auto *page = get<GrantsPage>("cxTabSheetGrants");
+    QCheckBox *singles[] = {page->cxcheckboxGSel, page->cxcheckboxGUpd, page->cxcheckboxGDel, page->cxcheckboxGIns,
+                            page->cxcheckboxGRef};
+    for (QCheckBox *b : singles)
+        b->setChecked(true);
+    QVERIFY(page->cxcheckboxGAll->isChecked());
+    page->cxcheckboxGSel->setChecked(false);
+    QVERIFY(!page->cxcheckboxGAll->isChecked());
+    for (QCheckBox *b : singles)
+        QVERIFY(!b->isChecked());
+    page->cxcheckboxGAll->setChecked(true);
+    for (QCheckBox *b : singles)
+        QVERIFY(b->isChecked());
+
+    // Exactly one of Grant and Revoke.
+    QVERIFY(page->cxcheckboxGGrant->isChecked() && !page->cxcheckboxGRevoke->isChecked());
+    page->cxcheckboxGGrant->click();
+    QVERIFY(!page->cxcheckboxGGrant->isChecked() && page->cxcheckboxGRevoke->isChecked());
+    page->cxcheckboxGRevoke->click();
+    QVERIFY(page->cxcheckboxGGrant->isChecked() && !page->cxcheckboxGRevoke->isChecked());
+    page->cxcheckboxGGrant->click();
+    page->cxcheckboxGGrant->click();
+    QVERIFY(page->cxcheckboxGGrant->isChecked() != page->cxcheckboxGRevoke->isChecked());
+
+    // Object pages: "Roles" control page with "Tabelas", "Execute" with "Procedures".
+    QVERIFY(!page->cxPageControlGControls->isTabVisible(2));
+    page->cxPageControlGrants->setCurrentIndex(1);
+    QVERIFY(page->cxcheckboxGProcExec->isChecked());
+    QVERIFY(!page->cxPageControlGControls->isTabVisible(2));
+    page->cxPageControlGrants->setCurrentIndex(0);
+    QVERIFY(!page->cxcheckboxGProcExec->isChecked());
+    QVERIFY(page->cxPageControlGControls->isTabVisible(2));
+
+    // The role lists mirror each other by position.
+    QVERIFY(m_wb->checkListBoxRoles->count() >= 2);
+    m_wb->checkListBoxRoleUm->item(1)->setCheckState(Qt::Checked);
+    QCOMPARE(m_wb->checkListBoxRoles->item(1)->checkState(), Qt::Checked);
+    m_wb->checkListBoxRoles->item(1)->setCheckState(Qt::Unchecked);
+    QCOMPARE(m_wb->checkListBoxRoleUm->item(1)->checkState(), Qt::Unchecked);
+
+    // The list menu on the active object page.
+    page->actSelectAll->trigger();
+    for (int i = 0; i < m_wb->checkListBoxTables->count(); ++i)
+        QCOMPARE(m_wb->checkListBoxTables->item(i)->checkState(), Qt::Checked);
+    m_wb->checkListBoxTables->item(0)->setCheckState(Qt::Unchecked);
+    page->actInvert->trigger();
+    QCOMPARE(m_wb->checkListBoxTables->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(m_wb->checkListBoxTables->item(1)->checkState(), Qt::Unchecked);
+    page->actDeselectAll->trigger();
+    QCOMPARE(m_wb->checkListBoxTables->item(0)->checkState(), Qt::Unchecked);
+}
+
+void TestToolPages::grantCodeViewerAndGeneration()
+{
+    auto *page = get<GrantsPage>("cxTabSheetGrants");
+    QListWidget *tables = m_wb->checkListBoxTables;
+    QListWidgetItem *clientes = tables->findItems(QStringLiteral("CLIENTES"), Qt::MatchExactly).first();
+    tables->setCurrentItem(clientes);
+    emit tables->itemClicked(clientes);
+    QVERIFY(page->advMemoGCodeInfo->text().contains(u"CREATE TABLE CLIENTES"));
+    QStringList fields;
+    for (int i = 0; i < page->checkListBoxTabField->count(); ++i)
+        fields << page->checkListBoxTabField->item(i)->text();
+    QCOMPARE(fields, (QStringList{"ID", "NOME", "PESO", "CODIGO"}));
+
+    // Columns of the highlighted table.
+    check(page->checkListBoxTabField, QStringLiteral("NOME"));
+    check(page->checkListBoxTabField, QStringLiteral("PESO"));
+    page->cxcheckboxGUpd->setChecked(true);
+    page->cxcheckboxGToRole->setChecked(true);
+    check(m_wb->checkListBoxRoles, QStringLiteral("GERENTE"));
+    page->cxbtnGGrant->click();
+    QCOMPARE(page->advMemoGScript->textLines(), QStringList{"GRANT UPDATE(NOME,PESO) ON CLIENTES TO GERENTE;"});
+    QVERIFY(page->cxbtnGExec->isEnabled());
+
+    // The users grid lists the server's users; the selected row is the user.
+    QVERIFY(page->advColumnGridUsr->rowCount() >= 1);
+    QCOMPARE(page->advColumnGridUsr->horizontalHeaderItem(0)->text(), QStringLiteral("Nome de usuário"));
+
+    // Roles: the memo's names.
+    page->edtRole->setText(QStringLiteral("R_NOVA"));
+    page->cxbtnRoleAdd->click();
+    QCOMPARE(page->edtRole->text(), QStringLiteral("R_NOVA"));
+    page->cxbtnRoleGenCod->click();
+    QCOMPARE(page->advMemoGScript->textLines(), (QStringList{"CREATE ROLE R_NOVA;", "COMMIT WORK;"}));
+    page->cxbtnRolesGet->click();
+    QCOMPARE(page->mmoRole->toPlainText(), QStringLiteral("GERENTE"));
+
+    // A role shows its grants.
+    QListWidgetItem *gerente = m_wb->checkListBoxRoleUm->findItems(QStringLiteral("GERENTE"), Qt::MatchExactly).first();
+    m_wb->checkListBoxRoleUm->setCurrentItem(gerente);
+    emit m_wb->checkListBoxRoleUm->itemClicked(gerente);
+    QVERIFY(page->advMemoGCodeInfo->text().contains(u"GERENTE"));
+}
+
+void TestToolPages::grantExecute()
+{
+    auto *page = get<GrantsPage>("cxTabSheetGrants");
+    QSignalSpy done(page, &GrantsPage::grantsFinished);
+    QSignalSpy loaded(m_wb, &TfrmScriptSQL::metadataLoaded);
+    page->advMemoGScript->setTextLines({QStringLiteral(" "), QString()});
+    page->cxbtnGExec->click();
+    QCOMPARE(page->lblGExec->text(), QStringLiteral("Sem código"));
+
+    page->advMemoGScript->setTextLines(RoleStatements({QStringLiteral("R_TESTE")}, true));
+    page->cxbtnGExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QCOMPARE(page->lblGExec->text(), QStringLiteral("executado"));
+    QVERIFY(loaded.wait(kDeadlineMs));
+    QCOMPARE(page->lblGExec->text(), QStringLiteral("Ainda não executado"));
+    QVERIFY(!m_wb->checkListBoxRoles->findItems(QStringLiteral("R_TESTE"), Qt::MatchExactly).isEmpty());
+
+    page->advMemoGScript->setTextLines({QStringLiteral("GRANT SELECT ON NADA TO R_TESTE;")});
+    page->cxbtnGExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QCOMPARE(page->lblGExec->text(), QStringLiteral("Ainda não executado. Except"));
+    QVERIFY(!errorLine(page->advMemoGScript).isEmpty());
+    QVERIFY(!errorLine(page->advMemoGScript).startsWith(u"Erro: "));
+}
+
+void TestToolPages::queryGridAndUpdate()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    QSignalSpy done(page, &QueriesPage::queryFinished);
+    page->advMemoConsulta->setTextLines({QStringLiteral("SELECT ID, NOME, PESO FROM CLIENTES")});
+    page->cxbtnConsultaExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QAbstractItemModel *grid = page->cxgrd1->model();
+    QCOMPARE(m_wb->Flista, (QStringList{"ID", "NOME", "PESO"}));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->columnCount(), 3, kDeadlineMs);
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(grid->headerData(c, Qt::Horizontal).toString(), m_wb->Flista.at(c));
+    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado"));
+    QVERIFY(page->jvWaitGradient1->isHidden());
+
+    // An UPDATE runs once and says so.
+    const qint64 before = scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE NOME = 'X'"));
+    page->advMemoConsulta->setTextLines({QStringLiteral("INSERT INTO CLIENTES (ID, NOME) VALUES (900, 'X')")});
+    page->cxbtnConsultaExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Executado. 1 linha(s) afetada(s)."));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE NOME = 'X'")), before + 1);
+    page->advMemoConsulta->setTextLines(
+        {QStringLiteral("UPDATE CLIENTES SET PESO = COALESCE(PESO, 0) + 1"), QStringLiteral("WHERE ID = 900")});
+    page->cxbtnConsultaExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Executado. 1 linha(s) afetada(s)."));
+    QCOMPARE(scalar(QStringLiteral("SELECT CAST(PESO AS INTEGER) FROM CLIENTES WHERE ID = 900")), qint64(1));
+
+    // A good run, then a failing one: the grid empties.
+    page->advMemoConsulta->setTextLines({QStringLiteral("SELECT ID FROM CLIENTES")});
+    page->cxbtnConsultaExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QTRY_VERIFY_WITH_TIMEOUT(page->cxgrd1->model()->rowCount() >= 1, kDeadlineMs);
+    page->advMemoConsulta->setTextLines({QStringLiteral("SELECT NADA FROM CLIENTES")});
+    page->cxbtnConsultaExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QCOMPARE(page->cxgrd1->model()->rowCount(), 0);
+    QCOMPARE(page->cxgrd1->model()->columnCount(), 0);
+    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado. Except"));
+    QVERIFY(!errorLine(page->advMemoConsulta).isEmpty());
+}
+
+void TestToolPages::queryUnavailable()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    // A workbench on a session whose query connection never opened.
+    auto *other = new ConnectionSession(m_wb);
+    WindowContext ctx = m_bench->ctx;
+    ctx.session = other;
+    std::unique_ptr<TfrmScriptSQL> wb(createWorkbench(ctx));
+    page = wb->findChild<QueriesPage *>(QStringLiteral("cxTabSheetConsultas"));
+    QVERIFY(page);
+    page->advMemoConsulta->setTextLines({QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
+    page->cxbtnConsultaExec->click();
+    page->cxbtnConsultaExec->click();
+    QCOMPARE(page->advMemoConsulta->textLines(),
+             (QStringList{"SELECT 1 FROM RDB$DATABASE", "Erro: Consulta não disponível",
+                          "Erro: Conexão de consulta não estabelecida.", "Erro: Consulta não disponível",
+                          "Erro: Conexão de consulta não estabelecida."}));
+    wb.reset();
+}
+
+void TestToolPages::queryLargeResultAndCancel()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    QSignalSpy done(page, &QueriesPage::queryFinished);
+    page->advMemoConsulta->setTextLines(
+        {QStringLiteral("SELECT A.RDB$RELATION_ID, B.RDB$RELATION_ID FROM RDB$RELATIONS A, RDB$RELATIONS B, "
+                        "RDB$RELATIONS C, RDB$RELATIONS D")});
+    page->cxbtnConsultaExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QAbstractItemModel *grid = page->cxgrd1->model();
+    QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > 0, kDeadlineMs);
+    const int first = grid->rowCount();
+    // Only what the grid asks for is read.
+    QVERIFY2(first <= 4096, qPrintable(QString::number(first)));
+    page->cxgrd1->verticalScrollBar()->setValue(page->cxgrd1->verticalScrollBar()->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > first, 10000);
+    QVERIFY(grid->rowCount() < 100000);
+
+    // A statement that takes long: "Cancelar" stops it.
+    page->advMemoConsulta->setTextLines(
+        {QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS A, RDB$RELATIONS B, RDB$RELATIONS C, "
+                        "RDB$RELATIONS D, RDB$RELATIONS E")});
+    page->cxbtnConsultaExec->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->jvWaitGradient1->isHidden(), 5000);
+    QTest::qWait(500);
+    QVERIFY(page->running());
+    QVERIFY(page->cxbtnConsultaCancel->isEnabled());
+    page->cxbtnConsultaCancel->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    QVERIFY(!errorLine(page->advMemoConsulta).isEmpty());
+    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado. Except"));
+    QVERIFY(page->jvWaitGradient1->isHidden());
+}
+
+QTEST_MAIN(TestToolPages)
+#include "tst_toolpages.moc"

@@ -1,0 +1,39 @@
+#pragma once
+// Small pieces the generator, grants and query pages share beyond the
+// workbench's control makers (widgets.h).
+
+#include "widgets.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class QLabel;
+class QObject;
+class QWidget;
+
+namespace quillet {
+
+class ConnectionSession;
+class SqlEditor;
+
+namespace workbench {
+
+// A label that names a field: its buddy.
+QLabel *newBuddyLabel(const QString &text, QWidget *buddy, QWidget *parent);
+
+// The message of an error a database job raised.
+QString errorText(std::exception_ptr error);
+// Runs lines through the script runner on the session's worker and commits;
+// done() or failed(error) then on the receiver's thread. Without a session
+// failed() is called at once.
+void runScriptJob(QObject *receiver, ConnectionSession *session, const QStringList &lines,
+                  std::function<void()> done, std::function<void(std::exception_ptr)> failed);
+
+// Appends text as a new last line of the editor.
+void appendLine(SqlEditor *editor, const QString &text);
+
+} // namespace workbench
+} // namespace quillet

@@ -1,0 +1,67 @@
+#pragma once
+// Page 4 "Consultas": a query typed by the developer runs once on the query
+// connection (on the database worker); a result set fills the grid, whose
+// rows are read as the grid scrolls; any other statement is executed and
+// committed. A running query can be cancelled, a result exported as CSV.
+
+#include "workbenchpage.h"
+
+#include <exception>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace quillet::workbench {
+
+class QueryGridModel;
+struct QueryRunResult;
+
+class QueriesPage : public WorkbenchPage {
+    Q_OBJECT
+public:
+    QueriesPage(TfrmScriptSQL &wb, QWidget *parent);
+    ~QueriesPage() override;
+
+    SqlEditor *currentEditor() const override;
+    // From Execute until the first rows are shown (or the run failed).
+    bool running() const { return m_running; }
+
+    QLabel *lblConsultaExec = nullptr;
+    QProgressBar *jvWaitGradient1 = nullptr;
+    SqlEditor *advMemoConsulta = nullptr;
+    QPushButton *cxbtnConsultaExec = nullptr;
+    QPushButton *cxbtnConsultaCancel = nullptr; // "Cancelar"
+    QTableView *cxgrd1 = nullptr;
+    QAction *actExportCsv = nullptr;
+
+    // Writes the whole result as CSV to fileName (the grid's "Exportar CSV").
+    void exportCsv(const QString &fileName);
+
+signals:
+    // Execute ended (shown, executed, failed or refused).
+    void queryFinished();
+    void exportFinished(bool ok);
+
+private:
+    void execute();
+    void runFinished(const QueryRunResult &result);
+    void runFailed(std::exception_ptr error);
+    void failRun(const QString &message);
+    // The first rows of a result arrived (or could not be read).
+    void firstChunkArrived();
+    void fetchFailed(const QString &message);
+    void setBusy(bool busy);
+    void chooseExportFile();
+
+    QueryGridModel *m_gridModel = nullptr;
+    bool m_running = false;
+    // A result opened and its first rows are on their way: the run is not over.
+    bool m_awaitingFirstChunk = false;
+    bool m_cancelRequested = false;
+    QString m_lastSql;
+};
+
+} // namespace quillet::workbench

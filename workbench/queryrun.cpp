@@ -1,0 +1,129 @@
+#include "queryrun.h"
+
+#include "exceptions.h"
+#include "query.h"
+#include "querycsv.h"
+#include "statement.h"
+
+#include <QBrush>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QColor>
+
+#include <cstdio>
+
+namespace quillet::workbench {
+
+QStringList QueryUnavailableLines()
+{
+    return {QStringLiteral("Erro: Consulta não disponível"),
+            QStringLiteral("Erro: Conexão de consulta não estabelecida.")};
+}
+
+QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines)
+{
+    query.Close();
+    query.setSQL(lines);
+    db::QueryConnection *connection = query.SQLConnection();
+    db::StatementType type;
+    bool columns;
+    {
+        // Prepared only, to learn whether the text gives rows: nothing runs twice.
+        db::SqlStatement probe(connection->database(), connection->transaction());
+        try {
+            probe.prepare(query.text());
+        } catch (const db::EDatabaseError &) {
+            try {
+                connection->rollback();
+            } catch (const db::EDatabaseError &) {
+            }
+            throw;
+        }
+        type = probe.type();
+        columns = probe.columnCount() > 0;
+    }
+    QueryRunResult result;
+    if (columns && (type == db::StatementType::Select || type == db::StatementType::SelectForUpdate ||
+                    type == db::StatementType::ExecProcedure)) {
+        query.Open();
+        result.resultSet = true;
+        result.fieldNames = query.FieldNames();
+        return result;
+    }
+    result.rowsAffected = query.ExecSQL();
+    result.rowCount = type == db::StatementType::Insert || type == db::StatementType::Update ||
+                      type == db::StatementType::Delete;
+    return result;
+}
+
+QString QueryExecutedStatus(const QueryRunResult &result)
+{
+    if (!result.rowCount)
+        return QStringLiteral("Executado.");
+    return QStringLiteral("Executado. %1 linha(s) afetada(s).").arg(result.rowsAffected);
+}
+
+qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName)
+{
+    const QString partial = fileName + QStringLiteral(".part");
+    std::FILE *out = std::fopen(QFile::encodeName(partial).constData(), "wb");
+    if (!out)
+        throw EInOutError(QStringLiteral("Não consegui criar o arquivo ") + fileName);
+    qint64 rows = 0;
+    try {
+        db::SqlStatement statement(connection.database(), connection.transaction());
+        statement.prepare(sql);
+        statement.execute();
+        db::CsvWriter writer(out);
+        rows = writer.writeResult(statement);
+        writer.flush();
+    } catch (...) {
+        std::fclose(out);
+        QFile::remove(partial);
+        throw;
+    }
+    const bool closed = std::fclose(out) == 0;
+    // The old file is replaced only by a complete one.
+    QFile::remove(fileName);
+    if (!closed || !QFile::rename(partial, fileName)) {
+        QFile::remove(partial);
+        throw EInOutError(QStringLiteral("Não consegui gravar o arquivo ") + fileName);
+    }
+    return rows;
+}
+
+QVariant QueryGridModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DisplayRole || role == Qt::ForegroundRole) {
+        const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
+        if (index.isValid() && !value.isValid()) {
+            if (role == Qt::DisplayRole)
+                return nullText();
+            return QBrush(QColor(0x80, 0x80, 0x80));
+        }
+        if (role == Qt::DisplayRole) {
+            const QLocale locale = QLocale::system();
+            switch (value.typeId()) {
+            case QMetaType::QDate:
+                return locale.toString(value.toDate(), QLocale::ShortFormat);
+            case QMetaType::QDateTime:
+                return locale.toString(value.toDateTime(), QLocale::ShortFormat);
+            case QMetaType::QTime:
+                return locale.toString(value.toTime(), QLocale::LongFormat);
+            default:
+                break;
+            }
+        }
+    }
+    return QIdentityProxyModel::data(index, role);
+}
+
+Qt::ItemFlags QueryGridModel::flags(const QModelIndex &index) const
+{
+    // Read-only and not focusable: cells can be selected, never edited.
+    return QIdentityProxyModel::flags(index) & ~(Qt::ItemIsEditable);
+}
+
+} // namespace quillet::workbench

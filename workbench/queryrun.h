@@ -1,0 +1,49 @@
+#pragma once
+// The query page's work without its widgets: the statement runs once on the
+// query connection. A statement with a result set is opened (its rows are
+// read by the grid's model); any other statement is executed and committed.
+
+#include <QIdentityProxyModel>
+#include <QString>
+#include <QStringList>
+
+namespace quillet::db {
+class QueryConnection;
+class SqlQuery;
+} // namespace quillet::db
+
+namespace quillet::workbench {
+
+// Appended to the editor when the query connection is not available.
+QStringList QueryUnavailableLines();
+
+struct QueryRunResult {
+    bool resultSet = false;   // the query is open; its fields are fieldNames
+    QStringList fieldNames;   // Flista
+    bool rowCount = false;    // an INSERT, UPDATE or DELETE: rowsAffected counts
+    qint64 rowsAffected = 0;
+};
+
+// Runs lines once on the query (on the database worker). Raises the
+// database error of a failed run; the query is then closed.
+QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines);
+
+// The status label after a run without a result set.
+QString QueryExecutedStatus(const QueryRunResult &result);
+
+// Writes the whole result of sql as CSV (the command line's writer) to
+// fileName; the number of rows. Runs on the database worker.
+qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName);
+
+// What the result grid shows over the query's model: nulls as a greyed
+// "<null>", dates and times in the system's format.
+class QueryGridModel : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    static QString nullText() { return QStringLiteral("<null>"); }
+};
+
+} // namespace quillet::workbench
