@@ -75,6 +75,9 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QWidget *f
 {
     QLabel *l = makeLabel(parent, name, text);
     l->setBuddy(field);
+    // An editable combo's own edit is reached on its own by screen readers.
+    if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(QString(text).remove(u'&'));
     return l;
 }
 

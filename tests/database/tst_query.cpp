@@ -571,9 +571,12 @@ void QueryTest::dataModule()
 {
     TDMPrinc dm;
     const QStringList names = {"UIBDB1", "UIBDBLocal", "UIBTransaction1", "UIBScript1",
-                               "UIBSecurity1", "SqlConConsulta", "sqlqryConsulta", "dsConsulta"};
+                               "UIBSecurity1", "SqlConConsulta", "sqlqryConsulta"};
     for (const QString &name : names)
         QVERIFY2(dm.findChild<QObject *>(name), qPrintable(name));
+    // The grid's model is the module's but not its child: it stays on the
+    // window thread when the module moves to a database worker.
+    QCOMPARE(dm.dsConsulta->objectName(), QStringLiteral("dsConsulta"));
     const QStringList params = {QStringLiteral("sql_dialect=3"), QStringLiteral("lc_ctype=WIN1252")};
     QCOMPARE(dm.UIBDB1->Params(), params);
     QCOMPARE(dm.UIBDBLocal->Params(), params);
