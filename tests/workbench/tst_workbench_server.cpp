@@ -30,19 +30,7 @@ void WorkbenchServerTest::treeAndScriptOverTcp()
     ProjectsFolder = env.file(QStringLiteral("user"));
     const QString file = QStringLiteral("workbench-%1.fdb").arg(QCoreApplication::applicationPid());
     QFile::remove(QDir(server.dataDir).filePath(file));
-    {
-        db::DatabaseConnection c;
-        configure(c, server.databaseName(file), server.user, server.password);
-        c.createDatabase(createStatement(server.databaseName(file), server.user, server.password), 3);
-        db::DatabaseTransaction tr;
-        tr.setDataBase(&c);
-        db::ScriptRunner runner;
-        runner.setTransaction(&tr);
-        runner.setScript(readTextLines(workbenchFixture(), nullptr, Utf8Detection::On));
-        runner.ExecuteScript();
-        tr.Commit();
-        c.setConnected(false);
-    }
+    createFixtureDatabase(server.databaseName(file), server.user, server.password);
 
     Session s;
     profiles::ConnectionInputs in;

@@ -15,17 +15,19 @@ namespace quillet::test {
 
 inline QString workbenchFixture() { return QStringLiteral(WORKBENCH_FIXTURE); }
 
-// Creates the database file and runs the fixture script into it.
-inline void createFixtureDatabase(const QString &file, const QString &script = workbenchFixture())
+// Creates the database (a file, or host/port:path on a server) and runs the
+// fixture script into it.
+inline void createFixtureDatabase(const QString &databaseName, const QString &user = QStringLiteral("SYSDBA"),
+                                  const QString &password = QStringLiteral("masterkey"))
 {
     db::DatabaseConnection c;
-    configure(c, file);
-    c.createDatabase(createStatement(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
+    configure(c, databaseName, user, password);
+    c.createDatabase(createStatement(databaseName, user, password), 3);
     db::DatabaseTransaction tr;
     tr.setDataBase(&c);
     db::ScriptRunner runner;
     runner.setTransaction(&tr);
-    runner.setScript(readTextLines(script, nullptr, Utf8Detection::On));
+    runner.setScript(readTextLines(workbenchFixture(), nullptr, Utf8Detection::On));
     runner.ExecuteScript();
     tr.Commit();
     c.setConnected(false);
