@@ -1,20 +1,15 @@
 #include "scriptrun.h"
 
 #include "scriptrunner.h"
-#include "scriptsplitter.h"
 
 namespace quillet::workbench {
 
 namespace {
 
-// Thrown from the runner's statement announcement to stop before the
-// statement runs; not a database error, so the runner passes it through.
-struct ScriptCancelled {};
-
-// Clears the runner's statement handler however the run ends.
-struct ParseHandlerReset {
+// Clears the runner's progress handler however the run ends.
+struct ProgressHandlerReset {
     db::ScriptRunner &runner;
-    ~ParseHandlerReset() { runner.clearOnParse(); }
+    ~ProgressHandlerReset() { runner.setOnProgress(nullptr, nullptr); }
 };
 
 } // namespace
@@ -22,21 +17,22 @@ struct ParseHandlerReset {
 ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, ScriptProgress &progress)
 {
     ScriptRunResult result;
-    result.total = int(db::StatementSplitter(lines).statements().size());
+    runner.setScript(lines);
+    result.total = runner.statementCount();
     progress.total = result.total;
     progress.started = 0;
-    runner.setScript(lines);
-    // Each statement is announced before it runs: the place to count and to
-    // stop between statements.
-    runner.setOnParse([&progress](const QString &) {
+    // Progress comes per statement or per batch of DML, so the windows take
+    // the same batched path as the command line; a cancel asked for from the
+    // window thread stops the run before its next statement or batch.
+    runner.setOnProgress(nullptr, [&runner, &progress](int done, int) {
+        progress.started = done;
         if (progress.cancel.load())
-            throw ScriptCancelled{};
-        ++progress.started;
+            runner.cancel();
     });
-    ParseHandlerReset reset{runner};
+    ProgressHandlerReset reset{runner};
     try {
         runner.ExecuteScript();
-    } catch (const ScriptCancelled &) {
+    } catch (const db::EScriptCancelled &) {
         result.cancelled = true;
     }
     result.executed = runner.executedCount();
