@@ -1,5 +1,6 @@
 // Page 1 "Generators".
 
+#include "exceptions.h"
 #include "generatorspage.h"
 
 #include "dialogs.h"
@@ -263,7 +264,7 @@ void GeneratorsPage::runFailed(std::exception_ptr error)
     for (QPushButton *b : {cxbtnGen, cxbtnGenDrop, cxbtnClear})
         b->setEnabled(true);
     cxbtnExecGen->setEnabled(advMemoGen->lines() > 1);
-    appendLine(advMemoGen, QStringLiteral("Erro: ") + errorText(error));
+    appendLine(advMemoGen, QStringLiteral("Erro: ") + errorMessage(error));
     lblExecGen->setText(QStringLiteral("Ainda não executado. Except"));
     emit generatorFinished();
 }

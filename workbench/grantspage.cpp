@@ -451,7 +451,7 @@ void GrantsPage::runFailed(std::exception_ptr error)
     m_running = false;
     advMemoGScript->setReadOnly(false);
     cxbtnGExec->setEnabled(true);
-    appendLine(advMemoGScript, QStringLiteral("Erro:") + errorText(error));
+    appendLine(advMemoGScript, QStringLiteral("Erro:") + errorMessage(error));
     lblGExec->setText(QStringLiteral("Ainda não executado. Except"));
     emit grantsFinished();
 }

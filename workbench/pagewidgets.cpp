@@ -17,19 +17,6 @@ QLabel *newBuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
     return l;
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
-    }
-}
-
 void runScriptJob(QObject *receiver, ConnectionSession *session, const QStringList &lines,
                   std::function<void()> done, std::function<void(std::exception_ptr)> failed)
 {

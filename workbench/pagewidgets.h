@@ -24,8 +24,6 @@ namespace workbench {
 // A label that names a field: its buddy.
 QLabel *newBuddyLabel(const QString &text, QWidget *buddy, QWidget *parent);
 
-// The message of an error a database job raised.
-QString errorText(std::exception_ptr error);
 // Runs lines through the script runner on the session's worker and commits;
 // done() or failed(error) then on the receiver's thread. Without a session
 // failed() is called at once.

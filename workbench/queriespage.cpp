@@ -1,5 +1,6 @@
 // Page 4 "Consultas".
 
+#include "exceptions.h"
 #include "queriespage.h"
 
 #include "connectionsession.h"
@@ -188,7 +189,7 @@ void QueriesPage::fetchFailed(const QString &message)
 
 void QueriesPage::runFailed(std::exception_ptr error)
 {
-    failRun(errorText(error));
+    failRun(errorMessage(error));
 }
 
 void QueriesPage::failRun(const QString &message)
@@ -224,7 +225,7 @@ void QueriesPage::exportCsv(const QString &fileName)
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorText(error));
+            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
             emit exportFinished(false);
         });
 }

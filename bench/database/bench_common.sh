@@ -19,3 +19,23 @@ cleanup() {
 trap cleanup EXIT
 export FIREBIRD_LOCK="$work/lock"
 mkdir -p "$FIREBIRD_LOCK"
+
+# write_inserts COUNT FILE: a script of COUNT plain INSERTs into T, committed at the end.
+write_inserts() {
+  /usr/bin/python3 - "$1" > "$2" <<'PY'
+import sys
+n = int(sys.argv[1])
+for i in range(1, n + 1):
+    print(f"INSERT INTO T (ID, NAME, AMOUNT, CREATED) VALUES ({i}, 'name {i}', {i}.25, DATE '2015-06-08');")
+print("COMMIT;")
+PY
+}
+
+# create_insert_template FILE: an empty database holding the table T the INSERTs fill.
+create_insert_template() {
+  isql-fb -q -user SYSDBA -password x > /dev/null <<SQL
+CREATE DATABASE '$1' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(18,2), CREATED DATE);
+COMMIT;
+SQL
+}

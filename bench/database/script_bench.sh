@@ -16,20 +16,10 @@ source "$(dirname "$0")/bench_common.sh" script "$@"
 count=${2:-20000}
 
 # The script: plain INSERTs, one per line, committed at the end.
-/usr/bin/python3 - "$count" > "$work/inserts.sql" <<'PY'
-import sys
-n = int(sys.argv[1])
-for i in range(1, n + 1):
-    print(f"INSERT INTO T (ID, NAME, AMOUNT, CREATED) VALUES ({i}, 'name {i}', {i}.25, DATE '2015-06-08');")
-print("COMMIT;")
-PY
+write_inserts "$count" "$work/inserts.sql"
 
 # A template database with the table; each run starts from a fresh copy.
-isql-fb -q -user SYSDBA -password x > /dev/null <<SQL
-CREATE DATABASE '$work/template.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
-CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(18,2), CREATED DATE);
-COMMIT;
-SQL
+create_insert_template "$work/template.fdb"
 
 ratio() { # ratio of the first command's mean to the second's, from hyperfine's JSON
   /usr/bin/python3 - "$@" <<'PY'

@@ -4,18 +4,8 @@
 set -euo pipefail
 source "$(dirname "$0")/../database/bench_common.sh" ui "$@"
 count=${2:-20000}
-/usr/bin/python3 - "$count" > "$work/inserts.sql" <<'PY'
-import sys
-n = int(sys.argv[1])
-for i in range(1, n + 1):
-    print(f"INSERT INTO T (ID, NAME, AMOUNT, CREATED) VALUES ({i}, 'name {i}', {i}.25, DATE '2015-06-08');")
-print("COMMIT;")
-PY
-isql-fb -q -user SYSDBA -password x > /dev/null <<SQL
-CREATE DATABASE '$work/template.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
-CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(18,2), CREATED DATE);
-COMMIT;
-SQL
+write_inserts "$count" "$work/inserts.sql"
+create_insert_template "$work/template.fdb"
 isql-fb -q -user SYSDBA -password x > /dev/null <<SQL
 CREATE DATABASE '$work/big.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
 CREATE TABLE BIG (ID INTEGER NOT NULL, NAME VARCHAR(40), AMOUNT NUMERIC(18,2), CREATED DATE);

@@ -8,19 +8,6 @@
 
 namespace quillet::ui {
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
-    }
-}
-
 void reportError(QWidget *parent, std::exception_ptr error)
 {
     try {
@@ -28,7 +15,7 @@ void reportError(QWidget *parent, std::exception_ptr error)
     } catch (...) {
         // An unwritable log must not hide the error from the user.
     }
-    showMessage(parent, errorText(error), DialogKind::Error);
+    showMessage(parent, errorMessage(error), DialogKind::Error);
 }
 
 } // namespace quillet::ui

@@ -11,8 +11,6 @@ class QWidget;
 
 namespace quillet::ui {
 
-// The error's own text (an Exception's message, a standard error's what()).
-QString errorText(std::exception_ptr error);
 void reportError(QWidget *parent, std::exception_ptr error);
 
 } // namespace quillet::ui
