@@ -95,7 +95,7 @@ inline QString errorMessage(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
+        return QStringLiteral("Erro desconhecido");
     }
 }
 
