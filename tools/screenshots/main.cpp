@@ -172,6 +172,11 @@ int main(int argc, char **argv)
         ok &= save(&editor, outDir, QStringLiteral("profile-editor.png"));
         editor.advMemoScript->foldAllBlocks(false);
         ok &= save(&editor, outDir, QStringLiteral("profile-editor-unfolded.png"));
+        // A dark style: the main window and the editor follow its palette.
+        SetVisualStyle(QStringLiteral("Obsidian"));
+        ok &= save(main.get(), outDir, QStringLiteral("main-window-dark.png"));
+        ok &= save(&editor, outDir, QStringLiteral("profile-editor-dark.png"));
+        SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));
     }
 
     {
