@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 deb=$(ls "$work"/out/quillet_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' > "$work/depends"
-for dep in libfbclient2 firebird3.0-server-core qt6-qpa-plugins libqt6widgets6 libcurl4 libssl3; do
+for dep in libfbclient2 firebird3.0-server-core libqt6widgets6 libqscintilla2-qt6-15 libcurl4 libssl3; do
   grep -q "^$dep\b" "$work/depends" || { echo "missing dependency: $dep" >&2; exit 1; }
 done
 # Every dependency is a Debian package this machine knows.

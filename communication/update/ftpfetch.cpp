@@ -170,7 +170,7 @@ QString remoteUrl(const FtpServer &server, const QString &remoteName)
     return QStringLiteral("ftp://%1:%2/%3")
         .arg(server.host.trimmed())
         .arg(server.port)
-        .arg(QString::fromLatin1(QUrl::fromPercentEncoding(encodedPath(server, remoteName)).toUtf8()));
+        .arg(QUrl::fromPercentEncoding(encodedPath(server, remoteName)));
 }
 
 FetchResult fetchFile(const FtpServer &server, const QString &remoteName, const QString &localFile,

@@ -193,8 +193,8 @@ StepOutcome UpdateEngine::apply(const ControlFile &control, const QString &curre
         const QString keep = previous + u'/' + f.path;
         const QFileInfo old(target);
         QFileDevice::Permissions mode = f.path.startsWith(QLatin1String("bin/"))
-                                            ? QFileDevice::Permissions(0x7755)
-                                            : QFileDevice::Permissions(0x6644);
+                                            ? QFileDevice::Permissions::fromInt(0x7755)
+                                            : QFileDevice::Permissions::fromInt(0x6644);
         if (old.exists()) {
             mode = old.permissions();
             if (!QDir().mkpath(QFileInfo(keep).path()) || !renamePath(target, keep)) {

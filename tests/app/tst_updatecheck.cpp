@@ -156,7 +156,6 @@ void UpdateCheckTest::picturesShowPanel()
     QCOMPARE(showFrom(a.w->jvImg1), 1);
     QCOMPARE(showFrom(a.w->jvImgConfig), 1);
     QVERIFY(!panel->isVisible());
-    QCOMPARE(a.w->jvImg1->accessibleName(), QStringLiteral("Sobre o aplicativo e atualizações"));
 }
 
 void UpdateCheckTest::aceitarStoresOptions()

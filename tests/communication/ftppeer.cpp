@@ -23,6 +23,8 @@ QString FtpPeer::start()
                      m_user, QStringLiteral("--password"), m_password};
     if (!m_cut.isEmpty())
         args << QStringLiteral("--cut") << m_cut;
+    if (!m_cert.isEmpty())
+        args << QStringLiteral("--tls") << m_cert << m_key;
     return startPeerProcess(m_process, args, &m_port, QStringLiteral("FTP peer"));
 }
 

@@ -15,6 +15,8 @@ public:
     // root: the folder served; cut: a file name whose download dies half way.
     FtpPeer(const QString &root, const QString &user, const QString &password, const QString &cut = {});
     ~FtpPeer();
+    // Offers explicit TLS (AUTH TLS) with this certificate; call before start().
+    void setTls(const QString &cert, const QString &key) { m_cert = cert, m_key = key; }
     QString start();
     int port() const { return m_port; }
     // Installation settings lines pointing the update server at this peer.
@@ -22,7 +24,7 @@ public:
     bool running() const { return m_process.state() != QProcess::NotRunning; }
 
 private:
-    QString m_root, m_user, m_password, m_cut;
+    QString m_root, m_user, m_password, m_cut, m_cert, m_key;
     QProcess m_process;
     int m_port = 0;
 };

@@ -102,6 +102,7 @@ private slots:
     void packageManaged();
     void failedSwapRollsBack();
     void licence();
+    void tlsWhenOffered();
 };
 
 void UpdateTest::controlFile_data()
@@ -405,6 +406,30 @@ void UpdateTest::licence()
     QVERIFY(w.button(QWizard::NextButton)->isEnabled());
     w.next();
     QCOMPARE(w.currentId(), int(TfrmUpdateWizard::ComponentsPage));
+}
+
+void UpdateTest::tlsWhenOffered()
+{
+    // A server that offers TLS gets it, with its certificate checked: one
+    // the installation trusts works, an unknown one is refused.
+    TestEnv env;
+    QCOMPARE(SmtpPeer::makeCertificate(env.path()), QString());
+    writeBytes(env.file(QStringLiteral("srv")) + kFolder + QStringLiteral("version.upd"), "9.9.9.9\n");
+    FtpPeer peer(env.file(QStringLiteral("srv")), QStringLiteral("quilletupd"), kPassword);
+    peer.setTls(env.file(QStringLiteral("cert.pem")), env.file(QStringLiteral("key.pem")));
+    QCOMPARE(peer.start(), QString());
+    QStringList lines = peer.installLines(kFolder);
+    useInstallSettings(env.path(), lines);
+    QByteArray bytes;
+    update::FetchResult got = update::fetchBytes(update::updateServer(), QStringLiteral("version.upd"), &bytes, 1024);
+    QVERIFY(!got.ok);
+    QVERIFY(bytes.isEmpty());
+    lines.insert(1, QStringLiteral("CAFile=") + env.file(QStringLiteral("cert.pem")));
+    useInstallSettings(env.path(), lines);
+    got = update::fetchBytes(update::updateServer(), QStringLiteral("version.upd"), &bytes, 1024);
+    QVERIFY2(got.ok, qPrintable(got.error));
+    QCOMPARE(bytes, QByteArray("9.9.9.9\n"));
+    QVERIFY(!got.error.contains(kPassword));
 }
 
 QTEST_MAIN(UpdateTest)
