@@ -263,6 +263,13 @@ void TfrmPrincipal::ReadUpdateOptions()
         FControlPanel->cxcheckboxVIUPDShowDialog->setChecked(key->AsBool());
 }
 
+TfrmControlPanel *TfrmPrincipal::controlPanel() const { return FControlPanel; }
+TfrmSMTPConfig *TfrmPrincipal::smtpConfig() const { return FSMTPConfig; }
+TfrmiNetConnection *TfrmPrincipal::iNetConnection() const { return FiNetConnection; }
+TfrmSobre *TfrmPrincipal::sobre() const { return FSobre; }
+TfrmSugestoesFB *TfrmPrincipal::sugestoes() const { return FSugestoes; }
+TfrmVersionInfo *TfrmPrincipal::versionInfo() const { return FVersionInfo; }
+
 bool TfrmPrincipal::checkUpdatesAtStart() const
 {
     return FControlPanel && FControlPanel->cxcheckboxVIUPDOnCreate->isChecked();

@@ -88,11 +88,11 @@ public:
     bool checkUpdatesAtStart() const;
     bool showUpdateDialog() const;
     // The control panel and its docked pages, made once at start.
-    TfrmControlPanel *controlPanel() const { return FControlPanel; }
-    TfrmSMTPConfig *smtpConfig() const { return FSMTPConfig; }
-    TfrmiNetConnection *iNetConnection() const { return FiNetConnection; }
-    TfrmSobre *sobre() const { return FSobre; }
-    TfrmSugestoesFB *sugestoes() const { return FSugestoes; }
+    TfrmControlPanel *controlPanel() const;
+    TfrmSMTPConfig *smtpConfig() const;
+    TfrmiNetConnection *iNetConnection() const;
+    TfrmSobre *sobre() const;
+    TfrmSugestoesFB *sugestoes() const;
     // The update check at start (null while the option is off).
     update::VersionCheck *versionCheck() const { return FVersionCheck; }
     // The version file's lines as read at start.
@@ -100,7 +100,7 @@ public:
     // The control panel shown modally; aPage: the page to bring forward first ("" keeps the last one).
     void showControlPanel(const QString &aPage = QString());
     void lblVersionUPDClick();
-    TfrmVersionInfo *versionInfo() const { return FVersionInfo; }
+    TfrmVersionInfo *versionInfo() const;
 
     // Top panel.
     QWidget *pnlTop = nullptr;

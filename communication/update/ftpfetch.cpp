@@ -120,6 +120,10 @@ FetchResult run(const FtpServer &server, const QString &remoteName, Transfer &t)
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(server.connectTimeoutMs));
         curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, long(server.connectTimeoutMs));
     }
+    // No limit on the whole transfer, but a server that sends nothing for
+    // a minute is given up, so no download waits forever.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
     if (t.maxBytes > 0)
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeData);
@@ -129,7 +133,8 @@ FetchResult run(const FtpServer &server, const QString &remoteName, Transfer &t)
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     const CURLcode code = curl_easy_perform(c);
     r.bytes = t.written;
-    r.remoteMissing = code == CURLE_REMOTE_FILE_NOT_FOUND;
+    // A folder the server does not have (or lets no one into) holds no update either.
+    r.remoteMissing = code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_REMOTE_ACCESS_DENIED;
     r.noConnection = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                      code == CURLE_LOGIN_DENIED || code == CURLE_OPERATION_TIMEDOUT ||
                      code == CURLE_FTP_ACCEPT_TIMEOUT || code == CURLE_FTP_ACCEPT_FAILED ||

@@ -74,6 +74,10 @@ def main():
         handler.keyfile = a.tls[1]
         handler.tls_control_required = True
         handler.tls_data_required = True
+        # pyftpdlib's TLS 1.3 data channels lose step with libcurl's replies;
+        # TLS 1.2 is what the FTP servers in the field offer anyway.
+        from OpenSSL import SSL
+        handler.ssl_protocol = SSL.TLSv1_2_METHOD
     handler.authorizer = authorizer
     handler.use_sendfile = False
     handler.permit_foreign_addresses = False

@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "globals.h"
 #include "linklabel.h"
+#include "settingspage.h"
 #include "sobre.h"
 #include "testenv.h"
 #include "textfile.h"
