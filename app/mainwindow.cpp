@@ -2,6 +2,7 @@
 
 #include "connectionsession.h"
 #include "controlpanel.h"
+#include "frametop.h"
 #include "inetconnection.h"
 #include "launcher.h"
 #include "smtpconfig.h"

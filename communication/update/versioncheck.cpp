@@ -26,7 +26,8 @@ QStringList readVersionFile(const QString &folder)
     if (!QFileInfo(file).isFile())
         return {};
     try {
-        return readTextLines(file);
+        // Made elsewhere: UTF-8 when its bytes are, else Windows-1252.
+        return readTextLines(file, nullptr, Utf8Detection::On);
     } catch (const Exception &) {
         return {};
     }
@@ -80,6 +81,8 @@ VersionCheck::~VersionCheck()
         delete m_thread;
     }
 }
+
+TVersionDownloadDialog *VersionCheck::dialog() const { return m_dialog; }
 
 bool VersionCheck::running() const { return m_thread && !m_thread->isFinished(); }
 

@@ -46,7 +46,7 @@ public:
     // shows it. Does nothing while a download runs.
     void start(const QString &folder, bool showDialog);
     bool running() const;
-    TVersionDownloadDialog *dialog() const { return m_dialog; }
+    TVersionDownloadDialog *dialog() const;
     // The outcome of the last download.
     const FetchResult &result() const { return m_result; }
     // Downloads ended so far (their outcome handled).

@@ -138,6 +138,10 @@ void UpdateCheckTest::picturesShowPanel()
     answers.install();
     App a;
     a.w->show();
+    // The settings picture lies on the profile panel, enabled once a project folder is chosen.
+    answers.choices << env.file(QStringLiteral("projetos"));
+    QDir().mkpath(answers.choices.first());
+    a.w->cxbtnProcurarPastaProjetoClick();
     TfrmControlPanel *panel = a.w->controlPanel();
     panel->ShowPage(QStringLiteral("SMTP"));
     auto showFrom = [&](QLabel *picture) {
@@ -177,7 +181,8 @@ void UpdateCheckTest::aceitarStoresOptions()
     a.close();
     // The next start reads them back into the panel.
     useInstallSettings(env.path(), {QStringLiteral("[Update]"), QStringLiteral("Server=127.0.0.1"),
-                                    QStringLiteral("Port=9")});
+                                    QStringLiteral("Port=9"), QStringLiteral("[Check]"),
+                                    QStringLiteral("Url=http://127.0.0.1:9/")});
     App b;
     QVERIFY(b.w->controlPanel()->cxcheckboxVIUPDOnCreate->isChecked());
     QVERIFY(b.w->controlPanel()->cxcheckboxVIUPDShowDialog->isChecked());
