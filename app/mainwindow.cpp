@@ -326,21 +326,18 @@ void TfrmPrincipal::ReadUpdateLabel()
         return;
     }
     // What an earlier run left is shown at once; the download runs on a
-    // worker meanwhile and its file, when it came, is read when it ends.
+    // worker meanwhile, and the file as it then stands (replaced, or left as
+    // it was when the download failed) decides the label.
+    const QString formText = lblVersionUPD->text();
+    const auto showVersionFile = [this, formText] {
+        FVersion = update::readVersionFile(AppDataFolder);
+        vVersion = FVersion.isEmpty() ? QString() : FVersion.first();
+        lblVersionUPD->setText(update::versionLabelText(FVersion, AppVersion, formText));
+    };
     showVersionFile();
     FVersionCheck = new update::VersionCheck(this);
-    connect(FVersionCheck, &update::VersionCheck::finished, this, [this] { showVersionFile(); });
+    connect(FVersionCheck, &update::VersionCheck::finished, this, showVersionFile);
     FVersionCheck->start(AppDataFolder, showUpdateDialog());
-}
-
-void TfrmPrincipal::showVersionFile()
-{
-    const QStringList lines = update::readVersionFile(AppDataFolder);
-    if (lines.isEmpty())
-        return;
-    FVersion = lines;
-    vVersion = FVersion.first();
-    lblVersionUPD->setText(update::versionLabelText(FVersion, AppVersion, lblVersionUPD->text()));
 }
 
 void TfrmPrincipal::lblVersionUPDClick()

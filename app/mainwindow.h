@@ -196,7 +196,6 @@ private:
     void ReadUpdateOptions();
     void CreateControlPanelPages();
     void ReadUpdateLabel();
-    void showVersionFile();
     void setIndicator(IndicatorLook look);
     void pictureClicked(QLabel *picture);
     void showConnectionLost(bool show);

@@ -223,6 +223,7 @@ void UpdateCheckTest::checkAtStart_data()
     QTest::newRow("equal") << "@VERSION@\nnada" << "-" << true << "Você está atualizado." << "(none)";
     QTest::newRow("older") << "0.0.0.1" << "-" << false << "Versão disponível para UPDATE: 0.0.0.1" << "0.0.0.1";
     QTest::newRow("empty") << "" << "-" << false << form << "";
+    QTest::newRow("empty replaces earlier file") << "" << "5.5.5.5" << false << form << "";
     QTest::newRow("missing") << "-" << "-" << true << form << "";
     QTest::newRow("failed, earlier file") << "-" << "5.5.5.5\nantigo" << false
                                           << "Versão disponível para UPDATE: 5.5.5.5" << "5.5.5.5\nantigo";
