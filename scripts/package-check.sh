@@ -16,12 +16,10 @@ dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' > "$work/depends"
 for dep in libfbclient2 firebird3.0-server-core libqt6widgets6 libqscintilla2-qt6-15 libcurl4 libssl3; do
   grep -q "^$dep\b" "$work/depends" || { echo "missing dependency: $dep" >&2; exit 1; }
 done
-# Every dependency is a Debian package this machine knows.
-while read -r dep; do
-  name=${dep%% *}
-  dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "ok installed" ||
-    { echo "dependency not installed here: $dep" >&2; exit 1; }
-done < "$work/depends"
+# apt would install it here: every dependency resolves, versions included.
+apt-get install --simulate "$deb" > "$work/simulate" 2>&1 ||
+  { cat "$work/simulate" >&2; echo "the package does not install here" >&2; exit 1; }
+grep -q "^Inst quillet " "$work/simulate"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
