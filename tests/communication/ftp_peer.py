@@ -10,7 +10,6 @@ going away, as a dropped connection would leave it.
 """
 import argparse
 import os
-import socket
 import sys
 import threading
 import time
@@ -20,13 +19,7 @@ from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+from peerport import free_port
 
 
 class CutFile:
