@@ -1,7 +1,15 @@
 #include "mainwindow.h"
 
 #include "connectionsession.h"
+#include "controlpanel.h"
+#include "frametop.h"
+#include "inetconnection.h"
 #include "launcher.h"
+#include "smtpconfig.h"
+#include "sobre.h"
+#include "sugestoes.h"
+#include "versioncheck.h"
+#include "versioninfoform.h"
 #include "tour.h"
 #include "windowcontext.h"
 #include "windowtable.h"
@@ -26,6 +34,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -135,7 +144,8 @@ void TfrmPrincipal::FormCreate()
     }
 
     // 4. Folders.
-    ExeFolder = FixTrailing(QCoreApplication::applicationDirPath(), QStringLiteral("/"), true);
+    // The program's read-only files: beside it in the build folder, under share/quillet/ when installed.
+    ExeFolder = InstallSettings::dataFolder();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ProjectsFolder = documents + QStringLiteral("/Orvan/") + AppTitle();
     AppDataFolder = documents + QStringLiteral("/Orvan/Apps/") + AppTitle();
@@ -257,41 +267,106 @@ void TfrmPrincipal::ReadUpdateOptions()
 {
     TIniKeyPtr key = FMyIni->ReadKey(kSection, QStringLiteral("VIOnCreate"), kNone, QString(), ktBool);
     if (profiles::lastReadFound(*FMyIni, key))
-        FVIOnCreate = key->AsBool();
+        FControlPanel->cxcheckboxVIUPDOnCreate->setChecked(key->AsBool());
     key = FMyIni->ReadKey(kSection, QStringLiteral("VIShowDialog"), kNone, QString(), ktBool);
     if (profiles::lastReadFound(*FMyIni, key))
-        FVIShowDialog = key->AsBool();
+        FControlPanel->cxcheckboxVIUPDShowDialog->setChecked(key->AsBool());
+}
+
+TfrmControlPanel *TfrmPrincipal::controlPanel() const { return FControlPanel; }
+TfrmSMTPConfig *TfrmPrincipal::smtpConfig() const { return FSMTPConfig; }
+TfrmiNetConnection *TfrmPrincipal::iNetConnection() const { return FiNetConnection; }
+TfrmSobre *TfrmPrincipal::sobre() const { return FSobre; }
+TfrmSugestoesFB *TfrmPrincipal::sugestoes() const { return FSugestoes; }
+TfrmVersionInfo *TfrmPrincipal::versionInfo() const { return FVersionInfo; }
+
+bool TfrmPrincipal::checkUpdatesAtStart() const
+{
+    return FControlPanel && FControlPanel->cxcheckboxVIUPDOnCreate->isChecked();
+}
+
+bool TfrmPrincipal::showUpdateDialog() const
+{
+    return FControlPanel && FControlPanel->cxcheckboxVIUPDShowDialog->isChecked();
 }
 
 void TfrmPrincipal::CreateControlPanelPages()
 {
-    // The control panel and its pages (connectivity, mail, about,
-    // suggestions) are created here once they exist.
+    delete FControlPanel.data();
+    FControlPanel = new TfrmControlPanel(this);
+
+    delete FiNetConnection.data();
+    FiNetConnection = new TfrmiNetConnection(this);
+    FiNetConnection->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Checagem de rede e internet"));
+    FiNetConnection->inicializar(AppDataFolder);
+
+    delete FSMTPConfig.data();
+    FSMTPConfig = new TfrmSMTPConfig(this);
+    FSMTPConfig->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Configuração de SMTP e Info para Feedback"));
+    FSMTPConfig->Inicializar(AppDataFolder);
+
+    delete FSobre.data();
+    FSobre = new TfrmSobre(this);
+    FSobre->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Sobre o aplicativo"));
+    FSobre->setP_Project(AppTitle());
+    FSobre->setP_Version(AppVersion);
+    FSobre->setP_Title(AppTitle());
+
+    delete FSugestoes.data();
+    FSugestoes = new TfrmSugestoesFB(FSMTPConfig, this);
+    FSugestoes->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Sugestões e afins"));
+    FSugestoes->inicializar(ProjectsFolder);
+
+    FControlPanel->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Painel de Controle"));
+    FControlPanel->cxPageControl1->setCurrentIndex(0);
+    FiNetConnection->MostraDocked(FControlPanel->tsiNet);
+    FSMTPConfig->MostraDocked(FControlPanel->tsSMTP);
+    FSobre->MostraDocked(FControlPanel->tsSobre);
+    FSugestoes->MostraDocked(FControlPanel->tsSugestoes);
+    FControlPanel->hide();
+    // "Aceitar" stores the options with the rest of the main settings.
+    connect(FControlPanel, &TfrmControlPanel::aceitarClicked, this, &TfrmPrincipal::IniWrite);
 }
 
 void TfrmPrincipal::ReadUpdateLabel()
 {
-    if (!FVIOnCreate) {
+    if (!checkUpdatesAtStart()) {
         lblVersionUPD->setText(QStringLiteral("Verificação de UPD desativada."));
         return;
     }
-    // The download of the version file belongs to the update check; what an
-    // earlier download left is read here.
-    const QString file = AppDataFolder + QStringLiteral("/version.upd");
-    if (!QFileInfo::exists(file))
+    // What an earlier run left is shown at once; the download runs on a
+    // worker meanwhile, and the file as it then stands (replaced, or left as
+    // it was when the download failed) decides the label.
+    const QString formText = lblVersionUPD->text();
+    const auto showVersionFile = [this, formText] {
+        FVersion = update::readVersionFile(AppDataFolder);
+        vVersion = FVersion.isEmpty() ? QString() : FVersion.first();
+        lblVersionUPD->setText(update::versionLabelText(FVersion, AppVersion, formText));
+    };
+    showVersionFile();
+    FVersionCheck = new update::VersionCheck(this);
+    connect(FVersionCheck, &update::VersionCheck::finished, this, showVersionFile);
+    FVersionCheck->start(AppDataFolder, showUpdateDialog());
+}
+
+void TfrmPrincipal::lblVersionUPDClick()
+{
+    QStringList lines;
+    if (!update::versionInfoLines(lblVersionUPD->text(), FVersion, &lines))
         return;
-    try {
-        FVersion = readTextLines(file);
-    } catch (const Exception &) {
+    if (!FVersionInfo)
+        FVersionInfo = new TfrmVersionInfo(this);
+    FVersionInfo->setLines(lines);
+    FVersionInfo->exec();
+}
+
+void TfrmPrincipal::showControlPanel(const QString &aPage)
+{
+    if (!FControlPanel)
         return;
-    }
-    if (FVersion.isEmpty())
-        return;
-    vVersion = FVersion.first();
-    if (vVersion == AppVersion)
-        lblVersionUPD->setText(QStringLiteral("Você está atualizado."));
-    else
-        lblVersionUPD->setText(QStringLiteral("Versão disponível para UPDATE: ") + vVersion);
+    if (!aPage.isEmpty())
+        FControlPanel->ShowPage(aPage);
+    FControlPanel->exec();
 }
 
 void TfrmPrincipal::showEvent(QShowEvent *event)
@@ -322,8 +397,8 @@ void TfrmPrincipal::IniWrite()
     FMyIni->WriteKey(kSection, QStringLiteral("Last project folder"), cxComboBoxProjetos->currentText(), ktString,
                      kNone);
     FMyIni->WriteMult(kSection, QStringLiteral("Pastas de Projetos"), folders, kNone);
-    FMyIni->WriteKey(kSection, QStringLiteral("VIOnCreate"), FVIOnCreate, ktBool, kNone);
-    FMyIni->WriteKey(kSection, QStringLiteral("VIShowDialog"), FVIShowDialog, ktBool, kNone);
+    FMyIni->WriteKey(kSection, QStringLiteral("VIOnCreate"), checkUpdatesAtStart(), ktBool, kNone);
+    FMyIni->WriteKey(kSection, QStringLiteral("VIShowDialog"), showUpdateDialog(), ktBool, kNone);
     FMyIni->Save(QStringLiteral("Configurações do Quillet"), toNone, toNone);
 }
 
@@ -421,9 +496,12 @@ void TfrmPrincipal::pictureClicked(QLabel *picture)
     else if (picture == jvlbl1 || picture == jvlblInternet || picture == jvlblRede)
         ShellExec(this, InstallSettings::value(QStringLiteral("Maker/WebSite")), QString(), QStringLiteral("Open"),
                   QString());
-    else if (picture == lblVersionUPD) {
-        // The update information belongs to the update check.
-    }
+    else if (picture == lblVersionUPD)
+        lblVersionUPDClick();
+    else if (picture == jvImgConfig)
+        showControlPanel();
+    else if (picture == jvImg1)
+        showControlPanel(QStringLiteral("Sobre"));
 }
 
 // ---------------------------------------------------------------- tour
@@ -609,7 +687,8 @@ WindowContext TfrmPrincipal::windowContext() const
     c.parent = const_cast<TfrmPrincipal *>(this);
     c.projectFolder = cxComboBoxProjetos->currentText();
     c.connectionName = cxtextedtNomeCon->text();
-    c.userName = QStringLiteral("Usuário");
+    // The notes are signed with the user's name of the mail settings.
+    c.userName = FSMTPConfig ? FSMTPConfig->edtNome->text() : QString();
     c.profile = FBDConfig.get();
     return c;
 }

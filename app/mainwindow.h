@@ -25,14 +25,23 @@ class Launcher;
 class TMyException;
 class TfrmBDCreate;
 class TfrmConfigScript;
+class TfrmControlPanel;
 class TfrmMyIPs;
+class TfrmSMTPConfig;
+class TfrmSobre;
 class TfrmSplashFB;
+class TfrmSugestoesFB;
+class TfrmVersionInfo;
+class TfrmiNetConnection;
 class Tour;
 struct WindowContext;
 
 namespace db {
 class DatabaseConnection;
 } // namespace db
+namespace update {
+class VersionCheck;
+} // namespace update
 
 // The progress splash in use (start-up, connecting), or none.
 extern QPointer<TfrmSplashFB> CurrentSplash;
@@ -75,11 +84,23 @@ public:
     // What a window opened from here receives.
     WindowContext windowContext() const;
     TIniManager *BDConfig() const { return FBDConfig.get(); }
-    // Update options of the control panel (kept here until the panel exists).
-    bool checkUpdatesAtStart() const { return FVIOnCreate; }
-    void setCheckUpdatesAtStart(bool on) { FVIOnCreate = on; }
-    bool showUpdateDialog() const { return FVIShowDialog; }
-    void setShowUpdateDialog(bool on) { FVIShowDialog = on; }
+    // The update options, as the control panel's settings page shows them.
+    bool checkUpdatesAtStart() const;
+    bool showUpdateDialog() const;
+    // The control panel and its docked pages, made once at start.
+    TfrmControlPanel *controlPanel() const;
+    TfrmSMTPConfig *smtpConfig() const;
+    TfrmiNetConnection *iNetConnection() const;
+    TfrmSobre *sobre() const;
+    TfrmSugestoesFB *sugestoes() const;
+    // The update check at start (null while the option is off).
+    update::VersionCheck *versionCheck() const { return FVersionCheck; }
+    // The version file's lines as read at start.
+    const QStringList &versionLines() const { return FVersion; }
+    // The control panel shown modally; aPage: the page to bring forward first ("" keeps the last one).
+    void showControlPanel(const QString &aPage = QString());
+    void lblVersionUPDClick();
+    TfrmVersionInfo *versionInfo() const;
 
     // Top panel.
     QWidget *pnlTop = nullptr;
@@ -198,8 +219,13 @@ private:
     bool FCStyleShow = false;
     int FMaximumTop = 0;
     TMyException *fMyException = nullptr;
-    bool FVIOnCreate = false;
-    bool FVIShowDialog = false;
+    QPointer<TfrmControlPanel> FControlPanel;
+    QPointer<TfrmSMTPConfig> FSMTPConfig;
+    QPointer<TfrmiNetConnection> FiNetConnection;
+    QPointer<TfrmSobre> FSobre;
+    QPointer<TfrmSugestoesFB> FSugestoes;
+    QPointer<TfrmVersionInfo> FVersionInfo;
+    update::VersionCheck *FVersionCheck = nullptr;
     bool FShown = false;
     bool FLoadingFolder = false;
     IndicatorLook FIndicator = Disconnected;

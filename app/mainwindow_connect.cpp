@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "connectionsession.h"
+#include "controlpanel.h"
 #include "dialogs.h"
 #include "globals.h"
 #include "splash.h"
@@ -43,8 +44,8 @@ void TfrmPrincipal::BuildQueryParams(int attempt)
 
 void TfrmPrincipal::ConfigureConnection()
 {
-    // The control panel's "DLL do firebird (dbxfb.dll)" field, once the panel exists.
-    FSession->ConfigureConnection(connectionInputs(), QString());
+    // The control panel's "DLL do firebird (dbxfb.dll)" field, for this run only.
+    FSession->ConfigureConnection(connectionInputs(), controlPanel() ? controlPanel()->edtFBDll->text() : QString());
 }
 
 db::DatabaseConnection *TfrmPrincipal::MyDB() const

@@ -41,7 +41,7 @@ void load()
     initFoundationResources();
     merge(QStringLiteral(":/quillet/install.ini"));
     if (QCoreApplication::instance())
-        merge(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("install.ini")));
+        merge(InstallSettings::dataFolder() + QStringLiteral("install.ini"));
     const QString user = qEnvironmentVariable("QUILLET_INSTALL_SETTINGS");
     if (!user.isEmpty()) {
         merge(user);
@@ -69,6 +69,19 @@ int InstallSettings::intValue(const QString &key, int fallback)
     const int n = v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? v.mid(2).toInt(&ok, 16)
                                                                            : v.toInt(&ok, 10);
     return ok ? n : fallback;
+}
+
+QString InstallSettings::dataFolder()
+{
+    const QString exe = QCoreApplication::applicationDirPath();
+    // The build folder copies the files beside the programs; an installed
+    // program finds them under the prefix.
+    if (QFileInfo::exists(QDir(exe).filePath(QStringLiteral("install.ini"))))
+        return exe + u'/';
+    const QString shared = QDir::cleanPath(exe + QStringLiteral("/../share/quillet"));
+    if (QFileInfo(shared).isDir())
+        return shared + u'/';
+    return exe + u'/';
 }
 
 void InstallSettings::reload() { loaded() = false; }

@@ -15,6 +15,11 @@ public:
     // The value of "Group/Key", or an empty text when no file defines it.
     static QString value(const QString &key);
     static int intValue(const QString &key, int fallback = 0);
+    // The folder of the program's read-only files (pictures, help pages,
+    // default installation settings), with a trailing "/": beside the program
+    // when it runs from the build folder, share/quillet/ under the install
+    // prefix when installed.
+    static QString dataFolder();
     // Forgets the cached values (tests that point QUILLET_INSTALL_SETTINGS elsewhere).
     static void reload();
 

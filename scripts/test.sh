@@ -20,5 +20,6 @@ export FIREBIRD_LOCK="$work/embedded-lock"
 # connection elsewhere stops the test that tried it.
 export QUILLET_INSTALL_SETTINGS="$root/tests/loopback-install.ini" QUILLET_LOOPBACK_ONLY=1
 mkdir -p "$FIREBIRD_LOCK"
-cd build
-ctest --output-on-failure -j"$(nproc)" "$@"
+(cd build && ctest --output-on-failure -j"$(nproc)" "$@")
+# The Debian package: built, unpacked into a temporary root, started from there.
+scripts/package-check.sh build

@@ -12,5 +12,8 @@ bool loopbackOnly();
 bool isLoopbackHost(const QString &host);
 // Under QUILLET_LOOPBACK_ONLY, aborts the process when host is not loopback.
 void requireLoopback(const QString &host);
+// Makes a libcurl easy handle (CURL *) open its sockets through the guard:
+// under QUILLET_LOOPBACK_ONLY any address outside loopback stops the run.
+void guardCurlHandle(void *curl);
 
 } // namespace quillet::comm

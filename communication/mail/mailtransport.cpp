@@ -10,8 +10,6 @@
 #include <QUuid>
 
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <memory>
 #include <stdexcept>
@@ -216,24 +214,6 @@ int progress(void *clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return (cancel && cancel->load()) ? 1 : 0;
 }
 
-// The last line of defence of test runs: the address curl actually opens.
-curl_socket_t openSocket(void *, curlsocktype, struct curl_sockaddr *address)
-{
-    if (comm::loopbackOnly()) {
-        bool loopback = false;
-        if (address->family == AF_INET) {
-            const auto *in = reinterpret_cast<const sockaddr_in *>(&address->addr);
-            loopback = (ntohl(in->sin_addr.s_addr) >> 24) == 127;
-        } else if (address->family == AF_INET6) {
-            const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(&address->addr);
-            loopback = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
-        }
-        if (!loopback)
-            qFatal("QUILLET_LOOPBACK_ONLY: refused a mail connection outside loopback");
-    }
-    return socket(address->family, address->socktype, address->protocol);
-}
-
 bool curlHasTls()
 {
     const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
@@ -292,7 +272,7 @@ Outcome send(const ServerSettings &server, const Message &message, const std::at
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        comm::guardCurlHandle(c);
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic_bool *>(cancel));

@@ -6,6 +6,7 @@ Run with Debian's Python and python3-pil from the repository root:
 Fonts: DejaVu (fonts-dejavu-core). The outputs are committed.
 """
 import math
+import os
 from PIL import Image, ImageDraw, ImageFont
 
 TEAL = (0, 128, 128)
@@ -142,6 +143,17 @@ def indicator(look, path):
     img.save(path)
 
 
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def hicolor_icons():
+    """The desktop icon at the usual sizes of the hicolor theme."""
+    for size in HICOLOR_SIZES:
+        folder = "resources/icons/hicolor/%dx%d/apps" % (size, size)
+        os.makedirs(folder, exist_ok=True)
+        icon(size, folder + "/quillet.png")
+
+
 if __name__ == "__main__":
     logo(105, 23, 13, "resources/images/logo-small.png")
     logo(220, 48, 28, "resources/images/logo.png")
@@ -155,3 +167,4 @@ if __name__ == "__main__":
         action_picture(kind, "resources/images/action-%s.png" % kind)
     for look in ("disconnected", "connected", "failed"):
         indicator(look, "resources/images/indicator-%s.png" % look)
+    hicolor_icons()

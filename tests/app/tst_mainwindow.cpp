@@ -671,12 +671,20 @@ void MainWindowTest::partlyConnected()
     Answers answers;
     answers.install();
     const QString overrides = env.file(QStringLiteral("install.ini"));
-    writeTextLines(overrides, {QStringLiteral("[ClientLibraries]"),
-                               QStringLiteral("GDS32.DLL=libfbclient.so.2")});
+    // The connectivity monitor of the control panel checks its address at
+    // start: on loopback, as every endpoint of the tests.
+    writeTextLines(overrides, {QStringLiteral("[ClientLibraries]"), QStringLiteral("GDS32.DLL=libfbclient.so.2"),
+                               QStringLiteral("[Check]"), QStringLiteral("Url=http://127.0.0.1:9/"),
+                               QStringLiteral("[Update]"), QStringLiteral("Server=127.0.0.1"),
+                               QStringLiteral("Port=9")});
+    const QByteArray before = qgetenv("QUILLET_INSTALL_SETTINGS");
     qputenv("QUILLET_INSTALL_SETTINGS", overrides.toUtf8());
     InstallSettings::reload();
-    auto restore = qScopeGuard([] {
-        qunsetenv("QUILLET_INSTALL_SETTINGS");
+    auto restore = qScopeGuard([before] {
+        if (before.isEmpty())
+            qunsetenv("QUILLET_INSTALL_SETTINGS");
+        else
+            qputenv("QUILLET_INSTALL_SETTINGS", before);
         InstallSettings::reload();
     });
     const QString dbFile = env.file(QStringLiteral("part.fdb"));

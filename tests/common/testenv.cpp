@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace quillet::test {
@@ -25,6 +26,7 @@ QByteArray readBytes(const QString &fileName)
 
 void writeBytes(const QString &fileName, const QByteArray &bytes)
 {
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
     QFile f(fileName);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);

@@ -21,7 +21,7 @@ private:
 
 // Reads a whole file's bytes ("" when missing).
 QByteArray readBytes(const QString &fileName);
-// Writes bytes to a file, creating it.
+// Writes bytes to a file, creating it and its folders.
 void writeBytes(const QString &fileName, const QByteArray &bytes);
 
 } // namespace quillet::test

@@ -181,15 +181,39 @@ SmtpPeer::SmtpPeer(const QString &mode, const QString &folder, const QString &us
 {
 }
 
-SmtpPeer::~SmtpPeer()
+SmtpPeer::~SmtpPeer() { stopPeerProcess(m_process); }
+
+void stopPeerProcess(QProcess &process)
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
+    if (process.state() != QProcess::NotRunning) {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
         }
     }
+}
+
+QString startPeerProcess(QProcess &process, const QStringList &args, int *port, const QString &what)
+{
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!process.waitForStarted(10000))
+        return QStringLiteral("python3 did not start");
+    QDeadlineTimer deadline(20000);
+    QByteArray output;
+    while (!deadline.hasExpired()) {
+        process.waitForReadyRead(200);
+        output += process.readAllStandardOutput();
+        const qsizetype at = output.indexOf("PORT ");
+        if (at >= 0 && output.indexOf('\n', at) > at) {
+            *port = output.mid(at + 5, output.indexOf('\n', at) - at - 5).trimmed().toInt();
+            return {};
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    return what + QStringLiteral(" did not start: ") + QString::fromLocal8Bit(process.readAllStandardError());
 }
 
 QString SmtpPeer::start()
@@ -202,24 +226,7 @@ QString SmtpPeer::start()
              << QStringLiteral("--key") << QDir(m_folder).filePath(QStringLiteral("key.pem"));
     if (!m_user.isEmpty())
         args << QStringLiteral("--user") << m_user << QStringLiteral("--password") << m_password;
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process.waitForStarted(10000))
-        return QStringLiteral("python3 did not start");
-    QDeadlineTimer deadline(20000);
-    QByteArray output;
-    while (!deadline.hasExpired()) {
-        m_process.waitForReadyRead(200);
-        output += m_process.readAllStandardOutput();
-        const qsizetype at = output.indexOf("PORT ");
-        if (at >= 0 && output.indexOf('\n', at) > at) {
-            m_port = output.mid(at + 5, output.indexOf('\n', at) - at - 5).trimmed().toInt();
-            return {};
-        }
-        if (m_process.state() == QProcess::NotRunning)
-            break;
-    }
-    return QStringLiteral("SMTP peer did not start: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
+    return startPeerProcess(m_process, args, &m_port, QStringLiteral("SMTP peer"));
 }
 
 QList<ReceivedMail> SmtpPeer::received() const

@@ -55,6 +55,12 @@ private:
     int m_port = 0;
 };
 
+// Starts /usr/bin/python3 with args and waits (up to 20 s) for the line
+// "PORT <n>" it prints once it listens; "" on success.
+QString startPeerProcess(QProcess &process, const QStringList &args, int *port, const QString &what);
+// Ends a peer started so: closes its stdin, then kills it if it lingers.
+void stopPeerProcess(QProcess &process);
+
 // Decodes RFC 2047 encoded words (B and Q) in a header value.
 QString decodeWords(const QByteArray &value);
 

@@ -8,6 +8,7 @@
 #include "connectionsession.h"
 #include "bdcreate.h"
 #include "configscript.h"
+#include "controlpanel.h"
 #include "datamodule.h"
 #include "dialogs.h"
 #include "frmnotes.h"
@@ -27,9 +28,11 @@
 #include "quilletapplication.h"
 #include "smtpconfig.h"
 #include "splash.h"
+#include "sobre.h"
 #include "sqleditor.h"
 #include "sugestoes.h"
 #include "styles.h"
+#include "updatewizard.h"
 #include "workbenchshots.h"
 
 #include <QApplication>
@@ -289,6 +292,32 @@ int main(int argc, char **argv)
     }
 
     ok &= saveWorkbenchTools(main.get(), project, outDir, save);
+
+    // The control panel on each of its pages, with the windows the main window docked.
+    if (TfrmControlPanel *panel = main->controlPanel()) {
+        const QList<QPair<QString, QString>> pages = {
+            {QStringLiteral("Configurações"), QStringLiteral("control-panel-settings.png")},
+            {QStringLiteral("Sobre"), QStringLiteral("control-panel-about.png")},
+            {QStringLiteral("SMTP"), QStringLiteral("control-panel-smtp.png")},
+            {QStringLiteral("iNet"), QStringLiteral("control-panel-inet.png")},
+            {QStringLiteral("Suja"), QStringLiteral("control-panel-suggestions.png")}};
+        for (const auto &page : pages) {
+            panel->ShowPage(page.first);
+            ok &= save(panel, outDir, page.second);
+        }
+    }
+    {
+        TfrmSobre about(main.get());
+        about.setP_Project(TfrmPrincipal::AppTitle());
+        about.setP_Version(AppVersion);
+        about.setP_Title(TfrmPrincipal::AppTitle());
+        about.ShowPanel(true);
+        ok &= save(&about, outDir, QStringLiteral("about.png"));
+    }
+    {
+        TfrmUpdateWizard wizard(AppVersion, home.path(), AppDataFolder, main.get());
+        ok &= save(&wizard, outDir, QStringLiteral("update-wizard.png"));
+    }
 
     main.reset();
     session.reset();
