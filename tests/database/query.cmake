@@ -11,3 +11,5 @@ add_dependencies(tst_querycli quillet-cli)
 # The column decoder against isql-fb's output of the same row (embedded).
 quillet_add_test(tst_columndecoder SOURCES ${CMAKE_CURRENT_LIST_DIR}/columndecoder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+# These change the server's user accounts: one at a time.
+set_tests_properties(tst_security tst_querycli PROPERTIES RESOURCE_LOCK server_users)
