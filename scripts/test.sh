@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/install-deps.sh
-scripts/build.sh
+# Tests need no optimised code and no benchmarks: the quicker build.
+scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DQUILLET_BENCH=OFF
 
 work=$(mktemp -d /tmp/quillet-test.XXXXXX)
 export QUILLET_FB_PASSWORD="qt$(date +%s%N | sha256sum | cut -c1-12)"
