@@ -13,9 +13,7 @@ class QTabWidget;
 
 namespace quillet {
 
-namespace comm {
 class LinkLabel;
-}
 class TControlPanelSettings;
 
 class TfrmControlPanel : public TformBasic {
@@ -40,7 +38,7 @@ public:
     QCheckBox *cxcheckboxVIUPDOnCreate = nullptr;
     QCheckBox *cxcheckboxVIUPDShowDialog = nullptr;
     QPushButton *cxbtnAceitar = nullptr;
-    comm::LinkLabel *lblFBDll = nullptr;
+    LinkLabel *lblFBDll = nullptr;
     QLineEdit *edtFBDll = nullptr;
 
     QWidget *pnlBottom = nullptr;

@@ -32,7 +32,7 @@ TControlPanelSettings::TControlPanelSettings(QWidget *parent) : QWidget(parent)
 
     auto *driver = new QGroupBox(QStringLiteral("Conexão de consultas"), this);
     auto *driverLayout = new QGridLayout(driver);
-    lblFBDll = new comm::LinkLabel(QStringLiteral("lblFBDll"), QStringLiteral("DLL do firebird (dbxfb.dll)"), driver);
+    lblFBDll = new LinkLabel(QStringLiteral("lblFBDll"), QStringLiteral("DLL do firebird (dbxfb.dll)"), driver);
     edtFBDll = new QLineEdit(driver);
     edtFBDll->setObjectName(QStringLiteral("edtFBDll"));
     edtFBDll->setPlaceholderText(QStringLiteral("Vazio"));
@@ -51,7 +51,7 @@ TControlPanelSettings::TControlPanelSettings(QWidget *parent) : QWidget(parent)
     buttons->addWidget(cxbtnAceitar);
     layout->addLayout(buttons);
 
-    connect(lblFBDll, &comm::LinkLabel::clicked, this, [this] { lblFBDllClick(); });
+    connect(lblFBDll, &LinkLabel::clicked, this, [this] { lblFBDllClick(); });
 }
 
 void TControlPanelSettings::lblFBDllClick()

@@ -11,9 +11,7 @@ class QPushButton;
 
 namespace quillet {
 
-namespace comm {
 class LinkLabel;
-}
 
 class TControlPanelSettings : public QWidget {
     Q_OBJECT
@@ -26,7 +24,7 @@ public:
     QCheckBox *cxcheckboxVIUPDOnCreate = nullptr;
     QCheckBox *cxcheckboxVIUPDShowDialog = nullptr;
     QPushButton *cxbtnAceitar = nullptr;
-    comm::LinkLabel *lblFBDll = nullptr;
+    LinkLabel *lblFBDll = nullptr;
     QLineEdit *edtFBDll = nullptr;
 };
 
