@@ -1,9 +1,12 @@
 #include "testenv.h"
 
+#include "eventlog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace quillet::test {
 
@@ -16,6 +19,12 @@ TestEnv::TestEnv()
     qputenv("XDG_DATA_HOME", QDir(m_dir.path()).filePath(QStringLiteral(".local/share")).toUtf8());
     QStandardPaths::setTestModeEnabled(false);
     QDir(m_dir.path()).mkpath(QStringLiteral("Documents"));
+    // Windows tested without the main window still report through the event
+    // log; it goes to a file of the test run's own.
+    if (LogFileName.isEmpty()) {
+        static QTemporaryDir logs;
+        LogFileName = logs.filePath(QStringLiteral("Log.log"));
+    }
 }
 
 QByteArray readBytes(const QString &fileName)
