@@ -52,7 +52,13 @@ QPalette paletteOf(const Look &l)
     p.setColor(QPalette::PlaceholderText, QColor(text).darker(150));
     p.setColor(QPalette::Highlight, QColor(l.highlight));
     p.setColor(QPalette::HighlightedText, QColor(l.highlightedText));
-    p.setColor(QPalette::Link, QColor(l.highlight));
+    // Links and warnings must read on the window's colour: lighter on a dark style.
+    const bool dark = window.lightness() < 128;
+    QColor link(l.highlight);
+    if (dark && link.lightness() < 150)
+        link = QColor::fromHsl(link.hslHue(), link.hslSaturation(), 170);
+    p.setColor(QPalette::Link, link);
+    p.setColor(QPalette::LinkVisited, dark ? QColor(255, 120, 120) : QColor(192, 0, 0));
     p.setColor(QPalette::BrightText, Qt::red);
     // Disabled text half way between the text and the window colour.
     const QColor muted((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
