@@ -143,6 +143,7 @@ int main(int argc, char **argv)
         s.run(
             &s,
             [lines, &parsed](db::TDMPrinc &dm) {
+                dm.UIBDBLocal->setConnected(true);
                 dm.UIBScript1->setScript(lines);
                 dm.UIBScript1->setOnParse([&parsed](const QString &) {
                     QMetaObject::invokeMethod(qApp, [&parsed] { ++parsed; }, Qt::QueuedConnection);

@@ -363,8 +363,12 @@ void ConnectionSession::tmrConnectionLostTimer()
 void ConnectionSession::CancelOperation()
 {
     // Safe from any thread: the client's cancel call and an atomic flag.
-    m_dm->SqlConConsulta->CancelOperation();
     m_dm->UIBScript1->cancel();
+    try {
+        m_dm->SqlConConsulta->CancelOperation();
+    } catch (const db::EDatabaseError &) {
+        // Nothing was running on the query connection: there is nothing to stop.
+    }
 }
 
 } // namespace quillet
