@@ -2,6 +2,7 @@
 // enciphering any text deciphers back to it (codes 1 to 254).
 #include "cipher.h"
 #include "exceptions.h"
+#include "installsettings.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,11 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    const QString key = QStringLiteral("Qu1ll3tB4s3K3y16Pr0f5");
+    // The keys the program uses, from its installation settings.
+    static const QString key = InstallSettings::cipherBaseKey() + InstallSettings::cipherProfileKey();
+    static const QString profileKey = InstallSettings::cipherProfileKey();
     const QString text = QString::fromLatin1(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     try {
-        const QString plain = CipherText(QStringLiteral("D"), text, QStringLiteral("Pr0f5"));
+        const QString plain = CipherText(QStringLiteral("D"), text, profileKey);
         if (text.size() >= 4 && plain.size() != (text.size() - 2) / 2)
             std::abort();
         for (QChar c : plain)

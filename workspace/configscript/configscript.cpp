@@ -78,7 +78,7 @@ TfrmConfigScript::~TfrmConfigScript() = default;
 
 QString TfrmConfigScript::ProfileFileName() const
 {
-    return FixTrailing(FPath, kSep, true) + FConfig + kSep + FConfig + QStringLiteral(".ConfigConex");
+    return profiles::connectionFolder(FPath, FConfig) + kSep + FConfig + profiles::profileExtension();
 }
 
 void TfrmConfigScript::GetBody()
@@ -86,9 +86,9 @@ void TfrmConfigScript::GetBody()
     FBDConfig.reset();
     QStringList lines;
     try {
-        FBDConfig = std::make_unique<TIniManager>(FixTrailing(FPath, kSep, true) + FConfig, FConfig,
-                                                  QStringLiteral(".ConfigConex"));
-        FBDConfig->GetBody(QStringLiteral("Configuração de conexão"), toNone, toNone);
+        FBDConfig = std::make_unique<TIniManager>(profiles::connectionFolder(FPath, FConfig), FConfig,
+                                                  profiles::profileExtension());
+        FBDConfig->GetBody(profiles::profileDescription(), toNone, toNone);
         lines = FBDConfig->p_Body();
     } catch (const Exception &e) {
         // A value the store cannot convert stops its reading; show the file as
