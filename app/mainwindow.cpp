@@ -3,13 +3,8 @@
 #include "connectionsession.h"
 #include "controlpanel.h"
 #include "frametop.h"
-#include "inetconnection.h"
 #include "launcher.h"
 #include "smtpconfig.h"
-#include "sobre.h"
-#include "sugestoes.h"
-#include "versioncheck.h"
-#include "versioninfoform.h"
 #include "tour.h"
 #include "windowcontext.h"
 #include "windowtable.h"
@@ -34,7 +29,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTabWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -59,20 +53,12 @@ namespace {
 const QString kSection = QStringLiteral("Configurações");
 const QString kNone = QStringLiteral("None");
 
-// Runs a step and, whatever happens, a closing step after it.
+// The user moved the focus there (not a closing window handing it back).
 bool userFocus(Qt::FocusReason reason)
 {
     return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
            reason == Qt::ShortcutFocusReason;
 }
-
-template <typename F>
-struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <typename F>
-Finally(F) -> Finally<F>;
 
 } // namespace
 
@@ -273,102 +259,6 @@ void TfrmPrincipal::ReadUpdateOptions()
         FControlPanel->cxcheckboxVIUPDShowDialog->setChecked(key->AsBool());
 }
 
-TfrmControlPanel *TfrmPrincipal::controlPanel() const { return FControlPanel; }
-TfrmSMTPConfig *TfrmPrincipal::smtpConfig() const { return FSMTPConfig; }
-TfrmiNetConnection *TfrmPrincipal::iNetConnection() const { return FiNetConnection; }
-TfrmSobre *TfrmPrincipal::sobre() const { return FSobre; }
-TfrmSugestoesFB *TfrmPrincipal::sugestoes() const { return FSugestoes; }
-TfrmVersionInfo *TfrmPrincipal::versionInfo() const { return FVersionInfo; }
-
-bool TfrmPrincipal::checkUpdatesAtStart() const
-{
-    return FControlPanel && FControlPanel->cxcheckboxVIUPDOnCreate->isChecked();
-}
-
-bool TfrmPrincipal::showUpdateDialog() const
-{
-    return FControlPanel && FControlPanel->cxcheckboxVIUPDShowDialog->isChecked();
-}
-
-void TfrmPrincipal::CreateControlPanelPages()
-{
-    delete FControlPanel.data();
-    FControlPanel = new TfrmControlPanel(this);
-
-    delete FiNetConnection.data();
-    FiNetConnection = new TfrmiNetConnection(this);
-    FiNetConnection->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Checagem de rede e internet"));
-    FiNetConnection->inicializar(AppDataFolder);
-
-    delete FSMTPConfig.data();
-    FSMTPConfig = new TfrmSMTPConfig(this);
-    FSMTPConfig->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Configuração de SMTP e Info para Feedback"));
-    FSMTPConfig->Inicializar(AppDataFolder);
-
-    delete FSobre.data();
-    FSobre = new TfrmSobre(this);
-    FSobre->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Sobre o aplicativo"));
-    FSobre->setP_Project(AppTitle());
-    FSobre->setP_Version(AppVersion);
-    FSobre->setP_Title(AppTitle());
-
-    delete FSugestoes.data();
-    FSugestoes = new TfrmSugestoesFB(FSMTPConfig, this);
-    FSugestoes->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Sugestões e afins"));
-    FSugestoes->inicializar(ProjectsFolder);
-
-    FControlPanel->frameTopBasic->setP_FrameTopTitle(QStringLiteral("Orvan - Painel de Controle"));
-    FControlPanel->cxPageControl1->setCurrentIndex(0);
-    FiNetConnection->MostraDocked(FControlPanel->tsiNet);
-    FSMTPConfig->MostraDocked(FControlPanel->tsSMTP);
-    FSobre->MostraDocked(FControlPanel->tsSobre);
-    FSugestoes->MostraDocked(FControlPanel->tsSugestoes);
-    FControlPanel->hide();
-    // "Aceitar" stores the options with the rest of the main settings.
-    connect(FControlPanel, &TfrmControlPanel::aceitarClicked, this, &TfrmPrincipal::IniWrite);
-}
-
-void TfrmPrincipal::ReadUpdateLabel()
-{
-    if (!checkUpdatesAtStart()) {
-        lblVersionUPD->setText(QStringLiteral("Verificação de UPD desativada."));
-        return;
-    }
-    // What an earlier run left is shown at once; the download runs on a
-    // worker meanwhile, and the file as it then stands (replaced, or left as
-    // it was when the download failed) decides the label.
-    const QString formText = lblVersionUPD->text();
-    const auto showVersionFile = [this, formText] {
-        FVersion = update::readVersionFile(AppDataFolder);
-        vVersion = FVersion.isEmpty() ? QString() : FVersion.first();
-        lblVersionUPD->setText(update::versionLabelText(FVersion, AppVersion, formText));
-    };
-    showVersionFile();
-    FVersionCheck = new update::VersionCheck(this);
-    connect(FVersionCheck, &update::VersionCheck::finished, this, showVersionFile);
-    FVersionCheck->start(AppDataFolder, showUpdateDialog());
-}
-
-void TfrmPrincipal::lblVersionUPDClick()
-{
-    QStringList lines;
-    if (!update::versionInfoLines(lblVersionUPD->text(), FVersion, &lines))
-        return;
-    if (!FVersionInfo)
-        FVersionInfo = new TfrmVersionInfo(this);
-    FVersionInfo->setLines(lines);
-    FVersionInfo->exec();
-}
-
-void TfrmPrincipal::showControlPanel(const QString &aPage)
-{
-    if (!FControlPanel)
-        return;
-    if (!aPage.isEmpty())
-        FControlPanel->ShowPage(aPage);
-    FControlPanel->exec();
-}
-
 void TfrmPrincipal::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -509,153 +399,6 @@ void TfrmPrincipal::pictureClicked(QLabel *picture)
 void TfrmPrincipal::cxbtnTourClick()
 {
     FTour->start();
-}
-
-// ---------------------------------------------------------------- project folders and profiles
-
-void TfrmPrincipal::projectComboChanged()
-{
-    // Loading a folder refills the combos; a change made by that loading is not a new choice.
-    if (FLoadingFolder)
-        return;
-    LoadProjectFolder(cxComboBoxProjetos->currentText());
-}
-
-void TfrmPrincipal::LoadProjectFolder(const QString &folder)
-{
-    if (folder.isEmpty())
-        return;
-    FLoadingFolder = true;
-    Finally done{[this] { FLoadingFolder = false; }};
-    QStringList names;
-    bool failed = false;
-    try {
-        FFolders = profiles::openFolderList(folder);
-        names = profiles::readFolderNames(*FFolders);
-    } catch (...) {
-        FFolders.reset();
-        failed = true;
-    }
-    advComboBoxFolders->clear();
-    if (failed) {
-        FBDConfig.reset();
-        ResetProfileFields();
-        pnlBDConfig->setEnabled(cxComboBoxProjetos->count() > 0);
-        return;
-    }
-    advComboBoxFolders->addItems(names);
-    if (cxComboBoxProjetos->count() > 0)
-        pnlBDConfig->setEnabled(true);
-    QString last;
-    if (profiles::readLastConnection(*FFolders, last)) {
-        cxtextedtNomeCon->setText(last);
-        advComboBoxFolders->setEditText(last);
-        LoadProfile(last, folder);
-    }
-}
-
-void TfrmPrincipal::LoadProfile(const QString &name, const QString &folder)
-{
-    FBDConfig = profiles::openProfile(folder, name);
-    advComboBoxFolders->setEditText(name);
-    cxtextedtNomeCon->setText(name);
-    profiles::readProfile(*FBDConfig, name, [this](profiles::ProfileKey key, const QString &value) {
-        switch (key) {
-        case profiles::TipoBD: cxComboBoxBD->setCurrentText(value); break;
-        case profiles::TipoConex: cxComboBoxRemote->setCurrentText(value); break;
-        case profiles::Porta: cxtextedtPorta->setText(value); break;
-        case profiles::User: cxtextedtUsr->setText(value); break;
-        case profiles::Password: cxtextedtSenha->setText(value); break;
-        case profiles::Role: cxtextedtRole->setText(value); break;
-        case profiles::Dialect: cxtextedtSQLDialect->setText(value); break;
-        case profiles::Host: cxTextHost->setText(value); break;
-        case profiles::BD: cxtextedtNomeBD->setText(value); break;
-        default: break;
-        }
-    });
-}
-
-void TfrmPrincipal::SaveProfile(const QString &name, const QString &folder)
-{
-    FBDConfig = profiles::openProfile(folder, name);
-    // A profile that was not written stops here: the connection list does
-    // not name it, and the handler tells the user.
-    if (!profiles::writeProfile(*FBDConfig, name,
-                                {cxComboBoxBD->currentText(), cxComboBoxRemote->currentText(),
-                                 cxtextedtPorta->text(), cxtextedtUsr->text(), cxtextedtSenha->text(),
-                                 cxtextedtRole->text(), cxtextedtSQLDialect->text(), cxTextHost->text(),
-                                 cxtextedtNomeBD->text()}))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FBDConfig->FullFileName()));
-    const QStringList items = comboItems(advComboBoxFolders);
-    if (profiles::indexOfName(items, name) < 0) {
-        const QString typed = advComboBoxFolders->currentText();
-        advComboBoxFolders->addItem(name);
-        advComboBoxFolders->setEditText(typed);
-    }
-    SaveFolderList(name, folder);
-    LoadProjectFolder(folder);
-}
-
-void TfrmPrincipal::SaveFolderList(const QString &name, const QString &folder)
-{
-    if (name.isEmpty() || folder.isEmpty() || !FFolders)
-        return;
-    const QStringList items = comboItems(advComboBoxFolders);
-    profiles::writeFolderList(*FFolders, items, name);
-}
-
-void TfrmPrincipal::ResetProfileFields()
-{
-    cxTextHost->setText(QStringLiteral("localhost"));
-    cxtextedtNomeBD->clear();
-    cxtextedtNomeCon->clear();
-    cxtextedtRole->clear();
-    cxtextedtSQLDialect->setText(QStringLiteral("3"));
-    cxComboBoxBD->setCurrentText(QStringLiteral("Firebird"));
-    cxComboBoxRemote->setCurrentText(QStringLiteral("Local"));
-    cxtextedtUsr->setText(QStringLiteral("sysdba"));
-    cxtextedtSenha->setText(InstallSettings::defaultAdminPassword());
-    advComboBoxFolders->clear();
-}
-
-void TfrmPrincipal::cxbtnProcurarPastaProjetoClick()
-{
-    const QString chosen = ui::chooseFolder(this, QStringLiteral("Projetos"), ProjectsFolder);
-    if (chosen.isEmpty())
-        return;
-    const QStringList items = comboItems(cxComboBoxProjetos);
-    int index = profiles::indexOfName(items, chosen);
-    if (index < 0) {
-        const QSignalBlocker block(cxComboBoxProjetos);
-        cxComboBoxProjetos->addItem(chosen);
-        index = cxComboBoxProjetos->count() - 1;
-    }
-    if (cxComboBoxProjetos->count() > 0)
-        pnlBDConfig->setEnabled(true);
-    // Selecting the item makes the combo's change handler load the folder.
-    if (cxComboBoxProjetos->currentIndex() == index &&
-        cxComboBoxProjetos->currentText() == cxComboBoxProjetos->itemText(index))
-        LoadProjectFolder(cxComboBoxProjetos->currentText());
-    else {
-        cxComboBoxProjetos->setCurrentIndex(index);
-        cxComboBoxProjetos->setEditText(cxComboBoxProjetos->itemText(index));
-    }
-}
-
-void TfrmPrincipal::lblNaoEditarClick()
-{
-    const QStringList items = comboItems(advComboBoxFolders);
-    const QString text = advComboBoxFolders->currentText();
-    if (profiles::indexOfName(items, text) >= 0)
-        LoadProfile(text, cxComboBoxProjetos->currentText());
-}
-
-void TfrmPrincipal::cxBtnNovoClick()
-{
-    cxtextedtNomeCon->clear();
-    cxtextedtNomeCon->setFocus();
-    cxtextedtNomeBD->clear();
-    advComboBoxFolders->setCurrentIndex(-1);
 }
 
 // ---------------------------------------------------------------- other windows
