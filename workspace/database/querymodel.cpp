@@ -234,54 +234,67 @@ void QueryResultModel::fetchMore(const QModelIndex &parent)
     }
 }
 
+namespace {
+
+// Up to size rows of an open result, read on the thread the query lives on.
+struct Chunk {
+    std::vector<QVariant> cells; // row-major
+    int rows = 0;
+    bool atEnd = false;
+    std::optional<EDatabaseError> error;
+};
+
+Chunk readChunk(SqlQuery *query, int size, int columns)
+{
+    Chunk c;
+    c.cells.reserve(size_t(size) * size_t(columns));
+    std::vector<QVariant> row;
+    try {
+        while (c.rows < size && query && query->Active() && query->fetchRow(row)) {
+            for (QVariant &v : row)
+                c.cells.push_back(std::move(v));
+            ++c.rows;
+        }
+    } catch (const EDatabaseError &e) {
+        c.error = e;
+    }
+    c.atEnd = !query || !query->Active() || query->Eof() || c.error;
+    return c;
+}
+
+} // namespace
+
+void QueryResultModel::appendRows(std::vector<QVariant> &cells, int rows)
+{
+    if (rows <= 0)
+        return;
+    beginInsertRows(QModelIndex(), m_rows, m_rows + rows - 1);
+    m_cells.insert(m_cells.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    m_rows += rows;
+    endInsertRows();
+}
+
 void QueryResultModel::requestChunk()
 {
     if (!canFetchMore(QModelIndex()))
         return;
     m_fetching = true;
-    struct Chunk {
-        std::vector<QVariant> cells;
-        int rows = 0;
-        bool atEnd = false;
-        QString error;
-    };
     QPointer<SqlQuery> query = m_query;
     const int size = m_chunkSize;
     const int columns = m_columns;
     m_worker->post(
-        this,
-        [query, size, columns] {
-            Chunk c;
-            c.cells.reserve(size_t(size) * size_t(columns));
-            std::vector<QVariant> row;
-            try {
-                while (c.rows < size && query && query->Active() && query->fetchRow(row)) {
-                    for (QVariant &v : row)
-                        c.cells.push_back(std::move(v));
-                    ++c.rows;
-                }
-            } catch (const EDatabaseError &e) {
-                c.error = e.message();
-            }
-            c.atEnd = !query || !query->Active() || query->Eof() || !c.error.isEmpty();
-            return c;
-        },
+        this, [query, size, columns] { return readChunk(query, size, columns); },
         [this](Chunk c) {
-            m_fetching = false;
             if (c.atEnd)
                 m_atEnd = true;
             // Rows read after a cancel are not shown.
-            if (c.rows > 0 && !m_cancelled) {
-                beginInsertRows(QModelIndex(), m_rows, m_rows + c.rows - 1);
-                m_cells.insert(m_cells.end(), std::make_move_iterator(c.cells.begin()),
-                               std::make_move_iterator(c.cells.end()));
-                m_rows += c.rows;
-                endInsertRows();
-            }
+            if (!m_cancelled)
+                appendRows(c.cells, c.rows);
+            m_fetching = false;
             emit chunkFetched(c.rows);
-            if (!c.error.isEmpty()) {
-                m_lastError = c.error;
-                emit fetchFailed(c.error);
+            if (c.error) {
+                m_lastError = c.error->message();
+                emit fetchFailed(m_lastError);
             }
         },
         [this](std::exception_ptr) { m_fetching = false; });
@@ -293,37 +306,15 @@ void QueryResultModel::fetchChunk()
     if (m_fetching || !canFetchMore(QModelIndex()))
         return;
     m_fetching = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_fetching};
-    std::vector<QVariant> chunk;
-    chunk.reserve(size_t(m_chunkSize) * size_t(m_columns));
-    std::vector<QVariant> row;
-    int got = 0;
-    std::optional<EDatabaseError> error;
-    try {
-        while (got < m_chunkSize && m_query->fetchRow(row)) {
-            for (QVariant &v : row)
-                chunk.push_back(std::move(v));
-            ++got;
-        }
-    } catch (const EDatabaseError &e) {
-        error = e;
-    }
-    if (!m_query || m_query->Eof() || error)
+    Chunk c = readChunk(m_query, m_chunkSize, m_columns);
+    if (c.atEnd)
         m_atEnd = true;
-    if (got > 0) {
-        beginInsertRows(QModelIndex(), m_rows, m_rows + got - 1);
-        m_cells.insert(m_cells.end(), std::make_move_iterator(chunk.begin()),
-                       std::make_move_iterator(chunk.end()));
-        m_rows += got;
-        endInsertRows();
-    }
-    if (error) {
+    appendRows(c.cells, c.rows);
+    m_fetching = false;
+    if (c.error) {
         // The rows read before the failure stay shown.
-        m_lastError = error->message();
-        throw *error;
+        m_lastError = c.error->message();
+        throw *c.error;
     }
 }
 

@@ -73,6 +73,7 @@ private:
     void fetchChunk();
     // The same through the worker.
     void requestChunk();
+    void appendRows(std::vector<QVariant> &cells, int rows);
     void resetRows();
 
     QPointer<SqlQuery> m_query;
