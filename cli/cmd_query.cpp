@@ -53,15 +53,10 @@ int runQuery(const Options &options)
         SqlStatement st(db, tr);
         st.prepare(sql);
         st.execute();
-        const bool rows = st.columnCount() > 0 &&
-                          (st.type() == StatementType::Select ||
-                           st.type() == StatementType::SelectForUpdate ||
-                           st.type() == StatementType::ExecProcedure);
-        if (rows) {
+        if (st.returnsRows()) {
             CsvWriter out(stdout);
             out.writeResult(st);
-        } else if (st.type() == StatementType::Insert || st.type() == StatementType::Update ||
-                   st.type() == StatementType::Delete) {
+        } else if (st.countsRows()) {
             std::fprintf(stderr, "%lld rows affected\n", static_cast<long long>(st.rowsAffected()));
         }
     }

@@ -61,11 +61,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
 
     cxgrd1 = new QTableView(split);
     cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
-    cxgrd1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxgrd1->setFocusPolicy(Qt::NoFocus);
-    cxgrd1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxgrd1->setWordWrap(false);
-    cxgrd1->verticalHeader()->setDefaultSectionSize(cxgrd1->fontMetrics().height() + 6);
+    SetUpResultGrid(*cxgrd1);
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
     actExportCsv = new QAction(QStringLiteral("Exportar CSV..."), cxgrd1);
     actExportCsv->setObjectName(QStringLiteral("actExportCsv"));

@@ -1,7 +1,6 @@
 #include "queryrun.h"
 
 #include "exceptions.h"
-#include "query.h"
 #include "querycsv.h"
 #include "statement.h"
 
@@ -9,7 +8,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QHeaderView>
 #include <QLocale>
+#include <QTableView>
 #include <QColor>
 
 #include <cstdio>
@@ -24,37 +25,11 @@ QStringList QueryUnavailableLines()
 
 QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines)
 {
-    query.Close();
     query.setSQL(lines);
-    db::QueryConnection *connection = query.SQLConnection();
-    db::StatementType type;
-    bool columns;
-    {
-        // Prepared only, to learn whether the text gives rows: nothing runs twice.
-        db::SqlStatement probe(connection->database(), connection->transaction());
-        try {
-            probe.prepare(query.text());
-        } catch (const db::EDatabaseError &) {
-            try {
-                connection->rollback();
-            } catch (const db::EDatabaseError &) {
-            }
-            throw;
-        }
-        type = probe.type();
-        columns = probe.columnCount() > 0;
-    }
     QueryRunResult result;
-    if (columns && (type == db::StatementType::Select || type == db::StatementType::SelectForUpdate ||
-                    type == db::StatementType::ExecProcedure)) {
-        query.Open();
-        result.resultSet = true;
+    static_cast<db::QueryOutcome &>(result) = query.Run();
+    if (result.resultSet)
         result.fieldNames = query.FieldNames();
-        return result;
-    }
-    result.rowsAffected = query.ExecSQL();
-    result.rowCount = type == db::StatementType::Insert || type == db::StatementType::Update ||
-                      type == db::StatementType::Delete;
     return result;
 }
 
@@ -92,6 +67,15 @@ qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const
         throw EInOutError(QStringLiteral("Não consegui gravar o arquivo ") + fileName);
     }
     return rows;
+}
+
+void SetUpResultGrid(QTableView &grid)
+{
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.setFocusPolicy(Qt::NoFocus);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setWordWrap(false);
+    grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
 }
 
 QVariant QueryGridModel::data(const QModelIndex &index, int role) const

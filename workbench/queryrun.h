@@ -3,25 +3,21 @@
 // query connection. A statement with a result set is opened (its rows are
 // read by the grid's model); any other statement is executed and committed.
 
+#include "query.h"
+
 #include <QIdentityProxyModel>
 #include <QString>
 #include <QStringList>
 
-namespace quillet::db {
-class QueryConnection;
-class SqlQuery;
-} // namespace quillet::db
+class QTableView;
 
 namespace quillet::workbench {
 
 // Appended to the editor when the query connection is not available.
 QStringList QueryUnavailableLines();
 
-struct QueryRunResult {
-    bool resultSet = false;   // the query is open; its fields are fieldNames
-    QStringList fieldNames;   // Flista
-    bool rowCount = false;    // an INSERT, UPDATE or DELETE: rowsAffected counts
-    qint64 rowsAffected = 0;
+struct QueryRunResult : db::QueryOutcome {
+    QStringList fieldNames; // Flista: the fields of an open result
 };
 
 // Runs lines once on the query (on the database worker). Raises the
@@ -34,6 +30,9 @@ QString QueryExecutedStatus(const QueryRunResult &result);
 // Writes the whole result of sql as CSV (the command line's writer) to
 // fileName; the number of rows. Runs on the database worker.
 qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName);
+
+// The result grid's look: read-only rows of one line each.
+void SetUpResultGrid(QTableView &grid);
 
 // What the result grid shows over the query's model: nulls as a greyed
 // "<null>", dates and times in the system's format.

@@ -1,11 +1,14 @@
-// The query page's grid against isql-fb on the same query: the time until
-// the first rows are shown (attach, execute, first rows painted in the
-// grid) as a ratio to the time isql-fb needs to print as many rows, and the
-// program's peak memory above its idle size while the grid scrolls to the
-// end of the result. Prints the figures; asserts nothing.
+// The query page's grid against isql-fb on the same query: the time from
+// "Execute" until the first rows are shown (run and first rows read on the
+// database worker, painted in the grid, which is on screen already as on the
+// query page) as a ratio to the time isql-fb needs to print as many rows,
+// also with the grid's attach timed; and the program's peak memory above its
+// idle size while the grid scrolls to the end of the result. Prints the
+// figures; asserts nothing.
 //
 //   bench_querygrid --database DB --user U --password P [--rows 256] [--runs 5] SQL
 
+#include "databaseworker.h"
 #include "query.h"
 #include "querymodel.h"
 #include "queryrun.h"
@@ -47,21 +50,83 @@ void resetPeak()
         f.write("5");
 }
 
+// The query page's parts: the connection and its query live on the database
+// worker, the model and the grid (on screen) on this thread.
 struct Grid {
-    db::QueryConnection connection;
-    db::SqlQuery query;
+    db::DatabaseWorker worker;
+    db::QueryConnection *connection = nullptr;
+    db::SqlQuery *query = nullptr;
     db::QueryResultModel model;
     workbench::QueryGridModel shown;
     QTableView view;
 
     Grid(const QString &database, const QString &user, const QString &password)
     {
-        connection.setParams({QStringLiteral("Database=") + database, QStringLiteral("User_Name=") + user,
-                              QStringLiteral("Password=") + password, QStringLiteral("SQLDialect=3")});
-        query.setSQLConnection(&connection);
+        worker.call([&] {
+            connection = new db::QueryConnection;
+            connection->setParams({QStringLiteral("Database=") + database, QStringLiteral("User_Name=") + user,
+                                   QStringLiteral("Password=") + password, QStringLiteral("SQLDialect=3")});
+            query = new db::SqlQuery;
+            query->setSQLConnection(connection);
+        });
+        model.setWorker(&worker);
+        model.setDataSet(query);
         shown.setSourceModel(&model);
+        workbench::SetUpResultGrid(view);
         view.setModel(&shown);
         view.resize(900, 700);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    ~Grid()
+    {
+        model.setDataSet(nullptr);
+        worker.call([this] {
+            delete query;
+            delete connection;
+        });
+    }
+    // As the page's "Execute": attaches when needed and runs the text on the
+    // worker, then shows the result. Returns once `rows` rows are in the
+    // model or the result has no more; with `scroll` the grid follows the
+    // last row twenty times a second, as a user dragging the scroll bar down
+    // would.
+    void run(const QString &sql, int rows, bool scroll = false)
+    {
+        model.setEnabled(false);
+        bool ran = false;
+        QElapsedTimer sinceScroll;
+        sinceScroll.start();
+        worker.post(
+            &model,
+            [this, sql] {
+                connection->setConnected(true);
+                return workbench::RunQueryOnce(*query, {sql});
+            },
+            [&](const workbench::QueryRunResult &) {
+                ran = true;
+                model.setEnabled(true);
+            });
+        while (!ran || model.fetching() || (model.rowCount() < rows && model.canFetchMore(QModelIndex()))) {
+            if (ran && !model.fetching()) {
+                if (scroll && sinceScroll.elapsed() >= 50) {
+                    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+                    view.repaint();
+                    sinceScroll.restart();
+                }
+                model.fetchMore(QModelIndex());
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    void close()
+    {
+        model.setEnabled(false);
+        worker.call([this] {
+            query->Close();
+            connection->setConnected(false);
+        });
+        QCoreApplication::processEvents();
     }
 };
 
@@ -86,7 +151,7 @@ int main(int argc, char **argv)
     const int rows = p.value("rows").toInt();
     const int runs = std::max(1, p.value("runs").toInt());
     const QString sql = p.positionalArguments().value(0);
-    if (db.isEmpty() || sql.isEmpty()) {
+    if (db.isEmpty() || sql.isEmpty() || rows < 1) {
         std::fprintf(stderr, "usage: bench_querygrid --database DB --user U --password P SQL\n");
         return 2;
     }
@@ -99,67 +164,60 @@ int main(int argc, char **argv)
         f.write(sql.toUtf8() + ";\n");
     }
 
-    std::vector<double> grid, isql;
+    // Each run: the grid after "Execute" on a connected session (the query
+    // connection is attached when the session connects), the same with the
+    // attach timed as well, and isql-fb from its start.
+    std::vector<double> connected, attaching, isql;
+    Grid g(db, user, password);
+    const auto showFirstRows = [&](std::vector<double> &times, bool attached) {
+        if (attached)
+            g.worker.call([&] { g.connection->setConnected(true); });
+        QElapsedTimer t;
+        t.start();
+        g.run(sql, rows);
+        g.view.scrollTo(g.shown.index(rows - 1, 0));
+        g.view.grab(); // the paint that shows them
+        times.push_back(t.nsecsElapsed() / 1e9);
+        g.close();
+    };
     for (int run = 0; run < runs; ++run) {
-        {
-            QElapsedTimer t;
-            t.start();
-            Grid g(db, user, password);
-            g.connection.setConnected(true);
-            workbench::RunQueryOnce(g.query, {sql});
-            g.model.setDataSet(&g.query);
-            g.model.setEnabled(true);
-            g.view.show();
-            // The view asks for rows as it needs them; enough for the first screenfuls.
-            while (g.model.rowCount() < rows && g.model.canFetchMore(QModelIndex()))
-                g.model.fetchMore(QModelIndex());
-            g.view.scrollTo(g.shown.index(rows - 1, 0));
-            g.view.grab();
-            grid.push_back(t.nsecsElapsed() / 1e9);
-            g.query.Close();
-            g.connection.setConnected(false);
+        showFirstRows(connected, true);
+        showFirstRows(attaching, false);
+        // isql-fb prints a heading and a rule line before the rows.
+        QElapsedTimer t;
+        t.start();
+        QProcess isqlProcess;
+        isqlProcess.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), user,
+                                                      QStringLiteral("-password"), password, db,
+                                                      QStringLiteral("-i"), script});
+        int lines = 0;
+        QByteArray pending;
+        while (lines < rows + 3 && isqlProcess.waitForReadyRead(60000)) {
+            pending += isqlProcess.readAllStandardOutput();
+            lines += int(pending.count('\n'));
+            pending = pending.mid(pending.lastIndexOf('\n') + 1);
         }
-        {
-            // isql-fb prints a heading and a rule line before the rows.
-            QElapsedTimer t;
-            t.start();
-            QProcess isqlProcess;
-            isqlProcess.start(QStringLiteral("isql-fb"),
-                              {QStringLiteral("-q"), QStringLiteral("-user"), user, QStringLiteral("-password"),
-                               password, db, QStringLiteral("-i"), script});
-            int lines = 0;
-            QByteArray pending;
-            while (lines < rows + 3 && isqlProcess.waitForReadyRead(60000)) {
-                pending += isqlProcess.readAllStandardOutput();
-                lines += int(pending.count('\n'));
-                pending = pending.mid(pending.lastIndexOf('\n') + 1);
-            }
-            isql.push_back(t.nsecsElapsed() / 1e9);
-            isqlProcess.kill();
-            isqlProcess.waitForFinished();
-        }
+        isql.push_back(t.nsecsElapsed() / 1e9);
+        isqlProcess.kill();
+        isqlProcess.waitForFinished();
     }
-    const double g = medianOf(grid), i = medianOf(isql);
-    std::printf("first %d rows: grid %.3f s, isql-fb %.3f s, ratio %.2f (aim 1.0)\n", rows, g, i, g / i);
+    const double cm = medianOf(connected), am = medianOf(attaching), im = medianOf(isql);
+    std::printf("first %d rows after \"Execute\": grid %.3f s, isql-fb %.3f s, ratio %.2f (aim 1.0)\n", rows, cm, im,
+                cm / im);
+    std::printf("the same with the grid's attach timed too: grid %.3f s, ratio %.2f\n", am, am / im);
 
     // Memory while the grid scrolls through the whole result.
-    Grid m(db, user, password);
-    m.view.show();
-    QCoreApplication::processEvents();
     const qint64 idle = statusKb("VmRSS");
     resetPeak();
-    m.connection.setConnected(true);
-    workbench::RunQueryOnce(m.query, {sql});
-    m.model.setDataSet(&m.query);
-    m.model.setEnabled(true);
     QElapsedTimer t;
     t.start();
-    while (m.model.canFetchMore(QModelIndex())) {
-        m.model.fetchMore(QModelIndex());
-        m.view.verticalScrollBar()->setValue(m.view.verticalScrollBar()->maximum());
-    }
+    g.run(sql, std::numeric_limits<int>::max(), true);
     const qint64 peak = std::max(statusKb("VmHWM"), statusKb("VmRSS"));
-    std::printf("scrolled to the end: %d rows in %.1f s; peak memory %.1f MB above idle (%.1f MB; aim < 200 MB)\n",
-                m.model.rowCount(), t.nsecsElapsed() / 1e9, (peak - idle) / 1024.0, idle / 1024.0);
+    const int blocks = (g.model.rowCount() + g.model.chunkSize() - 1) / g.model.chunkSize();
+    std::printf("scrolled to the end: %d rows in %.1f s; peak memory %.1f MB above idle (%.1f MB; aim < 200 MB); "
+                "%d of %d blocks of rows in the file\n",
+                g.model.rowCount(), t.nsecsElapsed() / 1e9, (peak - idle) / 1024.0, idle / 1024.0,
+                g.model.rowStore().spilledBlocks(), blocks);
+    g.close();
     return 0;
 }

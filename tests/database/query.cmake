@@ -4,6 +4,8 @@ quillet_add_test(tst_security SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_security.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
 quillet_add_test(tst_query SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_query.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+# The packed rows of the result model (no database).
+quillet_add_test(tst_rowstore SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_rowstore.cpp LIBS quillet_database)
 quillet_add_test(tst_querycli SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_querycli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
 target_compile_definitions(tst_querycli PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")

@@ -395,6 +395,8 @@ void QueryTest::chunkedFetch()
         QCOMPARE(model.rowCount(), afterTester + 4 * 256);
         afterTester = model.rowCount();
     }
+    // A small budget sends the rows scrolled past to the file.
+    model.rowStore().setMemoryBudget(64 * 1024);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     int rounds = 0;
     while (model.canFetchMore(QModelIndex())) {
@@ -402,10 +404,22 @@ void QueryTest::chunkedFetch()
         ++rounds;
     }
     QCOMPARE(model.rowCount(), 100000);
-    QCOMPARE(rounds, (100000 - afterTester + 255) / 256);
     QCOMPARE(inserted.count(), rounds);
+    // Each fetch reads an eighth of the rows read so far, at least a chunk.
+    int expectedFirst = afterTester;
+    for (const QList<QVariant> &insert : std::as_const(inserted)) {
+        const int first = insert.at(1).toInt();
+        const int size = insert.at(2).toInt() - first + 1;
+        QCOMPARE(first, expectedFirst);
+        QCOMPARE(size, std::min(std::max(first / 8, 256), 100000 - first));
+        expectedFirst += size;
+    }
+    QVERIFY(rounds < 50);
     QCOMPARE(model.data(model.index(99999, 0), Qt::EditRole).toInt(), 100000);
     QCOMPARE(model.data(model.index(99999, 1)).toString(), QStringLiteral("row 100000"));
+    QVERIFY(model.rowStore().spilledBlocks() > 0);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("row 1"));
+    QCOMPARE(model.data(model.index(50000, 0), Qt::EditRole).toInt(), 50001);
     QVERIFY(q.Eof());
     QVERIFY(!c.transaction().InTransaction()); // reaching the end ends the transaction
     QVERIFY(model.lastError().isEmpty());

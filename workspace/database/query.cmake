@@ -1,9 +1,10 @@
-# Security service, query connection with its query and result model, CSV
-# output of results, and the data module.
+# Security service, query connection with its query, result model and row
+# store, CSV output of results, and the data module.
 target_sources(quillet_database PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/security.h ${CMAKE_CURRENT_LIST_DIR}/security.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query.h ${CMAKE_CURRENT_LIST_DIR}/query.cpp
   ${CMAKE_CURRENT_LIST_DIR}/querymodel.h ${CMAKE_CURRENT_LIST_DIR}/querymodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rowstore.h ${CMAKE_CURRENT_LIST_DIR}/rowstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/querycsv.h ${CMAKE_CURRENT_LIST_DIR}/querycsv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/datamodule.h ${CMAKE_CURRENT_LIST_DIR}/datamodule.cpp
 )

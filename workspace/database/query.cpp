@@ -239,48 +239,37 @@ void SqlQuery::finishTransaction()
 
 qint64 SqlQuery::ExecSQL()
 {
-    Close();
-    QueryConnection &c = connection();
-    qint64 rows = 0;
-    try {
-        SqlStatement st(c.database(), c.transaction());
-        st.prepare(text());
-        st.execute();
-        st.closeCursor();
-        switch (st.type()) {
-        case StatementType::Insert:
-        case StatementType::Update:
-        case StatementType::Delete:
-            rows = st.rowsAffected();
-            break;
-        default:
-            break;
-        }
-    } catch (const EDatabaseError &) {
-        try {
-            c.rollback();
-        } catch (const EDatabaseError &) {
-        }
-        throw;
-    }
-    c.commit();
-    return rows;
+    return run(RunMode::NoResultSet).rowsAffected;
 }
 
 void SqlQuery::Open()
 {
+    run(RunMode::ResultSet);
+}
+
+QueryOutcome SqlQuery::Run()
+{
+    return run(RunMode::Either);
+}
+
+QueryOutcome SqlQuery::run(RunMode mode)
+{
     Close();
     QueryConnection &c = connection();
     auto st = std::make_unique<SqlStatement>(c.database(), c.transaction());
+    QueryOutcome outcome;
     try {
         st->prepare(text());
-        const bool rows = st->columnCount() > 0 &&
-                          (st->type() == StatementType::Select ||
-                           st->type() == StatementType::SelectForUpdate ||
-                           st->type() == StatementType::ExecProcedure);
-        if (!rows)
+        outcome.resultSet = mode != RunMode::NoResultSet && st->returnsRows();
+        if (mode == RunMode::ResultSet && !outcome.resultSet)
             throw EDatabaseError(QStringLiteral("The statement returns no result set."));
         st->execute();
+        if (!outcome.resultSet) {
+            st->closeCursor();
+            outcome.rowCount = st->countsRows();
+            if (outcome.rowCount)
+                outcome.rowsAffected = st->rowsAffected();
+        }
     } catch (const EDatabaseError &) {
         st.reset();
         try {
@@ -289,10 +278,16 @@ void SqlQuery::Open()
         }
         throw;
     }
+    if (!outcome.resultSet) {
+        st.reset();
+        c.commit();
+        return outcome;
+    }
     m_statement = std::move(st);
     m_active = true;
     m_eof = false;
     emit opened();
+    return outcome;
 }
 
 void SqlQuery::Close()

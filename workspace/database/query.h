@@ -101,6 +101,13 @@ private:
     std::unique_ptr<DatabaseTransaction> m_transaction;
 };
 
+// What running a query's text once gave.
+struct QueryOutcome {
+    bool resultSet = false; // the result is open: its rows are read with fetchRow
+    bool rowCount = false;  // an INSERT, UPDATE or DELETE: rowsAffected counts
+    qint64 rowsAffected = 0;
+};
+
 // A query on a query connection: the SQL lines go to the server unchanged
 // (parameter markers are not interpreted). The result is read forward only,
 // one row at a time, by whoever shows it (QueryResultModel).
@@ -123,6 +130,10 @@ public:
     // Runs the text as a result set. A statement that gives no result set is
     // an error and is not run.
     void Open();
+    // Runs the text once, prepared once: a statement that gives a result set
+    // is left open as Open() leaves it, any other is executed and committed
+    // as ExecSQL() does.
+    QueryOutcome Run();
     // Closes the result and ends its transaction.
     void Close();
     bool Active() const { return m_statement && m_active; }
@@ -144,6 +155,8 @@ signals:
     void aboutToClose();
 
 private:
+    enum class RunMode { Either, ResultSet, NoResultSet };
+    QueryOutcome run(RunMode mode);
     QueryConnection &connection() const;
     void finishTransaction();
 

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <optional>
 
 namespace quillet::db {
@@ -39,11 +40,8 @@ void QueryResultModel::setDataSet(SqlQuery *query)
 
 void QueryResultModel::resetRows()
 {
-    m_cells.clear();
-    m_cells.shrink_to_fit();
-    m_rows = 0;
+    m_store.reset();
     m_headers.clear();
-    m_columns = 0;
     m_atEnd = true;
 }
 
@@ -82,7 +80,7 @@ void QueryResultModel::reload()
                 beginResetModel();
                 m_open = h.active;
                 m_headers = h.headers;
-                m_columns = int(m_headers.size());
+                m_store.reset(int(m_headers.size()));
                 m_atEnd = h.eof;
                 endResetModel();
                 if (m_enabled)
@@ -97,7 +95,7 @@ void QueryResultModel::reload()
     m_lastError.clear();
     if (m_query && m_query->Active()) {
         m_headers = m_query->FieldNames();
-        m_columns = int(m_headers.size());
+        m_store.reset(int(m_headers.size()));
         m_atEnd = m_query->Eof();
     }
     endResetModel();
@@ -111,7 +109,7 @@ void QueryResultModel::setEnabled(bool enabled)
     beginResetModel();
     m_enabled = enabled;
     endResetModel();
-    if (m_enabled && m_rows == 0 && canFetchMore(QModelIndex())) {
+    if (m_enabled && m_store.rowCount() == 0 && canFetchMore(QModelIndex())) {
         if (m_worker)
             requestChunk();
         else
@@ -158,12 +156,12 @@ void QueryResultModel::cancel()
 
 int QueryResultModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_enabled ? 0 : m_rows;
+    return parent.isValid() || !m_enabled ? 0 : m_store.rowCount();
 }
 
 int QueryResultModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_enabled ? 0 : m_columns;
+    return parent.isValid() || !m_enabled ? 0 : m_store.columnCount();
 }
 
 QString QueryResultModel::displayText(const QVariant &value)
@@ -173,9 +171,12 @@ QString QueryResultModel::displayText(const QVariant &value)
 
 QVariant QueryResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || !m_enabled || index.row() >= m_rows || index.column() >= m_columns)
+    if (!index.isValid() || !m_enabled || index.row() >= m_store.rowCount() ||
+        index.column() >= m_store.columnCount())
         return QVariant();
-    const QVariant &cell = m_cells[size_t(index.row()) * size_t(m_columns) + size_t(index.column())];
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
+        return QVariant();
+    const QVariant cell = m_store.cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return displayText(cell);
@@ -201,8 +202,8 @@ QVariant QueryResultModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole || !m_enabled)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_columns ? QVariant(m_headers.at(section)) : QVariant();
-    return section >= 0 && section < m_rows ? QVariant(section + 1) : QVariant();
+        return section >= 0 && section < m_headers.size() ? QVariant(m_headers.at(section)) : QVariant();
+    return section >= 0 && section < m_store.rowCount() ? QVariant(section + 1) : QVariant();
 }
 
 Qt::ItemFlags QueryResultModel::flags(const QModelIndex &index) const
@@ -234,43 +235,54 @@ void QueryResultModel::fetchMore(const QModelIndex &parent)
     }
 }
 
-namespace {
-
-// Up to size rows of an open result, read on the thread the query lives on.
-struct Chunk {
-    std::vector<QVariant> cells; // row-major
+struct QueryResultModel::Chunk {
+    std::vector<std::pair<QByteArray, int>> blocks; // packed rows, row count
     int rows = 0;
     bool atEnd = false;
     std::optional<EDatabaseError> error;
 };
 
-Chunk readChunk(SqlQuery *query, int size, int columns)
+// Up to size rows of an open result, read on the thread the query lives on
+// and packed in blocks of up to blockRows rows.
+QueryResultModel::Chunk QueryResultModel::readChunk(SqlQuery *query, int size, int blockRows)
 {
     Chunk c;
-    c.cells.reserve(size_t(size) * size_t(columns));
+    RowPacker packer;
     std::vector<QVariant> row;
+    const auto endBlock = [&] {
+        if (packer.rows() == 0)
+            return;
+        const int rows = packer.rows();
+        c.rows += rows;
+        c.blocks.emplace_back(packer.take(), rows);
+    };
     try {
-        while (c.rows < size && query && query->Active() && query->fetchRow(row)) {
-            for (QVariant &v : row)
-                c.cells.push_back(std::move(v));
-            ++c.rows;
+        while (c.rows + packer.rows() < size && query && query->Active() && query->fetchRow(row)) {
+            packer.add(row);
+            if (packer.rows() == blockRows)
+                endBlock();
         }
     } catch (const EDatabaseError &e) {
         c.error = e;
     }
+    endBlock();
     c.atEnd = !query || !query->Active() || query->Eof() || c.error;
     return c;
 }
 
-} // namespace
-
-void QueryResultModel::appendRows(std::vector<QVariant> &cells, int rows)
+int QueryResultModel::nextFetchSize() const
 {
-    if (rows <= 0)
+    return std::clamp(m_store.rowCount() / 8, m_chunkSize, std::max(m_chunkSize, kMaxFetch));
+}
+
+void QueryResultModel::appendRows(Chunk &chunk)
+{
+    if (chunk.rows <= 0)
         return;
-    beginInsertRows(QModelIndex(), m_rows, m_rows + rows - 1);
-    m_cells.insert(m_cells.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
-    m_rows += rows;
+    const int first = m_store.rowCount();
+    beginInsertRows(QModelIndex(), first, first + chunk.rows - 1);
+    for (auto &[block, rows] : chunk.blocks)
+        m_store.append(std::move(block), rows);
     endInsertRows();
 }
 
@@ -280,16 +292,16 @@ void QueryResultModel::requestChunk()
         return;
     m_fetching = true;
     QPointer<SqlQuery> query = m_query;
-    const int size = m_chunkSize;
-    const int columns = m_columns;
+    const int size = nextFetchSize();
+    const int blockRows = m_chunkSize;
     m_worker->post(
-        this, [query, size, columns] { return readChunk(query, size, columns); },
+        this, [query, size, blockRows] { return readChunk(query, size, blockRows); },
         [this](Chunk c) {
             if (c.atEnd)
                 m_atEnd = true;
             // Rows read after a cancel are not shown.
             if (!m_cancelled)
-                appendRows(c.cells, c.rows);
+                appendRows(c);
             m_fetching = false;
             emit chunkFetched(c.rows);
             if (c.error) {
@@ -306,10 +318,10 @@ void QueryResultModel::fetchChunk()
     if (m_fetching || !canFetchMore(QModelIndex()))
         return;
     m_fetching = true;
-    Chunk c = readChunk(m_query, m_chunkSize, m_columns);
+    Chunk c = readChunk(m_query, nextFetchSize(), m_chunkSize);
     if (c.atEnd)
         m_atEnd = true;
-    appendRows(c.cells, c.rows);
+    appendRows(c);
     m_fetching = false;
     if (c.error) {
         // The rows read before the failure stay shown.

@@ -3,10 +3,12 @@
 // read-only table model over an open SqlQuery that reads rows from the
 // server only as the view asks for them (canFetchMore/fetchMore), a chunk at
 // a time, so the first rows show at once and a huge result is neither waited
-// for nor held in memory before it is scrolled. While disabled the model is
-// empty; enabling it shows the query's result.
+// for nor held in memory before it is scrolled. The rows read are kept packed
+// in a RowStore, whose memory stays within its budget however long the result.
+// While disabled the model is empty; enabling it shows the query's result.
 
 #include "query.h"
+#include "rowstore.h"
 
 class QThread;
 
@@ -38,8 +40,17 @@ public:
     // A chunk read through the worker is on its way.
     bool fetching() const { return m_fetching; }
 
+    // Rows of the first fetch, and of each block the rows are kept in.
     int chunkSize() const { return m_chunkSize; }
     void setChunkSize(int rows) { m_chunkSize = qMax(1, rows); }
+    // Rows the next fetch reads: a chunk at first, then an eighth of the rows
+    // read so far, up to kMaxFetch. A view spends time on every insert in
+    // proportion to the rows it holds; growing fetches keep that cost
+    // proportional to the result, not to its square.
+    int nextFetchSize() const;
+    static constexpr int kMaxFetch = 65536;
+    // The rows read so far (their memory budget can be set here).
+    RowStore &rowStore() { return m_store; }
 
     // Stops reading: the rows read so far stay, the cursor is closed.
     void cancel();
@@ -73,7 +84,10 @@ private:
     void fetchChunk();
     // The same through the worker.
     void requestChunk();
-    void appendRows(std::vector<QVariant> &cells, int rows);
+    // Rows read in one fetch, packed in blocks.
+    struct Chunk;
+    static Chunk readChunk(SqlQuery *query, int size, int blockRows);
+    void appendRows(Chunk &chunk);
     void resetRows();
 
     QPointer<SqlQuery> m_query;
@@ -85,9 +99,7 @@ private:
     bool m_atEnd = true;
     int m_chunkSize = 256;
     QStringList m_headers;
-    int m_columns = 0;
-    int m_rows = 0;
-    std::vector<QVariant> m_cells; // row-major, m_columns per row
+    mutable RowStore m_store; // reading a cell may bring its rows back from the file
     QString m_lastError;
 };
 

@@ -52,6 +52,18 @@ public:
     int dialect() const { return m_dialect > 0 ? m_dialect : m_connection.SQLDialect(); }
     void prepare(const QString &sql);
     StatementType type() const { return m_type; }
+    // After prepare: the statement gives rows to fetch (a SELECT, or a
+    // procedure with output parameters).
+    bool returnsRows() const
+    {
+        return columnCount() > 0 && (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate ||
+                                     m_type == StatementType::ExecProcedure);
+    }
+    // After prepare: an INSERT, UPDATE or DELETE, whose changed rows rowsAffected counts.
+    bool countsRows() const
+    {
+        return m_type == StatementType::Insert || m_type == StatementType::Update || m_type == StatementType::Delete;
+    }
     int parameterCount() const;
     // Parameters are sent as text (or NULL) and converted by the server.
     void bind(int index, const QVariant &value);
