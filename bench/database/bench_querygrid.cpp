@@ -214,10 +214,11 @@ int main(int argc, char **argv)
     g.run(sql, std::numeric_limits<int>::max(), true);
     const qint64 peak = std::max(statusKb("VmHWM"), statusKb("VmRSS"));
     const int blocks = (g.model.rowCount() + g.model.chunkSize() - 1) / g.model.chunkSize();
+    const db::RowStore &store = g.model.rowStore();
     std::printf("scrolled to the end: %d rows in %.1f s; peak memory %.1f MB above idle (%.1f MB; aim < 200 MB); "
-                "%d of %d blocks of rows in the file\n",
+                "rows packed in %.1f MB of memory, %d of %d blocks in the file\n",
                 g.model.rowCount(), t.nsecsElapsed() / 1e9, (peak - idle) / 1024.0, idle / 1024.0,
-                g.model.rowStore().spilledBlocks(), blocks);
+                store.residentBytes() / 1048576.0, store.spilledBlocks(), blocks);
     g.close();
     return 0;
 }
