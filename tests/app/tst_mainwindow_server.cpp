@@ -8,7 +8,6 @@
 #include "profiles.h"
 #include "textfile.h"
 
-#include <QProcess>
 #include <QUuid>
 
 using namespace quillet;
@@ -25,7 +24,6 @@ private slots:
 private:
     // Fills the profile fields for the test database through the window.
     void fillFields(App &a, const QString &password);
-    static bool runServerScript(const QStringList &args);
 
     TestServer m_server;
     QString m_file;
@@ -50,16 +48,6 @@ void MainWindowServerTest::fillFields(App &a, const QString &password)
     a.get<QLineEdit>("cxtextedtUsr")->setText(m_server.user);
     a.get<QLineEdit>("cxtextedtSenha")->setText(password);
     a.get<QLineEdit>("cxtextedtNomeCon")->setText(QStringLiteral("SERVIDOR"));
-}
-
-bool MainWindowServerTest::runServerScript(const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FB_TEST_PORT"), qEnvironmentVariable("QUILLET_FB_PORT"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLET_SOURCE_DIR "/scripts/fbserver.sh"), args);
-    return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
 void MainWindowServerTest::connectToServer()
@@ -157,12 +145,8 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     QVERIFY(a.settle());
     QVERIFY(a.dm->UIBDB1->Connected());
 
-    QVERIFY(runServerScript({QStringLiteral("stop"), m_server.serverDir}));
-    bool restarted = false;
-    auto restart = qScopeGuard([&] {
-        if (!restarted)
-            runServerScript({QStringLiteral("start"), m_server.serverDir, m_server.password});
-    });
+    test::ServerGuard server{m_server};
+    QVERIFY(server.stop());
 
     // Opening the workbench probes the connection first.
     ui::requests().clear();
@@ -181,8 +165,7 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     QVERIFY(lost->isVisible());
     QVERIFY(a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
 
-    QVERIFY(runServerScript({QStringLiteral("start"), m_server.serverDir, m_server.password}));
-    restarted = true;
+    QVERIFY(server.start());
     QTRY_VERIFY_WITH_TIMEOUT(!lost->isVisible(), 30000);
     QVERIFY(a.settle());
     QVERIFY(!ConnectionLost);

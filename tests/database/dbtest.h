@@ -5,6 +5,7 @@
 #include "connection.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QString>
 
 namespace quillet::test {
@@ -23,6 +24,43 @@ struct TestServer {
         return host + u'/' + port + u':' + QDir(dataDir).filePath(file);
     }
     QString serviceHost() const { return host + u'/' + port; }
+};
+
+// Stops the private server and starts it again on the same port (with
+// scripts/fbserver.sh); started again when the guard goes, even after a
+// check failed half-way, so that the tests after this one find it running.
+struct ServerGuard {
+    const TestServer &server;
+    bool stopped = false;
+
+    bool stop()
+    {
+        stopped = script({QStringLiteral("stop"), server.serverDir});
+        return stopped;
+    }
+    bool start()
+    {
+        const bool ok = script({QStringLiteral("start"), server.serverDir, server.password});
+        stopped = !ok;
+        return ok;
+    }
+    ~ServerGuard()
+    {
+        if (stopped)
+            start();
+    }
+
+private:
+    bool script(const QStringList &arguments) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FB_TEST_PORT"), server.port);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(QUILLET_FBSERVER_SCRIPT), arguments);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
 };
 
 // Skips a test that needs the private server when none was started; when the

@@ -6,6 +6,4 @@ quillet_add_test(tst_scriptrunner SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_runne
 # Stops and restarts the shared test server: nothing else may run meanwhile.
 quillet_add_test(tst_connectionloss SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_loss_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
-target_compile_definitions(tst_connectionloss PRIVATE
-  QUILLET_FBSERVER_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/fbserver.sh")
 set_tests_properties(tst_connectionloss PROPERTIES RUN_SERIAL TRUE)

@@ -6,53 +6,11 @@
 #include "scriptrunner.h"
 #include "statement.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace quillet;
 using namespace quillet::db;
-
-namespace {
-
-bool serverScript(const QStringList &arguments, const QString &port = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!port.isEmpty())
-        env.insert(QStringLiteral("FB_TEST_PORT"), port);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(QUILLET_FBSERVER_SCRIPT), arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Brings the server back even when a check fails half-way, so the tests
-// that run after this one find it.
-struct ServerGuard {
-    const test::TestServer &server;
-    bool stopped = false;
-
-    bool stop()
-    {
-        stopped = serverScript({QStringLiteral("stop"), server.serverDir});
-        return stopped;
-    }
-    bool start()
-    {
-        const bool ok = serverScript({QStringLiteral("start"), server.serverDir, server.password},
-                                     server.port);
-        stopped = !ok;
-        return ok;
-    }
-    ~ServerGuard()
-    {
-        if (stopped)
-            start();
-    }
-};
-
-} // namespace
 
 class ConnectionLossTest : public QObject {
     Q_OBJECT
@@ -85,7 +43,7 @@ void ConnectionLossTest::serverKilledWhileAttached()
     tr.StartTransaction(); // a transaction open at the moment of the loss
     QCOMPARE(after.count(), 1);
 
-    ServerGuard guard{server};
+    test::ServerGuard guard{server};
     QVERIFY(guard.stop());
 
     // The next call notices: the error says so, the handles are gone and the

@@ -12,7 +12,6 @@
 #include "textfile.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -47,17 +46,6 @@ void createEmbedded(const QString &file)
     test::configure(c, file);
     c.createDatabase(test::createStatement(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
     c.setConnected(false);
-}
-
-bool serverScript(const test::TestServer &server, const QStringList &arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FB_TEST_PORT"), server.port);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(QUILLET_FBSERVER_SCRIPT), arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 profiles::ConnectionInputs serverInputs(const test::TestServer &server, const QString &file,
@@ -222,12 +210,8 @@ void SessionTest::lostRetryingAndBack()
     QVERIFY(waitFinished(s));
     QCOMPARE(s.state(), ConnectionState::Connected);
 
-    QVERIFY(serverScript(m_server, {QStringLiteral("stop"), m_server.serverDir}));
-    bool running = false;
-    auto restart = qScopeGuard([&] {
-        if (!running)
-            serverScript(m_server, {QStringLiteral("start"), m_server.serverDir, m_server.password});
-    });
+    test::ServerGuard server{m_server};
+    QVERIFY(server.stop());
     bool alive = true;
     s.ProbeConnection(&s, [&alive](bool a) { alive = a; });
     QTRY_VERIFY_WITH_TIMEOUT(!alive, 30000);
@@ -239,16 +223,14 @@ void SessionTest::lostRetryingAndBack()
     QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 3, 30000);
     QCOMPARE(back.count(), 0);
 
-    QVERIFY(serverScript(m_server, {QStringLiteral("start"), m_server.serverDir, m_server.password}));
-    running = true;
+    QVERIFY(server.start());
     QTRY_VERIFY_WITH_TIMEOUT(back.count() >= 1, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(s.state(), ConnectionState::Connected, 30000);
     QVERIFY(!s.reconnectionTimer()->isActive());
     QVERIFY(s.isUsable());
 
     // Lost again, then the user lets go while it retries.
-    QVERIFY(serverScript(m_server, {QStringLiteral("stop"), m_server.serverDir}));
-    running = false;
+    QVERIFY(server.stop());
     s.ProbeConnection(&s, [](bool) {});
     QTRY_COMPARE_WITH_TIMEOUT(s.state(), ConnectionState::Lost, 30000);
     s.Disconnect();
@@ -256,8 +238,7 @@ void SessionTest::lostRetryingAndBack()
     const int lostBefore = int(lost.count());
     QTest::qWait(1000);
     QCOMPARE(int(lost.count()), lostBefore); // no more retries
-    QVERIFY(serverScript(m_server, {QStringLiteral("start"), m_server.serverDir, m_server.password}));
-    running = true;
+    QVERIFY(server.start());
 }
 
 // A peer that accepts the TCP connection and never answers: the attach
