@@ -45,8 +45,8 @@ public:
     void setChunkSize(int rows) { m_chunkSize = qMax(1, rows); }
     // Rows the next fetch reads: a chunk at first, then an eighth of the rows
     // read so far, up to kMaxFetch. A view spends time on every insert in
-    // proportion to the rows it holds; growing fetches keep that cost
-    // proportional to the result, not to its square.
+    // proportion to the rows it already holds; growing fetches make a long
+    // result arrive in far fewer inserts.
     int nextFetchSize() const;
     static constexpr int kMaxFetch = 65536;
     // The rows read so far (their memory budget can be set here).
