@@ -213,6 +213,7 @@ void RowPacker::add(const std::vector<QVariant> &row)
 QByteArray RowPacker::take()
 {
     m_rows = 0;
+    m_block.squeeze(); // the store counts what a block holds, so it holds no spare room
     return std::exchange(m_block, QByteArray());
 }
 
