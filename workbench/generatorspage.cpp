@@ -62,9 +62,7 @@ GeneratorsPage::GeneratorsPage(TfrmScriptSQL &owner, QWidget *parent) : Workbenc
     for (const GeneratorTemplate &t : GeneratorTemplates())
         advCodeListGen->addTemplate(t.name, t.lines);
     advCodeListGen->setContextMenuPolicy(Qt::ActionsContextMenu);
-    actInsertGenTemplate = new QAction(QStringLiteral("Inserir seleção"), advCodeListGen);
-    actInsertGenTemplate->setObjectName(QStringLiteral("actInsertGenTemplate"));
-    advCodeListGen->addAction(actInsertGenTemplate);
+    actInsertGenTemplate = newAction(advCodeListGen, "actInsertGenTemplate", QStringLiteral("Inserir seleção"));
     split->addWidget(advMemoGen);
     split->addWidget(advCodeListGen);
     split->setStretchFactor(0, 1);
@@ -88,12 +86,8 @@ GeneratorsPage::GeneratorsPage(TfrmScriptSQL &owner, QWidget *parent) : Workbenc
     QListWidget *list = wb.cxListBoxGenList;
     list->setParent(history);
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    actDeleteGenEntry = new QAction(QStringLiteral("Excluir seleção"), list);
-    actDeleteGenEntry->setObjectName(QStringLiteral("actDeleteGenEntry"));
-    actEditGenEntry = new QAction(QStringLiteral("Editar seleção"), list);
-    actEditGenEntry->setObjectName(QStringLiteral("actEditGenEntry"));
-    list->addAction(actDeleteGenEntry);
-    list->addAction(actEditGenEntry);
+    actDeleteGenEntry = newAction(list, "actDeleteGenEntry", QStringLiteral("Excluir seleção"));
+    actEditGenEntry = newAction(list, "actEditGenEntry", QStringLiteral("Editar seleção"));
     advMemoGenHistory = new SqlEditor(history);
     advMemoGenHistory->setObjectName(QStringLiteral("advMemoGenHistory"));
     advMemoGenHistory->setLexer(new TaggedSettingsLexer(advMemoGenHistory));

@@ -63,10 +63,8 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
     SetUpResultGrid(*cxgrd1);
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    actExportCsv = new QAction(QStringLiteral("Exportar CSV..."), cxgrd1);
-    actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
+    actExportCsv = newAction(cxgrd1, "actExportCsv", QStringLiteral("Exportar CSV..."));
     actExportCsv->setEnabled(false);
-    cxgrd1->addAction(actExportCsv);
     split->addWidget(editorRow);
     split->addWidget(cxgrd1);
     split->setStretchFactor(1, 2);

@@ -59,14 +59,6 @@ const QStringList &initialNote()
 
 QStringList blankLines(int count) { return QStringList(count, QStringLiteral(" ")); }
 
-QAction *newAction(QWidget *owner, const char *name, const QString &text)
-{
-    auto *a = new QAction(text, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    owner->addAction(a);
-    return a;
-}
-
 } // namespace
 
 WorkbenchPage *createScriptsPage(TfrmScriptSQL &wb, QWidget *parent) { return new ScriptsPage(wb, parent); }

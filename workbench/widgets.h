@@ -5,6 +5,7 @@
 #include "sqleditor.h"
 #include "sqllexer.h"
 
+#include <QAction>
 #include <QPushButton>
 
 namespace quillet::workbench {
@@ -23,6 +24,15 @@ inline QPushButton *newButton(QWidget *parent, const char *name, const QString &
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// An action of owner's context menu (owner shows its actions as the menu).
+inline QAction *newAction(QWidget *owner, const char *name, const QString &text)
+{
+    auto *a = new QAction(text, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    owner->addAction(a);
+    return a;
 }
 
 } // namespace quillet::workbench
