@@ -3,6 +3,7 @@
 
 #include "scriptspage.h"
 #include "sqleditor.h"
+#include "remoteinputs.h"
 #include "treepage.h"
 #include "wbtest.h"
 #include "wbwindow.h"
@@ -33,14 +34,7 @@ void WorkbenchServerTest::treeAndScriptOverTcp()
     createFixtureDatabase(server.databaseName(file), server.user, server.password);
 
     Session s;
-    profiles::ConnectionInputs in;
-    in.type = QStringLiteral("Remota");
-    in.host = server.host;
-    in.port = server.port;
-    in.path = QDir(server.dataDir).filePath(file);
-    in.user = server.user;
-    in.password = server.password;
-    QVERIFY(s.connect(in));
+    QVERIFY(s.connect(serverInputs(server, file, server.password)));
     Answers answers;
     answers.install();
     {

@@ -5,6 +5,7 @@
 #include "connectionsession.h"
 #include "datamodule.h"
 #include "dbtest.h"
+#include "remoteinputs.h"
 #include "eventlog.h"
 #include "globals.h"
 #include "installsettings.h"
@@ -46,19 +47,6 @@ void createEmbedded(const QString &file)
     test::configure(c, file);
     c.createDatabase(test::createStatement(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey")), 3);
     c.setConnected(false);
-}
-
-profiles::ConnectionInputs serverInputs(const test::TestServer &server, const QString &file,
-                                        const QString &password)
-{
-    profiles::ConnectionInputs in;
-    in.type = QStringLiteral("Remota");
-    in.host = server.host;
-    in.port = server.port;
-    in.path = QDir(server.dataDir).filePath(file);
-    in.user = server.user;
-    in.password = password;
-    return in;
 }
 
 } // namespace
@@ -175,7 +163,7 @@ void SessionTest::wrongPassword()
     QUILLET_REQUIRE_TEST_SERVER(m_server);
     ConnectionSession s;
     Recorder r(s);
-    s.ConfigureConnection(serverInputs(m_server, QStringLiteral("nenhum.fdb"), QStringLiteral("errada")));
+    s.ConfigureConnection(test::serverInputs(m_server, QStringLiteral("nenhum.fdb"), QStringLiteral("errada")));
     s.Connect();
     QVERIFY(waitFinished(s));
     QCOMPARE(r.states, (QList<ConnectionState>{ConnectionState::Connecting, ConnectionState::Disconnected}));
@@ -205,7 +193,7 @@ void SessionTest::lostRetryingAndBack()
     Recorder r(s);
     QSignalSpy lost(&s, &ConnectionSession::connectionLost);
     QSignalSpy back(&s, &ConnectionSession::reconnected);
-    s.ConfigureConnection(serverInputs(m_server, file, m_server.password));
+    s.ConfigureConnection(test::serverInputs(m_server, file, m_server.password));
     s.Connect();
     QVERIFY(waitFinished(s));
     QCOMPARE(s.state(), ConnectionState::Connected);
