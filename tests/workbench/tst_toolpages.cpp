@@ -395,8 +395,9 @@ void TestToolPages::grantCodeViewerAndGeneration()
     QCOMPARE(page->advMemoGScript->textLines(), QStringList{"GRANT UPDATE(NOME,PESO) ON CLIENTES TO GERENTE;"});
     QVERIFY(page->cxbtnGExec->isEnabled());
 
-    // The users grid lists the server's users; the selected row is the user.
-    QVERIFY(page->advColumnGridUsr->rowCount() >= 1);
+    // The users grid lists the server's users (read on the worker when the
+    // page opened); the selected row is the user.
+    QTRY_VERIFY_WITH_TIMEOUT(page->advColumnGridUsr->rowCount() >= 1, kDeadlineMs);
     QCOMPARE(page->advColumnGridUsr->horizontalHeaderItem(0)->text(), QStringLiteral("Nome de usuário"));
 
     // Roles: the memo's names.
