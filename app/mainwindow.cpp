@@ -94,7 +94,9 @@ TfrmPrincipal::~TfrmPrincipal()
     // FormDestroy: the window's settings and the connection list outlive it.
     try {
         IniWrite();
-        SaveFolderList(cxtextedtNomeCon->text(), cxComboBoxProjetos->currentText());
+        // Logged by the store when it fails; no one is left to tell.
+        if (!SaveFolderList(cxtextedtNomeCon->text(), cxComboBoxProjetos->currentText()))
+            qWarning("%s", qPrintable(FFolders->SaveError()));
     } catch (...) {
         Reporter().AppException(this, std::current_exception());
     }
@@ -289,7 +291,10 @@ void TfrmPrincipal::IniWrite()
     FMyIni->WriteMult(kSection, QStringLiteral("Pastas de Projetos"), folders, kNone);
     FMyIni->WriteKey(kSection, QStringLiteral("VIOnCreate"), checkUpdatesAtStart(), ktBool, kNone);
     FMyIni->WriteKey(kSection, QStringLiteral("VIShowDialog"), showUpdateDialog(), ktBool, kNone);
-    FMyIni->Save(QStringLiteral("Configurações do Quillet"), toNone, toNone);
+    // Written while the window closes, when no one is left to ask: the store
+    // has logged why, and the next start reads the file as it was.
+    if (!FMyIni->Save(QStringLiteral("Configurações do Quillet"), toNone, toNone))
+        qWarning("%s", qPrintable(FMyIni->SaveError()));
 }
 
 void TfrmPrincipal::ApplyStyle(const QString &name)

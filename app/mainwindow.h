@@ -66,7 +66,7 @@ public:
     void LoadProjectFolder(const QString &folder);
     void LoadProfile(const QString &name, const QString &folder);
     void SaveProfile(const QString &name, const QString &folder);
-    void SaveFolderList(const QString &name, const QString &folder);
+    [[nodiscard]] bool SaveFolderList(const QString &name, const QString &folder);
     void ResetProfileFields();
 
     // The connection's operations live in the session; these hand it the

@@ -88,23 +88,28 @@ void TfrmPrincipal::SaveProfile(const QString &name, const QString &folder)
                                  cxtextedtPorta->text(), cxtextedtUsr->text(), cxtextedtSenha->text(),
                                  cxtextedtRole->text(), cxtextedtSQLDialect->text(), cxTextHost->text(),
                                  cxtextedtNomeBD->text()}))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FBDConfig->FullFileName()));
+        throw EFCreateError(FBDConfig->SaveError().isEmpty()
+                                ? QStringLiteral("Cannot create file \"%1\"").arg(FBDConfig->FullFileName())
+                                : FBDConfig->SaveError());
     const QStringList items = comboItems(advComboBoxFolders);
     if (profiles::indexOfName(items, name) < 0) {
         const QString typed = advComboBoxFolders->currentText();
         advComboBoxFolders->addItem(name);
         advComboBoxFolders->setEditText(typed);
     }
-    SaveFolderList(name, folder);
+    const bool listed = SaveFolderList(name, folder);
+    // The list shows what the files hold; a list not written is told.
     LoadProjectFolder(folder);
+    if (!listed)
+        throw EFCreateError(FFolders->SaveError());
 }
 
-void TfrmPrincipal::SaveFolderList(const QString &name, const QString &folder)
+bool TfrmPrincipal::SaveFolderList(const QString &name, const QString &folder)
 {
     if (name.isEmpty() || folder.isEmpty() || !FFolders)
-        return;
+        return true;
     const QStringList items = comboItems(advComboBoxFolders);
-    profiles::writeFolderList(*FFolders, items, name);
+    return profiles::writeFolderList(*FFolders, items, name);
 }
 
 void TfrmPrincipal::ResetProfileFields()

@@ -9,6 +9,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cstdio>
+#include <new>
+
 namespace quillet {
 
 QString ExeFolder;
@@ -114,8 +117,19 @@ void TMyException::SetiLogString(const QString &aValue)
     FLogString = aValue;
     ++FReportCount;
     LogAdd(aValue);
-    LogWrite(QStringLiteral("Ocorreu uma exceção"), PendingLog(), LogFileName,
-             QStringLiteral("Exception"));
+    // Reporting an error must never become an error of its own: a log that
+    // cannot be written (a full disk) leaves the line on standard error and
+    // among the pending lines, for the next write that succeeds.
+    try {
+        LogWrite(QStringLiteral("Ocorreu uma exceção"), PendingLog(), LogFileName,
+                 QStringLiteral("Exception"));
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &e) {
+        const auto *own = dynamic_cast<const Exception *>(&e);
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(own ? own->message() : QString::fromLocal8Bit(e.what())),
+                     qPrintable(aValue));
+    }
 }
 
 void TMyException::RegisterException() { SetiLogString(FLogString); }

@@ -22,13 +22,15 @@ public:
     // Lines reported so far (tells a new line from the same text again).
     quint64 reportCount() const { return FReportCount; }
     // Keeps the line, adds it to the pending lines and writes one log entry.
+    // Never raises for a log that cannot be written: the line then goes to
+    // standard error and stays pending.
     void SetiLogString(const QString &aValue);
     // Reports the last line once more.
     void RegisterException();
 
     // The handler of every error that escapes an event handler: logs the
     // error's Portuguese text, prefixed with the error context, twice, and
-    // hands the line to p_OnException. A failure to write the log escapes.
+    // hands the line to p_OnException, also when the log cannot be written.
     void AppException(QObject *Sender, const Exception &E);
     // The same for any thrown object; standard exceptions are mapped to the
     // nearest class of the table (see apphandler.cpp).

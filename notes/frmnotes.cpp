@@ -135,6 +135,7 @@ void TfrmNotes::Inicializar(const QString &aPath, const QString &aProject, const
 
     todoListPage->TodoList1->todoModel()->clear();
     m_todoDirty = false;
+    m_damagedTodoCopy.clear();
     if (QFileInfo::exists(todoFileName()))
         loadTodoFile();
 
@@ -150,12 +151,15 @@ void TfrmNotes::loadTodoFile()
         const TodoReadResult read = TodoFile::read(todoFileName());
         model->setItems(read.items);
         if (!read.ok()) {
+            // Adding an item saves the list at once: what could not be read
+            // is kept in a copy before that first write.
+            m_damagedTodoCopy = TodoFile::damagedCopyName(todoFileName(), QDateTime::currentDateTime());
             ui::showMessage(this,
-                            QStringLiteral("%1\n\nForam carregados %2 itens. O arquivo \"%3\" só será regravado "
-                                           "quando você salvar a lista.")
+                            QStringLiteral("%1\n\nForam carregados %2 itens. Antes de o arquivo \"%3\" ser "
+                                           "regravado, uma cópia dele será guardada em \"%4\".")
                                 .arg(read.error)
                                 .arg(read.items.size())
-                                .arg(todoFileName()),
+                                .arg(todoFileName(), m_damagedTodoCopy),
                             ui::DialogKind::Warning);
         }
     } catch (...) {
@@ -215,8 +219,12 @@ bool TfrmNotes::NoteWrite()
         notePage->cxTextEditNoteTitle->setFocus();
         return false;
     }
-    FNotes->write(title, notePage->cxTextEditNoteProject->text(), notePage->cxTextEditNoteUser->text(),
-                  plainLines(notePage->cxMemoNote));
+    if (!FNotes->write(title, notePage->cxTextEditNoteProject->text(), notePage->cxTextEditNoteUser->text(),
+                       plainLines(notePage->cxMemoNote))) {
+        // The note stays in the page, unlisted, for another try.
+        ui::reportSaveFailure(this, FNotes->fileName(), FNotes->saveError());
+        return false;
+    }
     return true;
 }
 
@@ -260,7 +268,8 @@ void TfrmNotes::deleteSelectedNote()
     const QListWidgetItem *item = noteListPage->cxListBoxNotesList->currentItem();
     if (!FInitiated || !FNotes || !item || !item->isSelected())
         return;
-    FNotes->remove(item->text());
+    if (!FNotes->remove(item->text()))
+        ui::reportSaveFailure(this, FNotes->fileName(), FNotes->saveError());
     NotesListLoad();
 }
 
@@ -315,19 +324,31 @@ void TfrmNotes::cxbtnTodoADDClick()
     item.user = FUser;
     item.project = todoPage->cxtextedtTodoProject->text();
     item.imageIndex = qMax(0, todoPage->jvImageComboBox2->currentIndex());
-    todoListPage->TodoList1->todoModel()->insertItem(0, item);
+    TodoListModel *model = todoListPage->TodoList1->todoModel();
+    const bool wasDirty = m_todoDirty;
+    model->insertItem(0, item);
     m_todoDirty = true;
-
+    todoListPage->cxbtnToDoSave->setEnabled(true);
+    if (!saveTodoList()) {
+        // Not stored: the item leaves the list again and what was typed
+        // stays in the page for another try.
+        model->removeItem(0);
+        m_todoDirty = wasDirty;
+        todoListPage->cxbtnToDoSave->setEnabled(wasDirty);
+        return;
+    }
     TodoClear();
     flashAdded(todoPage->lblTodoAdded, m_todoAddedTimer);
-    todoListPage->cxbtnToDoSave->setEnabled(true);
-    cxbtnToDoSaveClick();
 }
 
 void TfrmNotes::cxbtnToDoSaveClick()
 {
-    if (!FInitiated || !todoListPage->cxbtnToDoSave->isEnabled())
-        return;
+    if (FInitiated && todoListPage->cxbtnToDoSave->isEnabled())
+        saveTodoList();
+}
+
+bool TfrmNotes::saveTodoList()
+{
     TodoListModel *model = todoListPage->TodoList1->todoModel();
     QStringList cut;
     for (int row = 0; row < model->items().size(); ++row) {
@@ -339,11 +360,15 @@ void TfrmNotes::cxbtnToDoSaveClick()
         cut << QStringLiteral("\"%1\": %2").arg(item.title.left(40), fields.join(QStringLiteral(", ")));
     }
     try {
+        if (!m_damagedTodoCopy.isEmpty() && QFileInfo::exists(todoFileName())) {
+            TodoFile::keepDamagedCopy(todoFileName(), m_damagedTodoCopy);
+            m_damagedTodoCopy.clear();
+        }
         TodoFile::write(todoFileName(), model->items());
     } catch (...) {
         // Nothing is lost: the list stays as it is and "Salvar" stays enabled.
         ui::reportError(this, std::current_exception());
-        return;
+        return false;
     }
     todoListPage->cxbtnToDoSave->setEnabled(false);
     m_todoDirty = false;
@@ -353,6 +378,7 @@ void TfrmNotes::cxbtnToDoSaveClick()
                             .arg(TodoFile::kMaxTextChars)
                             .arg(cut.join(u'\n')),
                         ui::DialogKind::Warning);
+    return true;
 }
 
 void TfrmNotes::TodoList1Click() { todoListPage->cxbtnToDoSave->setEnabled(true); }

@@ -71,6 +71,8 @@ private:
     void editSelectedNote();
     void cxbtnTodoADDClick();
     void cxbtnToDoSaveClick();
+    // Writes the list; false, with the user told why, when it was not written.
+    bool saveTodoList();
     void cxbtnToDoDelItemClick();
     void cxbtnClearAllClick();
     void TodoList1Click();
@@ -88,6 +90,9 @@ private:
     bool FInitiated = false;
     std::unique_ptr<NotesFile> FNotes;
     bool m_todoDirty = false;
+    // Set while the to-do file on disk is one that could not be read whole:
+    // where it is copied before the list first replaces it.
+    QString m_damagedTodoCopy;
     QTimer *m_noteAddedTimer = nullptr;
     QTimer *m_todoAddedTimer = nullptr;
 };

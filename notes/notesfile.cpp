@@ -54,7 +54,7 @@ QString NotesFile::titleProblem(const QString &title)
     return QString();
 }
 
-void NotesFile::write(const QString &title, const QString &project, const QString &user, const QStringList &lines)
+bool NotesFile::write(const QString &title, const QString &project, const QString &user, const QStringList &lines)
 {
     m_store->WriteKey(kSection, kProject, project, ktString, title);
     m_store->WriteKey(kSection, kUser, user, ktString, title);
@@ -62,15 +62,15 @@ void NotesFile::write(const QString &title, const QString &project, const QStrin
     // A note deleted earlier in this window comes back with the new text.
     if (m_store->GetSection(kSection))
         m_store->p_Section()->DelHeader(title, false);
-    save();
+    return save();
 }
 
-void NotesFile::remove(const QString &title)
+bool NotesFile::remove(const QString &title)
 {
     if (!m_store->GetSection(kSection))
-        return;
+        return true;
     m_store->p_Section()->DelHeader(title, true);
-    save();
+    return save();
 }
 
 std::optional<NoteContent> NotesFile::content(const QString &title) const
@@ -94,6 +94,14 @@ std::optional<NoteContent> NotesFile::content(const QString &title) const
     return note;
 }
 
-void NotesFile::save() { m_store->Save(kDescription, toNone, toNone); }
+bool NotesFile::save()
+{
+    if (m_store->Save(kDescription, toNone, toNone))
+        return true;
+    m_store->Reload();
+    return false;
+}
+
+QString NotesFile::saveError() const { return m_store->SaveError(); }
 
 } // namespace quillet::notes

@@ -44,14 +44,18 @@ public:
     static QString titleProblem(const QString &title);
 
     // Writes (or overwrites, in any letter case) the note and saves the file.
-    void write(const QString &title, const QString &project, const QString &user, const QStringList &lines);
-    // Marks the note deleted and saves the file.
-    void remove(const QString &title);
+    // False when the file was not written (saveError() tells why): the
+    // notes are then as they were before the call.
+    [[nodiscard]] bool write(const QString &title, const QString &project, const QString &user,
+                             const QStringList &lines);
+    // Marks the note deleted and saves the file; false as for write.
+    [[nodiscard]] bool remove(const QString &title);
+    QString saveError() const;
     // The note whose title matches ignoring letter case.
     std::optional<NoteContent> content(const QString &title) const;
 
 private:
-    void save();
+    bool save();
 
     std::unique_ptr<TIniManager> m_store;
 };

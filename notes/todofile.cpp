@@ -1,9 +1,9 @@
 #include "todofile.h"
 
 #include "exceptions.h"
+#include "filesave.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
@@ -113,8 +113,9 @@ double f64(const char *p)
 QString utf16(const char *p, quint16 length)
 {
     QString s(length / 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(s.data());
     for (int i = 0; i < length / 2; ++i)
-        s[i] = QChar(char16_t(quint8(p[2 * i]) | (quint8(p[2 * i + 1]) << 8)));
+        out[i] = char16_t(quint8(p[2 * i]) | (quint8(p[2 * i + 1]) << 8));
     return s;
 }
 
@@ -225,7 +226,14 @@ TodoReadResult TodoFile::parse(const QByteArray &bytes)
         result.error = damaged(QStringLiteral("número de itens negativo (%1).").arg(count));
         return result;
     }
+    // Every item takes at least its field count: a count the bytes cannot
+    // hold reserves no more than they can.
+    result.items.reserve(qMin<qsizetype>(qMin(count, kMaxItems), in.left() / 4));
     for (qint32 n = 0; n < count; ++n) {
+        if (n == kMaxItems) {
+            result.error = damaged(QStringLiteral("mais de %1 itens, o limite de uma lista.").arg(kMaxItems));
+            return result;
+        }
         const auto stop = [&](const QString &what) {
             result.error = damaged(QStringLiteral("item %1 de %2: %3").arg(n + 1).arg(count).arg(what));
         };
@@ -320,15 +328,44 @@ TodoReadResult TodoFile::read(const QString &fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(fileName, f.errorString()));
+    if (f.size() > kMaxFileBytes) {
+        TodoReadResult refused;
+        refused.error = damaged(QStringLiteral("o arquivo tem %1 bytes, mais que o limite de %2 MiB.")
+                                    .arg(f.size())
+                                    .arg(kMaxFileBytes / (1024 * 1024)));
+        return refused;
+    }
     return parse(f.readAll());
 }
 
 void TodoFile::write(const QString &fileName, const QList<TodoItem> &items)
 {
-    QSaveFile f(fileName);
-    const QByteArray bytes = serialize(items);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, f.errorString()));
+    try {
+        saveFileAtomically(fileName, serialize(items));
+    } catch (const Exception &e) {
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, e.message()));
+    }
+}
+
+QString TodoFile::damagedCopyName(const QString &fileName, const QDateTime &when)
+{
+    return fileName + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+void TodoFile::keepDamagedCopy(const QString &fileName, const QString &copyName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(fileName, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(fileName, f.errorString()));
+    try {
+        saveFileAtomically(copyName, bytes);
+    } catch (const Exception &e) {
+        throw EInOutError(QStringLiteral("Não foi possível copiar o arquivo danificado para \"%1\": %2")
+                              .arg(copyName, e.message()));
+    }
 }
 
 } // namespace quillet::notes

@@ -81,6 +81,10 @@ class TodoFile {
 public:
     // The longest text a field can hold: its byte length is 16 bits.
     static constexpr int kMaxTextChars = 32767;
+    // Bounds of a file read: anything larger is refused as damaged rather
+    // than taking the memory of a list no one could use.
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    static constexpr qint32 kMaxItems = 1000000;
 
     // Never throws; a damaged file gives the items read so far and an error.
     static TodoReadResult parse(const QByteArray &bytes);
@@ -90,12 +94,20 @@ public:
     // middle of a surrogate pair). Returns the names of the fields cut.
     static QStringList fitTexts(TodoItem &item);
 
-    // Reads the file; a file that cannot be opened throws EInOutError.
+    // Reads the file; a file that cannot be opened throws EInOutError. A file
+    // over kMaxFileBytes is not read: no items and an error naming the limit.
     static TodoReadResult read(const QString &fileName);
-    // Writes through a temporary file renamed over the old one, so a failed
-    // write leaves the old file whole; a failure throws EInOutError. Texts
-    // too long for the file are written cut (see fitTexts).
+    // Writes through a synced temporary file renamed over the old one, so a
+    // failed write leaves the old file whole; a failure throws EInOutError
+    // with the system's reason. Texts too long for the file are written cut
+    // (see fitTexts).
     static void write(const QString &fileName, const QList<TodoItem> &items);
+
+    // Where a damaged file is kept before the list replaces it: beside it,
+    // named after it with ".damaged-" and the date and time.
+    static QString damagedCopyName(const QString &fileName, const QDateTime &when);
+    // Copies the file byte for byte; a failure throws EInOutError.
+    static void keepDamagedCopy(const QString &fileName, const QString &copyName);
 };
 
 } // namespace quillet::notes

@@ -196,6 +196,7 @@ void TIniManager::GetBody(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOr
 bool TIniManager::Save(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd)
 {
     setErrorContext(kUnitManager, QStringLiteral("Save"), QStringLiteral("Manager save"));
+    FSaveError.clear();
     return store::guarded(false, [&] {
         GetBody(aDesc, aSecOrd, aHeadOrd);
         if (FSaeveEncrypted)
@@ -205,12 +206,13 @@ bool TIniManager::Save(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd)
         writeTextLines(FullFileName(), FBody, TextEncoding::Windows1252,
                        FOwnerOnly ? FileAccess::OwnerOnly : FileAccess::Keep);
         return true;
-    });
+    }, &FSaveError);
 }
 
 bool TIniManager::Backup(const QString &aDesc)
 {
     setErrorContext(kUnitManager, QStringLiteral("Backup"), QStringLiteral("Manager backup"));
+    FSaveError.clear();
     return store::guarded(false, [&] {
         GetBody(aDesc, toNone, toNone);
         FBody.insert(0, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
@@ -218,7 +220,7 @@ bool TIniManager::Backup(const QString &aDesc)
         writeTextLines(BackupFileName(), FBody, TextEncoding::Windows1252,
                        FOwnerOnly ? FileAccess::OwnerOnly : FileAccess::Keep);
         return true;
-    });
+    }, &FSaveError);
 }
 
 // ------------------------------------------------------------------ reader

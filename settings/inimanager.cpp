@@ -52,11 +52,13 @@ void reportFailure(const QString &message)
                              QLatin1String(" : ") + message);
 }
 
-void reportCaught(const std::exception &e)
+QString caughtMessage(const std::exception &e)
 {
     const auto *own = dynamic_cast<const Exception *>(&e);
-    reportFailure(own ? own->message() : QString::fromLocal8Bit(e.what()));
+    return own ? own->message() : QString::fromLocal8Bit(e.what());
 }
+
+void reportCaught(const std::exception &e) { reportFailure(caughtMessage(e)); }
 
 } // namespace store
 
@@ -742,6 +744,13 @@ void TIniManager::Clear()
     FSecCount = 0;
     FSecIndex = 0;
     FBody.clear();
+}
+
+void TIniManager::Reload()
+{
+    Clear();
+    setErrorContext(kUnitManager, QStringLiteral("Reload"));
+    store::guardedVoid([&] { buildGuarded(false); });
 }
 
 } // namespace quillet

@@ -311,10 +311,16 @@ public:
     void BuildStructure(bool aNoLoad);
     void GetBody(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd);
     // Both answer whether the file was written. A failure (a full disk, a
-    // folder that cannot be written) is logged with the system's reason and
-    // leaves the old file as it was.
-    bool Save(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd);
-    bool Backup(const QString &aDesc);
+    // folder that cannot be written) is logged with the system's reason,
+    // kept for SaveError(), and leaves the old file as it was.
+    [[nodiscard]] bool Save(const QString &aDesc, TTagOrd aSecOrd, TTagOrd aHeadOrd);
+    [[nodiscard]] bool Backup(const QString &aDesc);
+    // Why the last Save or Backup failed ("Cannot create file ... No space
+    // left on device"); empty after one that wrote its file.
+    const QString &SaveError() const { return FSaveError; }
+    // Reads the file again, dropping every change made since it was last
+    // read or saved: after a failed save the store matches the file.
+    void Reload();
 
 private:
     void buildGuarded(bool aNoLoad);
@@ -333,6 +339,7 @@ private:
     TIniKeyPtr FKey;
     bool FSaeveEncrypted = false;
     bool FOwnerOnly = false;
+    QString FSaveError;
     detail::NameIndex FSectionIndexByName;
 };
 

@@ -25,16 +25,22 @@ void reportCaught(const std::exception &e);
 // A failure of the store's own detection (no exception object), same line layout.
 void reportFailure(const QString &message);
 
+// The failure's own text, as reportCaught logs it.
+QString caughtMessage(const std::exception &e);
+
 // Runs body; a failure is logged with the current error context and fallback
-// is answered instead. Out-of-memory is not swallowed.
+// is answered instead, its text kept in *message when given. Out-of-memory
+// is not swallowed.
 template <typename R, typename F>
-R guarded(R fallback, F &&body)
+R guarded(R fallback, F &&body, QString *message = nullptr)
 {
     try {
         return body();
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
+        if (message)
+            *message = caughtMessage(e);
         reportCaught(e);
         return fallback;
     }

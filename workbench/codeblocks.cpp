@@ -61,12 +61,12 @@ QList<CodeBlock> readCodeBlocks(TIniManager &store)
     return blocks;
 }
 
-void writeCodeBlocks(TIniManager &store, const QList<CodeBlock> &blocks)
+bool writeCodeBlocks(TIniManager &store, const QList<CodeBlock> &blocks)
 {
     store.Clear();
     for (const CodeBlock &b : blocks)
         writeBlock(store, b);
-    store.Save(CodeBlocksDescription, toNone, toNone);
+    return store.Save(CodeBlocksDescription, toNone, toNone);
 }
 
 QList<CodeBlock> CodeBlocksLoad(TIniManager &store, bool fileExists)
@@ -74,7 +74,11 @@ QList<CodeBlock> CodeBlocksLoad(TIniManager &store, bool fileExists)
     if (!fileExists) {
         for (const CodeBlock &b : builtInCodeBlocks())
             writeBlock(store, b);
-        store.Save(CodeBlocksDescription, toNone, toNone);
+        // The built-in blocks are listed from memory all the same; a file
+        // that could not be made is logged by the store and written by the
+        // next save of the list.
+        if (!store.Save(CodeBlocksDescription, toNone, toNone))
+            qWarning("%s", qPrintable(store.SaveError()));
     }
     QList<CodeBlock> list = readCodeBlocks(store);
     for (CodeBlock &b : list)

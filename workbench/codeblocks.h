@@ -26,7 +26,7 @@ QList<CodeBlock> builtInCodeBlocks();
 // The blocks of the store, in header order, as stored.
 QList<CodeBlock> readCodeBlocks(TIniManager &store);
 // Replaces the whole store with the blocks, in order, and saves it.
-void writeCodeBlocks(TIniManager &store, const QList<CodeBlock> &blocks);
+[[nodiscard]] bool writeCodeBlocks(TIniManager &store, const QList<CodeBlock> &blocks);
 
 // What the script template list shows: when the file is missing the store is
 // first filled with the built-in blocks and saved; then every block, its

@@ -1,6 +1,7 @@
 #include "codeblockswindow.h"
 
 #include "codeblocks.h"
+#include "errorreport.h"
 #include "inimanager.h"
 #include "sqleditor.h"
 #include "widgets.h"
@@ -90,9 +91,10 @@ TfrmCodeBlocks::TfrmCodeBlocks(QWidget *parent) : TformBasic(parent, QStringLite
     connect(cxlstBoxLista, &QListWidget::itemClicked, this, &TfrmCodeBlocks::showSelected);
     connect(actDeleteBlock, &QAction::triggered, this, &TfrmCodeBlocks::deleteSelected);
     connect(cxBtnGrava, &QPushButton::clicked, this, &TfrmCodeBlocks::ListWrite);
+    // A list that was not written keeps the window open with every block.
     connect(cxBtnOK, &QPushButton::clicked, this, [this] {
-        ListWrite();
-        accept();
+        if (ListWrite())
+            accept();
     });
     connect(cxBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -119,14 +121,17 @@ void TfrmCodeBlocks::ListLoad()
     }
 }
 
-void TfrmCodeBlocks::ListWrite()
+bool TfrmCodeBlocks::ListWrite()
 {
     if (!p_CodeBlocks)
-        return;
+        return true;
     QList<workbench::CodeBlock> list;
     for (const auto &s : m_blocks)
         list.append({s->p_Title(), s->p_Script()});
-    workbench::writeCodeBlocks(*p_CodeBlocks, list);
+    if (workbench::writeCodeBlocks(*p_CodeBlocks, list))
+        return true;
+    ui::reportSaveFailure(this, p_CodeBlocks->FullFileName(), p_CodeBlocks->SaveError());
+    return false;
 }
 
 void TfrmCodeBlocks::add()

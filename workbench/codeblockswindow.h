@@ -45,7 +45,8 @@ public:
 
     void Inicializar();
     void ListLoad();
-    void ListWrite();
+    // False, with the user told why, when the file was not written.
+    bool ListWrite();
     // The blocks of the list, in order.
     const std::vector<std::unique_ptr<TScripts>> &blocks() const { return m_blocks; }
 

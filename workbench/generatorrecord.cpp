@@ -68,8 +68,7 @@ bool GeneratorRegister::GenRegisterWrite(const GeneratorState &state, const QStr
     // new run would never reach the file; the entry is live again.
     if (TIniHeader *header = findHeader(store, table, field))
         header->setP_deleted(false);
-    Save();
-    return true;
+    return Save();
 }
 
 bool GeneratorRegister::GenMarkDropped(const QString &table, const QString &field)
@@ -77,8 +76,7 @@ bool GeneratorRegister::GenMarkDropped(const QString &table, const QString &fiel
     if (!m_store->GetSection(table))
         return false;
     m_store->WriteKey(table, StatusKey, QStringLiteral("Droped"), ktString, field);
-    Save();
-    return true;
+    return Save();
 }
 
 QString GeneratorRegister::GenStatus(const QString &table, const QString &field) const
@@ -113,22 +111,22 @@ QStringList GeneratorRegister::Code(const QString &entry) const
     return m_store->ReadMult(EntryTable(entry), CodeKey, EntryField(entry));
 }
 
-bool GeneratorRegister::DeleteEntry(const QString &entry)
+GeneratorRegister::DeleteResult GeneratorRegister::DeleteEntry(const QString &entry)
 {
     const QString table = EntryTable(entry);
     const QString field = EntryField(entry);
-    if (GenStatus(table, field) != QLatin1String("Droped"))
-        return false;
-    if (!m_store->GetSection(table))
-        return false;
+    if (GenStatus(table, field) != QLatin1String("Droped") || !m_store->GetSection(table))
+        return DeleteResult::NotDropped;
     m_store->p_Section()->DelHeader(field, true);
-    Save();
-    return true;
+    return Save() ? DeleteResult::Deleted : DeleteResult::NotSaved;
 }
 
-void GeneratorRegister::Save()
+bool GeneratorRegister::Save()
 {
-    m_store->Save(Description, toNone, toNone);
+    if (m_store->Save(Description, toNone, toNone))
+        return true;
+    m_store->Reload();
+    return false;
 }
 
 } // namespace quillet::workbench

@@ -31,13 +31,18 @@ public:
     // true when appended.
     static bool AppendEntry(QStringList &entries, const QString &entry);
 
+    // Every write saves the file at once. A save that fails is logged by the
+    // store, its reason kept in the store's SaveError(), and the register
+    // goes back to what the file holds.
+
     // Records a successful run under table FTable, header FCampo and saves;
-    // nothing when the field is empty. code: the lines before the
-    // registration block. The header is written even when an earlier
-    // deletion marked it deleted in this session.
-    bool GenRegisterWrite(const GeneratorState &state, const QStringList &code);
-    // Marks the entry "Droped" and saves; false when the table has no section.
-    bool GenMarkDropped(const QString &table, const QString &field);
+    // false when the field is empty (nothing written) or the save failed.
+    // code: the lines before the registration block. The header is written
+    // even when an earlier deletion marked it deleted in this session.
+    [[nodiscard]] bool GenRegisterWrite(const GeneratorState &state, const QStringList &code);
+    // Marks the entry "Droped" and saves; false when the table has no
+    // section or the save failed.
+    [[nodiscard]] bool GenMarkDropped(const QString &table, const QString &field);
     // "Não gerado", " Não gerado." or the stored status, trimmed.
     QString GenStatus(const QString &table, const QString &field) const;
     // Entries of every section and header that is not deleted, in register order.
@@ -46,11 +51,12 @@ public:
     QStringList ShowGenInfo(const QString &entry) const;
     // The stored script of an entry.
     QStringList Code(const QString &entry) const;
-    // Marks the entry's header deleted and saves; false (nothing changed)
-    // when its status is not "Droped".
-    bool DeleteEntry(const QString &entry);
+    // Marks the entry's header deleted and saves; nothing changes when its
+    // status is not "Droped".
+    enum class DeleteResult { Deleted, NotDropped, NotSaved };
+    [[nodiscard]] DeleteResult DeleteEntry(const QString &entry);
 
-    void Save();
+    [[nodiscard]] bool Save();
 
 private:
     TIniManager *m_store;

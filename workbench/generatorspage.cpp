@@ -4,6 +4,7 @@
 #include "generatorspage.h"
 
 #include "dialogs.h"
+#include "errorreport.h"
 #include "generatorrecord.h"
 #include "generatorscript.h"
 #include "meta.h"
@@ -234,14 +235,26 @@ void GeneratorsPage::runFinished()
     // changed the selection meanwhile.
     const GeneratorState &s = m_runState;
     GeneratorRegister reg(wb.FGenRegister.get());
-    if (wb.FGenRegister && reg.GenRegisterWrite(s, LinesBeforeRegistration(m_runLines))) {
-        const QString entry = GeneratorRegister::EntryText(s.FTable, s.FCampo);
-        if (wb.cxListBoxGenList->findItems(entry, Qt::MatchFixedString).isEmpty())
-            wb.cxListBoxGenList->addItem(entry);
-        wb.lblInfoCampo->setText(QStringLiteral("O campo: ") + s.FCampo.trimmed() + QStringLiteral(" foi gerado"));
-        if (s.FDrop && reg.GenMarkDropped(s.FTable, s.FCampo))
-            wb.lblInfoCampo->setText(QStringLiteral("O generator do campo: ") + s.FCampo.trimmed() +
-                                     QStringLiteral(" foi dropado"));
+    const auto saveFailed = [this] {
+        ui::reportSaveFailure(this, wb.FGenRegister->FullFileName(), wb.FGenRegister->SaveError());
+    };
+    if (wb.FGenRegister && !s.FCampo.isEmpty()) {
+        if (reg.GenRegisterWrite(s, LinesBeforeRegistration(m_runLines))) {
+            const QString entry = GeneratorRegister::EntryText(s.FTable, s.FCampo);
+            if (wb.cxListBoxGenList->findItems(entry, Qt::MatchFixedString).isEmpty())
+                wb.cxListBoxGenList->addItem(entry);
+            wb.lblInfoCampo->setText(QStringLiteral("O campo: ") + s.FCampo.trimmed() +
+                                     QStringLiteral(" foi gerado"));
+            if (s.FDrop) {
+                if (reg.GenMarkDropped(s.FTable, s.FCampo))
+                    wb.lblInfoCampo->setText(QStringLiteral("O generator do campo: ") + s.FCampo.trimmed() +
+                                             QStringLiteral(" foi dropado"));
+                else
+                    saveFailed(); // the section was just written: only the save can fail
+            }
+        } else {
+            saveFailed();
+        }
     }
     wb.FGenManual = false;
     wb.FDrop = false;
@@ -314,9 +327,15 @@ void GeneratorsPage::deleteEntry()
     const QString entry = selectedEntry();
     if (entry.isEmpty() || !wb.FGenRegister)
         return;
-    if (!GeneratorRegister(wb.FGenRegister.get()).DeleteEntry(entry)) {
+    switch (GeneratorRegister(wb.FGenRegister.get()).DeleteEntry(entry)) {
+    case GeneratorRegister::DeleteResult::NotDropped:
         ui::showMessage(this, QStringLiteral("Para apagar um registro você deve dropar o campo antes."));
         return;
+    case GeneratorRegister::DeleteResult::NotSaved:
+        ui::reportSaveFailure(this, wb.FGenRegister->FullFileName(), wb.FGenRegister->SaveError());
+        break;
+    case GeneratorRegister::DeleteResult::Deleted:
+        break;
     }
     reloadHistory();
 }

@@ -10,13 +10,19 @@ const QString kScript = QStringLiteral("Script");
 const QString kNote = QStringLiteral("Nota");
 } // namespace
 
-void ScriptRegister::write() { m_store.Save(Description, toNone, toNone); }
+bool ScriptRegister::write()
+{
+    if (m_store.Save(Description, toNone, toNone))
+        return true;
+    m_store.Reload();
+    return false;
+}
 
-void ScriptRegister::save(const QString &title, const QStringList &script, const QStringList &note)
+bool ScriptRegister::save(const QString &title, const QStringList &script, const QStringList &note)
 {
     m_store.WriteMult(Section, kScript, script, title);
     m_store.WriteMult(Section, kNote, note, title);
-    write();
+    return write();
 }
 
 QStringList ScriptRegister::headerNames() const
@@ -79,13 +85,13 @@ bool ScriptRegister::find(const QString &entry, QStringList *script, QStringList
     return false;
 }
 
-void ScriptRegister::remove(const QString &entry)
+bool ScriptRegister::remove(const QString &entry)
 {
     const QStringList names = headerNames();
     for (const QString &name : names)
         if (name == entry)
             m_store.p_Section()->DelHeader(name, true);
-    write();
+    return write();
 }
 
 bool ScriptRegister::hasCode(const QStringList &lines)

@@ -18,8 +18,9 @@ public:
     static const QString Description; // "Scripts para o projeto"
 
     // Writes the script and note under the title (as typed, not trimmed) and
-    // saves the file.
-    void save(const QString &title, const QStringList &script, const QStringList &note);
+    // saves the file. False when the file was not written (the store's
+    // SaveError() tells why): the register is then as it was before.
+    [[nodiscard]] bool save(const QString &title, const QStringList &script, const QStringList &note);
     // The titles to list: headers in register order, deleted ones skipped,
     // trimmed, each trimmed text once (letter case counts).
     QStringList titles() const;
@@ -28,8 +29,9 @@ public:
     QStringList history(const QString &entry) const;
     // The first header named exactly like the entry; false when there is none.
     bool find(const QString &entry, QStringList *script, QStringList *note) const;
-    // Marks every header named exactly like the entry deleted, then saves.
-    void remove(const QString &entry);
+    // Marks every header named exactly like the entry deleted, then saves;
+    // false as for save.
+    [[nodiscard]] bool remove(const QString &entry);
 
     // At least one line is neither empty nor a single blank.
     static bool hasCode(const QStringList &lines);
@@ -38,7 +40,7 @@ private:
     // Header names of the section in register order (empty without the section).
     QStringList headerNames() const;
     bool headerDeleted(const QString &name) const;
-    void write();
+    bool write();
 
     TIniManager &m_store;
 };

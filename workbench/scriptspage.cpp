@@ -5,6 +5,7 @@
 #include "connectionsession.h"
 #include "datamodule.h"
 #include "dialogs.h"
+#include "errorreport.h"
 #include "exceptions.h"
 #include "scriptregister.h"
 #include "scriptrun.h"
@@ -252,7 +253,10 @@ void ScriptsPage::ScriptSave()
     if (!wb.FInitiated || !wb.FSCRegister)
         return;
     const QString title = cxtextedtSCTitle->text();
-    ScriptRegister(*wb.FSCRegister).save(title, advMemoProcTrig->textLines(), advMemoScriptNote->textLines());
+    if (!ScriptRegister(*wb.FSCRegister).save(title, advMemoProcTrig->textLines(), advMemoScriptNote->textLines())) {
+        ui::reportSaveFailure(this, wb.FSCRegister->FullFileName(), wb.FSCRegister->SaveError());
+        return;
+    }
     for (int i = 0; i < cxListBoxSCList->count(); ++i)
         if (cxListBoxSCList->item(i)->text() == title)
             return;
@@ -306,7 +310,8 @@ void ScriptsPage::deleteEntry()
     QListWidgetItem *item = cxListBoxSCList->currentItem();
     if (!item || !wb.FSCRegister)
         return;
-    ScriptRegister(*wb.FSCRegister).remove(item->text());
+    if (!ScriptRegister(*wb.FSCRegister).remove(item->text()))
+        ui::reportSaveFailure(this, wb.FSCRegister->FullFileName(), wb.FSCRegister->SaveError());
     ScriptListLoad();
 }
 

@@ -34,14 +34,14 @@ const QStringList &profileKeyNames()
 
 QString withSeparator(const QString &folder) { return FixTrailing(folder, kSep, true); }
 
-QString fileNameProblem(const QString &name)
+QString fileNameProblem(const QString &name, const QString &extension)
 {
     if (name.contains(u'/') || name.contains(QChar(0)))
         return QStringLiteral("O nome \"%1\" não pode conter \"/\".").arg(name);
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("O nome \"%1\" não pode ser usado como nome de arquivo.").arg(name);
     // File systems count bytes; 255 is the common limit of one name.
-    if (QFile::encodeName(name).size() > 255)
+    if (QFile::encodeName(name + extension).size() > 255)
         return QStringLiteral("O nome é longo demais para um nome de arquivo (%1 caracteres).").arg(name.size());
     return QString();
 }
@@ -50,10 +50,8 @@ QString connectionNameProblem(const QString &name)
 {
     if (name.isEmpty())
         return QString();
-    QString problem = fileNameProblem(name);
     // The profile file carries the name and its extension.
-    if (problem.isEmpty() && QFile::encodeName(name + profileExtension()).size() > 255)
-        problem = QStringLiteral("O nome é longo demais para um nome de arquivo (%1 caracteres).").arg(name.size());
+    const QString problem = fileNameProblem(name, profileExtension());
     return problem.isEmpty() ? problem : QStringLiteral("Nome de conexão inválido. ") + problem;
 }
 
@@ -155,14 +153,14 @@ bool readLastConnection(TIniManager &store, QString &name)
     return true;
 }
 
-void writeFolderList(TIniManager &store, const QStringList &names, const QString &last)
+bool writeFolderList(TIniManager &store, const QStringList &names, const QString &last)
 {
     QStringList trimmed;
     for (const QString &n : names)
         trimmed << n.trimmed();
     store.WriteMult(folderListSection(), QStringLiteral("Folders"), trimmed, kNone);
     store.WriteKey(folderListSection(), QStringLiteral("Last conection"), last.trimmed(), ktString, kNone);
-    store.Save(folderListDescription(), toNone, toNone);
+    return store.Save(folderListDescription(), toNone, toNone);
 }
 
 int indexOfName(const QStringList &items, const QString &text)

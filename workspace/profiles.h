@@ -40,8 +40,9 @@ QString withSeparator(const QString &folder);
 // extension). Empty when the name is fine; an empty name is fine (the
 // profile then lives in the project folder itself).
 QString connectionNameProblem(const QString &name);
-// The same for a file name typed in a window (no folder part).
-QString fileNameProblem(const QString &name);
+// The same for a file name typed in a window (no folder part), which gets
+// the extension when saved.
+QString fileNameProblem(const QString &name, const QString &extension = QString());
 
 // Project folder + "/" + connection name (no trailing separator).
 QString connectionFolder(const QString &projectFolder, const QString &name);
@@ -82,7 +83,8 @@ bool writeProfile(TIniManager &store, const QString &name, const QStringList &va
 QStringList readFolderNames(TIniManager &store);
 // The last connection, trimmed; false when the key is absent.
 bool readLastConnection(TIniManager &store, QString &name);
-void writeFolderList(TIniManager &store, const QStringList &names, const QString &last);
+// False when the file was not written (the store's SaveError() tells why).
+[[nodiscard]] bool writeFolderList(TIniManager &store, const QStringList &names, const QString &last);
 
 // Index of the first item equal to text without regard to ASCII letter case, or -1.
 int indexOfName(const QStringList &items, const QString &text);

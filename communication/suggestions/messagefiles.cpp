@@ -1,5 +1,7 @@
 #include "messagefiles.h"
 
+#include "profiles.h"
+
 namespace quillet::suggestions {
 
 const QList<PartKind> &partKinds()
@@ -23,7 +25,13 @@ const PartKind *partKind(const QString &kind)
     return nullptr;
 }
 
-void appendPart(TIniManager &message, const QString &kind, const QString &text)
+QString titleProblem(const QString &title)
+{
+    const QString problem = profiles::fileNameProblem(title, messageExtension());
+    return problem.isEmpty() ? problem : QStringLiteral("Título de mensagem inválido. ") + problem;
+}
+
+bool appendPart(TIniManager &message, const QString &kind, const QString &text)
 {
     if (const PartKind *k = partKind(kind)) {
         QStringList lines = message.ReadMult(messageSection(), k->key, k->header);
@@ -32,16 +40,16 @@ void appendPart(TIniManager &message, const QString &kind, const QString &text)
             lines << text.split(u'\n');
         message.WriteMult(messageSection(), k->key, lines, k->header);
     }
-    message.Save(QStringLiteral("Mensagem enviada"), toNone, toNone);
+    return message.Save(QStringLiteral("Mensagem enviada"), toNone, toNone);
 }
 
-void writeHeader(TIniManager &message, const QString &app, const QString &version, const QString &user,
+bool writeHeader(TIniManager &message, const QString &app, const QString &version, const QString &user,
                  const QString &title)
 {
     message.WriteKey(messageSection(), QStringLiteral("App"), app, ktString, NoneName());
     message.WriteKey(messageSection(), QStringLiteral("Versão"), version, ktString, NoneName());
     message.WriteKey(messageSection(), QStringLiteral("Usuário"), user, ktString, NoneName());
-    message.Save(title, toNone, toNone);
+    return message.Save(title, toNone, toNone);
 }
 
 QStringList render(TIniManager &store, const QString &description)
@@ -60,13 +68,13 @@ QStringList readHistory(TIniManager &history)
     return titles;
 }
 
-void writeHistory(TIniManager &history, const QStringList &titles)
+bool writeHistory(TIniManager &history, const QStringList &titles)
 {
     QStringList trimmed;
     for (const QString &t : titles)
         trimmed << t.trimmed();
     history.WriteMult(historySection(), QStringLiteral("Arqs"), trimmed, NoneName());
-    history.Save(QStringLiteral("Mensagens enviadas"), toNone, toNone);
+    return history.Save(QStringLiteral("Mensagens enviadas"), toNone, toNone);
 }
 
 } // namespace quillet::suggestions

@@ -28,13 +28,21 @@ inline QString historySection() { return QStringLiteral("Mensagens enviadas"); }
 inline QString historyFileName() { return QStringLiteral("MensagensEnviadas"); }
 inline QString historyExtension() { return QStringLiteral(".ArqMess"); }
 
+// Why a title cannot name its message file in the suggestions folder (a
+// "/" or NUL, "." or "..", over 255 bytes with the extension); empty when
+// it can.
+QString titleProblem(const QString &title);
+
+// The writers save the file at once and answer whether it was written (the
+// store's SaveError() tells why not).
+
 // Appends one part (marker line, then the text's lines) under its kind and
 // saves the file with the description "Mensagem enviada". Nothing for an
 // unknown kind.
-void appendPart(TIniManager &message, const QString &kind, const QString &text);
+[[nodiscard]] bool appendPart(TIniManager &message, const QString &kind, const QString &text);
 // Writes "App", "Versão" and "Usuário" and saves with the title as description.
-void writeHeader(TIniManager &message, const QString &app, const QString &version, const QString &user,
-                 const QString &title);
+[[nodiscard]] bool writeHeader(TIniManager &message, const QString &app, const QString &version,
+                               const QString &user, const QString &title);
 // The file's text as it would be saved with the given description (the
 // stored description wins), sections and headers unsorted.
 QStringList render(TIniManager &store, const QString &description);
@@ -42,6 +50,6 @@ QStringList render(TIniManager &store, const QString &description);
 // The history titles, trimmed (empty when the file has no such section).
 bool hasHistory(TIniManager &history);
 QStringList readHistory(TIniManager &history);
-void writeHistory(TIniManager &history, const QStringList &titles);
+[[nodiscard]] bool writeHistory(TIniManager &history, const QStringList &titles);
 
 } // namespace quillet::suggestions

@@ -1,6 +1,7 @@
 #include "sugestoes.h"
 
 #include "dialogs.h"
+#include "errorreport.h"
 #include "frametop.h"
 #include "globals.h"
 #include "inimanager.h"
@@ -163,29 +164,45 @@ void TfrmSugestoes::MessListLoad()
     cxListBoxMessList->addItems(suggestions::readHistory(*FArqs));
 }
 
-void TfrmSugestoes::MessListSave()
+bool TfrmSugestoes::MessListSave()
 {
     if (!FInitiated)
-        return;
+        return true;
     QStringList titles;
     for (int i = 0; i < cxListBoxMessList->count(); ++i)
         titles << cxListBoxMessList->item(i)->text();
-    suggestions::writeHistory(*FArqs, titles);
+    if (suggestions::writeHistory(*FArqs, titles))
+        return true;
+    FArqs->Reload();
+    return false;
 }
 
-void TfrmSugestoes::CriarMess(const QString &aProject)
+void TfrmSugestoes::openMessage(const QString &title)
 {
-    const QString title = aProject.trimmed();
     if (FMensagem && FMensagem->p_FileName() == title)
         return;
     FMensagem.reset();
     FMensagem = std::make_unique<TIniManager>(FPath, title, suggestions::messageExtension());
-    bool listed = false;
-    for (int i = 0; i < cxListBoxMessList->count() && !listed; ++i)
-        listed = cxListBoxMessList->item(i)->text() == title;
-    if (!listed)
-        cxListBoxMessList->addItem(title);
-    MessListSave();
+}
+
+bool TfrmSugestoes::listMessage(const QString &title)
+{
+    for (int i = 0; i < cxListBoxMessList->count(); ++i)
+        if (cxListBoxMessList->item(i)->text() == title)
+            return true;
+    cxListBoxMessList->addItem(title);
+    if (MessListSave())
+        return true;
+    delete cxListBoxMessList->takeItem(cxListBoxMessList->count() - 1);
+    ui::reportSaveFailure(this, FArqs->FullFileName(), FArqs->SaveError());
+    return false;
+}
+
+bool TfrmSugestoes::CriarMess(const QString &aProject)
+{
+    const QString title = aProject.trimmed();
+    openMessage(title);
+    return listMessage(title);
 }
 
 void TfrmSugestoes::cxbtnAddToMessClick()
@@ -202,13 +219,27 @@ void TfrmSugestoes::MessAdd()
     const QString title = cxtextedtMessTitle->text();
     if (title.trimmed().isEmpty())
         return;
-    CriarMess(title);
+    // The title names the message file: one that would land outside the
+    // folder, or cannot be a file name at all, stops before anything is written.
+    const QString problem = suggestions::titleProblem(title.trimmed());
+    if (!problem.isEmpty()) {
+        ui::showMessage(this, problem, ui::DialogKind::Warning);
+        return;
+    }
+    // The message is written before the history names it, so a title is
+    // never listed without its file; what was typed stays for another try.
+    openMessage(title.trimmed());
+    if (!MessAppendPart() || !MessWriteHeader()) {
+        ui::reportSaveFailure(this, FMensagem->FullFileName(), FMensagem->SaveError());
+        FMensagem->Reload();
+        return;
+    }
+    if (!listMessage(title.trimmed()))
+        return;
     if (cxtextedtTitulo->text().isEmpty())
         cxtextedtTitulo->setText(title);
     cxtextedtTitulo->setEnabled(false);
     cxtextedtMessTitle->setEnabled(false);
-    MessAppendPart();
-    MessWriteHeader();
     MessBodyShow();
     cxmemoOQ->clear();
     FAdded = true;
@@ -217,19 +248,19 @@ void TfrmSugestoes::MessAdd()
     QTimer::singleShot(1000, lblAdded, [label = lblAdded] { label->setText(QStringLiteral("Ainda não inserido")); });
 }
 
-void TfrmSugestoes::MessAppendPart()
+bool TfrmSugestoes::MessAppendPart()
 {
     if (!FInitiated || !FMensagem)
-        return;
-    suggestions::appendPart(*FMensagem, jvComboBoxOQ->currentText(), cxmemoOQ->toPlainText());
+        return true;
+    return suggestions::appendPart(*FMensagem, jvComboBoxOQ->currentText(), cxmemoOQ->toPlainText());
 }
 
-void TfrmSugestoes::MessWriteHeader()
+bool TfrmSugestoes::MessWriteHeader()
 {
     if (!FInitiated || !FMensagem)
-        return;
-    suggestions::writeHeader(*FMensagem, QApplication::applicationName(), AppVersion, cxtextedtUsrNameReg->text(),
-                             cxtextedtMessTitle->text());
+        return true;
+    return suggestions::writeHeader(*FMensagem, QApplication::applicationName(), AppVersion,
+                                    cxtextedtUsrNameReg->text(), cxtextedtMessTitle->text());
 }
 
 void TfrmSugestoes::MessBodyShow()
@@ -287,6 +318,12 @@ void TfrmSugestoes::MessHistoryShow(const QString &entry)
     if (!FInitiated)
         return;
     FMessHistory.reset();
+    // The history file is read from disk: a name in it that is no file name
+    // of this folder opens nothing.
+    if (!suggestions::titleProblem(entry).isEmpty()) {
+        advMemoMessHistory->clear();
+        return;
+    }
     FMessHistory = std::make_unique<TIniManager>(FPath, entry, suggestions::messageExtension());
     advMemoMessHistory->setTextLines(suggestions::render(*FMessHistory, QStringLiteral("Mensagem Enviada")));
     advMemoMessHistory->foldAllBlocks(true);
@@ -294,8 +331,10 @@ void TfrmSugestoes::MessHistoryShow(const QString &entry)
 
 void TfrmSugestoes::MessDelete(const QString &name)
 {
+    // The name comes from a message file's description: only a file of this
+    // folder is ever removed.
     const QString file = FPath + name + suggestions::messageExtension();
-    if (QFile::exists(file))
+    if (suggestions::titleProblem(name).isEmpty() && QFile::exists(file))
         QFile::remove(file);
     for (int i = 0; i < cxListBoxMessList->count(); ++i) {
         if (cxListBoxMessList->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
@@ -303,7 +342,10 @@ void TfrmSugestoes::MessDelete(const QString &name)
             break;
         }
     }
-    MessListSave();
+    if (!MessListSave()) {
+        ui::reportSaveFailure(this, FArqs->FullFileName(), FArqs->SaveError());
+        MessListLoad();
+    }
 }
 
 void TfrmSugestoes::excluirSelecionadoClick()

@@ -34,15 +34,18 @@ public:
     ~TfrmSugestoes() override;
 
     void inicializar(const QString &aPath);
-    void CriarMess(const QString &aProject);
+    // Opens the message of the title and lists it in the history; false,
+    // with the user told why, when the history was not written.
+    bool CriarMess(const QString &aProject);
     void setStyles();
     void setMailSettings(TfrmSMTPConfig *smtp) { m_smtp = smtp; }
 
     void MessListLoad();
-    void MessListSave();
+    // The writers answer whether the file was written.
+    [[nodiscard]] bool MessListSave();
     void MessAdd();
-    void MessAppendPart();
-    void MessWriteHeader();
+    [[nodiscard]] bool MessAppendPart();
+    [[nodiscard]] bool MessWriteHeader();
     void MessBodyShow();
     void MessHistoryShow(const QString &entry);
     void MessDelete(const QString &name);
@@ -53,6 +56,14 @@ public:
     void cxbtnLimparTudoClick();
     void excluirSelecionadoClick();
     void reenviarSelecionadoClick();
+
+private:
+    // The store of the title's message file, kept while parts are added.
+    void openMessage(const QString &title);
+    // Lists the title in the history unless it is there; false, with the
+    // user told why, when the history was not written.
+    bool listMessage(const QString &title);
+public:
 
     const QString &p_Email() const { return FEmail; }
     void setP_Email(const QString &v) { FEmail = v; }

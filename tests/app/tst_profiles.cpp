@@ -183,7 +183,7 @@ void ProfilesTest::damagedPasswordStopsReading()
         writeProfile(*store, QStringLiteral("X"), {"Firebird", "Local", "3050", "u", "p", "r", "3", "h", "db"});
         store->WriteKey(QStringLiteral("X"), QStringLiteral("Password"), QStringLiteral("zz"), ktString,
                         QStringLiteral("None"));
-        store->Save(profileDescription(), toNone, toNone);
+        QVERIFY(store->Save(profileDescription(), toNone, toNone));
     }
     auto store = openProfile(project, QStringLiteral("X"));
     QStringList seen;

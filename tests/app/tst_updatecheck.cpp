@@ -38,7 +38,8 @@ void writeOptions(const QString &appData, bool onCreate, bool showDialog)
     const QString s = QStringLiteral("Configurações"), n = QStringLiteral("None");
     ini.WriteKey(s, QStringLiteral("VIOnCreate"), onCreate, ktBool, n);
     ini.WriteKey(s, QStringLiteral("VIShowDialog"), showDialog, ktBool, n);
-    ini.Save(QStringLiteral("Configurações do Quillet"), toNone, toNone);
+    if (!ini.Save(QStringLiteral("Configurações do Quillet"), toNone, toNone))
+        qFatal("%s", qPrintable(ini.SaveError()));
 }
 
 // What a click on the label shows: the dialog's text, or "(none)".

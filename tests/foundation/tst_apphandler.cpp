@@ -157,7 +157,7 @@ private slots:
     void conversionAfterStoreRead();
     void silentErrors_data();
     void silentErrors();
-    void unwritableLogEscapes();
+    void unwritableLogStillTellsTheUser();
     void escapingEventHandlerIsLogged();
 
 private:
@@ -241,11 +241,13 @@ void TestAppHandler::silentErrors()
     QCOMPARE(m_heard, QStringList{QStringLiteral(":::Erro de Conversão de tipos.")});
 }
 
-void TestAppHandler::unwritableLogEscapes()
+void TestAppHandler::unwritableLogStillTellsTheUser()
 {
+    // A log that cannot be written (a full disk) raises nothing: the user
+    // still hears of the error that was being reported.
     LogFileName = m_env->file(QStringLiteral("missing/Log.log"));
-    QVERIFY_THROWS_EXCEPTION(EFCreateError, Reporter().AppException(nullptr, EConvertError(QStringLiteral("x"))));
-    QVERIFY(m_heard.isEmpty());
+    Reporter().AppException(nullptr, EConvertError(QStringLiteral("x")));
+    QCOMPARE(m_heard, QStringList{QStringLiteral(":::Erro de Conversão de tipos.")});
 }
 
 void TestAppHandler::escapingEventHandlerIsLogged()
@@ -262,13 +264,15 @@ void TestAppHandler::escapingEventHandlerIsLogged()
     QCOMPARE(m_heard, QStringList{QStringLiteral(":::Erro de Conversão de tipos.")});
     QCOMPARE(logLines().size(), 8);
 
-    // A failing log write inside the handler does not take the loop down either.
+    // A log that cannot be written inside the handler takes neither the loop
+    // down nor the user's message away.
     LogFileName = m_env->file(QStringLiteral("missing/Log.log"));
     w.raise = [] { throw std::runtime_error("again"); };
     QCoreApplication::postEvent(&w, new QEvent(QEvent::User));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Unhandled error")));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(w.handled, 2);
+    QCOMPARE(m_heard.size(), 2);
+    QVERIFY(m_heard.last().endsWith(QStringLiteral("Mess: again")));
 
     // And the loop still delivers events afterwards.
     w.raise = nullptr;

@@ -185,8 +185,8 @@ void TestEventLog::unwritableLogKeepsPendingLines()
                              LogWrite(QStringLiteral("x"), PendingLog(), LogFileName, QStringLiteral("OK")));
     QCOMPARE(PendingLog(), QStringList{QStringLiteral("keep me")});
 
-    // Through the reporter the failure reaches the caller; the line stays pending.
-    QVERIFY_THROWS_EXCEPTION(Exception, Reporter().SetiLogString(QStringLiteral("y")));
+    // Through the reporter nothing is raised; the line stays pending.
+    Reporter().SetiLogString(QStringLiteral("y"));
     QCOMPARE(PendingLog(), (QStringList{QStringLiteral("keep me"), QStringLiteral("y")}));
     QCOMPARE(Reporter().iLogString(), QStringLiteral("y"));
 }

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "frametop.h"
 #include "frmnotes.h"
+#include "fulldisk.h"
 #include "notecreatepage.h"
 #include "notelistpage.h"
 #include "testenv.h"
@@ -64,6 +65,7 @@ private slots:
     void todoListShowsItems();
     void todoSurvivesReopenByteForByte();
     void damagedTodoFileKeptUntilSaved();
+    void fullDiskKeepsFilesAndTyping();
     void unsavedTodoChangesAskBeforeClosing();
     void salvarEnablingRules();
     void previewBand();
@@ -419,10 +421,69 @@ void FrmNotesTest::damagedTodoFileKeptUntilSaved()
     QVERIFY(QFile::exists(notesFile()));
     QCOMPARE(test::readBytes(todoFile()), bytes);
 
-    // OK without a save leaves the file as it is; a save replaces it.
-    w->todoListPage->cxbtnToDoSave->setEnabled(true);
+    // The warning names the copy that is kept before the file is replaced.
+    const QString warning = ui::requests().first().text;
+    const qsizetype at = warning.indexOf(todoFile() + QStringLiteral(".damaged-"));
+    QVERIFY2(at > 0, qPrintable(warning));
+    const QString copy = warning.mid(at, warning.indexOf(u'"', at) - at);
+
+    // "Adicionar" saves at once: the damaged bytes go to the copy first.
+    w->todoPage->cxtextedtTodoTitle->setText(QStringLiteral("novo"));
+    QTest::mouseClick(w->todoPage->cxbtnTodoADD, Qt::LeftButton);
+    QCOMPARE(test::readBytes(copy), bytes);
+    QCOMPARE(TodoFile::read(todoFile()).items.size(), 2);
+    // Only the first write makes a copy.
+    QTest::mouseClick(w->todoListPage->cxbtnClearAll, Qt::LeftButton);
     QTest::mouseClick(w->todoListPage->cxbtnToDoSave, Qt::LeftButton);
-    QCOMPARE(test::readBytes(todoFile()), TodoFile::serialize({item}));
+    QCOMPARE(QDir(m_folder).entryList({QStringLiteral("*.damaged-*")}), QStringList{QFileInfo(copy).fileName()});
+    QCOMPARE(test::readBytes(copy), bytes);
+}
+
+void FrmNotesTest::fullDiskKeepsFilesAndTyping()
+{
+    // The connection folder on a small disk filled to the last byte; the
+    // event log stays on the test's own folder.
+    test::FullDisk disk(m_env->path(), 512 * 1024);
+    QUILLET_REQUIRE_FULLDISK(disk);
+    m_folder = disk.path() + u'/';
+    auto w = open();
+    addNote(*w, QStringLiteral("Antiga"), QStringLiteral("guardada"));
+    w->todoPage->cxtextedtTodoTitle->setText(QStringLiteral("feito"));
+    QTest::mouseClick(w->todoPage->cxbtnTodoADD, Qt::LeftButton);
+    const QByteArray notesBefore = test::readBytes(notesFile());
+    const QByteArray todoBefore = test::readBytes(todoFile());
+    QVERIFY(!notesBefore.isEmpty() && !todoBefore.isEmpty());
+    QVERIFY(disk.fill());
+    ui::requests().clear();
+    QTRY_COMPARE_WITH_TIMEOUT(w->notePage->lblNoteAdded->text(), QStringLiteral("Ainda não inserido"), 3000);
+
+    addNote(*w, QStringLiteral("Nova"), QStringLiteral("texto digitado"));
+    QCOMPARE(ui::requests().size(), 1);
+    QCOMPARE(ui::requests().last().kind, ui::DialogKind::Error);
+    QVERIFY2(ui::requests().last().text.contains(QStringLiteral("No space left on device")),
+             qPrintable(ui::requests().last().text));
+    QCOMPARE(w->notePage->cxTextEditNoteTitle->text(), QStringLiteral("Nova"));
+    QCOMPARE(w->notePage->cxMemoNote->toPlainText(), QStringLiteral("texto digitado"));
+    QCOMPARE(w->notePage->lblNoteAdded->text(), QStringLiteral("Ainda não inserido"));
+    QCOMPARE(listTitles(w->noteListPage->cxListBoxNotesList), QStringList{QStringLiteral("Antiga")});
+    QCOMPARE(test::readBytes(notesFile()), notesBefore);
+
+    w->todoPage->cxtextedtTodoTitle->setText(QStringLiteral("outro"));
+    QTest::mouseClick(w->todoPage->cxbtnTodoADD, Qt::LeftButton);
+    QCOMPARE(ui::requests().size(), 2);
+    QVERIFY(ui::requests().last().text.contains(QStringLiteral("No space left on device")));
+    QCOMPARE(w->todoPage->cxtextedtTodoTitle->text(), QStringLiteral("outro"));
+    QCOMPARE(w->todoListPage->TodoList1->todoModel()->rowCount(), 1);
+    QVERIFY(!w->todoListPage->cxbtnToDoSave->isEnabled());
+    QCOMPARE(test::readBytes(todoFile()), todoBefore);
+
+    // With room again the same clicks store both.
+    disk.release();
+    addNote(*w, QStringLiteral("Nova"), QStringLiteral("texto digitado"));
+    QTest::mouseClick(w->todoPage->cxbtnTodoADD, Qt::LeftButton);
+    QCOMPARE(ui::requests().size(), 2);
+    QCOMPARE(listTitles(w->noteListPage->cxListBoxNotesList), (QStringList{QStringLiteral("Antiga"), QStringLiteral("Nova")}));
+    QCOMPARE(TodoFile::read(todoFile()).items.size(), 2);
 }
 
 void FrmNotesTest::unsavedTodoChangesAskBeforeClosing()

@@ -72,6 +72,7 @@ private slots:
     void fieldsInAnyOrderAndUnknownTags();
     void damagedFiles_data();
     void damagedFiles();
+    void itemLimit();
     void longTextsAreCutNeverWrapped();
     void fileReadAndWrite();
 };
@@ -189,6 +190,17 @@ void TodoFileTest::damagedFiles()
         QCOMPARE(item, fixtureItem());
 }
 
+void TodoFileTest::itemLimit()
+{
+    // Empty items take four bytes each: a small file could claim a list no
+    // one could use. The items up to the limit are read, then it stops.
+    QByteArray many = le32(TodoFile::kMaxItems + 1);
+    many.append(QByteArray(4 * (TodoFile::kMaxItems + 1), '\0'));
+    const TodoReadResult read = TodoFile::parse(many);
+    QVERIFY(read.error.contains(QStringLiteral("mais de 1000000 itens")));
+    QCOMPARE(read.items.size(), TodoFile::kMaxItems);
+}
+
 void TodoFileTest::longTextsAreCutNeverWrapped()
 {
     TodoItem item;
@@ -216,6 +228,15 @@ void TodoFileTest::fileReadAndWrite()
     QCOMPARE(TodoFile::read(name).items, QList<TodoItem>{fixtureItem()});
     QVERIFY_THROWS_EXCEPTION(EInOutError, TodoFile::read(env.file(QStringLiteral("missing.TodoList"))));
     QVERIFY_THROWS_EXCEPTION(EInOutError, TodoFile::write(env.file(QStringLiteral("no/such/folder/x.TodoList")), {}));
+
+    // A file over the size limit is not read at all; the error names the limit.
+    const QString huge = env.file(QStringLiteral("huge.TodoList"));
+    QFile f(huge);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(TodoFile::kMaxFileBytes + 1));
+    f.close();
+    const TodoReadResult read = TodoFile::read(huge);
+    QVERIFY(read.items.isEmpty());
+    QVERIFY2(read.error.contains(QStringLiteral("64 MiB")), qPrintable(read.error));
 }
 
 QTEST_GUILESS_MAIN(TodoFileTest)

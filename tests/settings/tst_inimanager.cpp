@@ -82,7 +82,7 @@ void TestIniManager::missingKeyGivesFreeStandingDefault()
     QCOMPARE(k->AsInt(), asInt);
     QCOMPARE(k->AsBool(), asBool);
 
-    m->Save(QStringLiteral("d"), toNone, toNone);
+    QVERIFY(m->Save(QStringLiteral("d"), toNone, toNone));
     const QStringList file = readTextLines(m->FullFileName());
     QCOMPARE(file.size(), 8);
     QVERIFY(!file.join(u'\n').contains(QLatin1String("Ausente")));
@@ -178,7 +178,7 @@ void TestIniManager::deletedItemsStayFoundButAreNotWritten()
     m->p_Section()->DelHeader("H", true);
     m->p_Section()->DelKey("Gone", true, None);
     m->p_Section()->DelKey("Missing", true, "H"); // nothing happens
-    m->Save("d", toNone, toNone);
+    QVERIFY(m->Save("d", toNone, toNone));
 
     const QString text = readTextLines(m->FullFileName()).join(u'\n');
     QVERIFY(text.contains(QLatin1String("<Key Nome=\"A\"")));
@@ -193,7 +193,7 @@ void TestIniManager::deletedItemsStayFoundButAreNotWritten()
 
     // Writing into a deleted header updates the key but leaves the header out.
     m->WriteKey("Keep", "B", 30, ktInt, "H");
-    m->Save("d", toNone, toNone);
+    QVERIFY(m->Save("d", toNone, toNone));
     QVERIFY(!readTextLines(m->FullFileName()).join(u'\n').contains(QLatin1String("<Header")));
 
     auto again = m_env->open(QStringLiteral("del"));
@@ -354,7 +354,7 @@ void TestIniManager::caughtFailureIsLoggedWithContext()
     // The same value in a stored key is left out of the file when it cannot be rendered.
     m->WriteKey("S", "Bad", QStringLiteral("abc"), ktInt, "H");
     m->WriteKey("S", "Good", 5, ktInt, "H");
-    m->Save("d", toNone, toNone);
+    QVERIFY(m->Save("d", toNone, toNone));
     const QString text = readTextLines(m->FullFileName()).join(u'\n');
     QVERIFY(!text.contains(QLatin1String("Bad")));
     QVERIFY(text.contains(QLatin1String("<Key Nome=\"Good\" Tipo=\"Integer\">")));
@@ -375,12 +375,12 @@ void TestIniManager::clearKeepsFileIdentity()
 {
     auto m = m_env->open(QStringLiteral("clear"));
     m->WriteKey("S", "K", 1, ktInt, None);
-    m->Save("Minha descrição", toNone, toNone);
+    QVERIFY(m->Save("Minha descrição", toNone, toNone));
     m->Clear();
     QCOMPARE(m->p_SecCount(), 0);
     QVERIFY(!m->p_Section());
     QVERIFY(m->p_Body().isEmpty());
-    m->Save("Minha descrição", toNone, toNone);
+    QVERIFY(m->Save("Minha descrição", toNone, toNone));
     QCOMPARE(readTextLines(m->FullFileName()),
              QStringList({"Quillet settings file - (c) 2015",
                           QString::fromUtf8("<Manager Quillet Desc=\"Minha descrição\">"), "</Manager>"}));

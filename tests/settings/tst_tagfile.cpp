@@ -146,7 +146,7 @@ void TestTagFile::portaFileByteForByte()
 {
     auto m = m_env->open(QStringLiteral("Porta"), QStringLiteral(".ConfigConex"));
     m->WriteKey("Conexao", "Porta", 3050, ktInt, None);
-    m->Save(QString::fromUtf8("Configuração de conexão"), toNone, toNone);
+    QVERIFY(m->Save(QString::fromUtf8("Configuração de conexão"), toNone, toNone));
 
     const QByteArray expected = "Quillet settings file - (c) 2015\r\n"
                                 "<Manager Quillet Desc=\"Configura\xE7\xE3o de conex\xE3o\">\r\n"
@@ -173,7 +173,7 @@ void TestTagFile::emptyValuesLayout()
     m->WriteKey("S", "Real", 2.5, ktFloat, "H");
     m->WriteKey("S", "Sim", true, ktBool, "H");
     m->WriteKey("S", "Estranho", 1, ktUnknow, "H");
-    m->Save("d", toNone, toNone);
+    QVERIFY(m->Save("d", toNone, toNone));
 
     const QStringList expected{"Quillet settings file - (c) 2015",
                                "<Manager Quillet Desc=\"d\">",
@@ -312,7 +312,7 @@ void TestTagFile::multLinesKeepIndentUntilSaved()
                                      "", "\tcom tab  ", "</key>", "</Section>", "</Manager>"});
     auto m = m_env->open("mult", ".Notes");
     QCOMPARE(m->ReadMult("N", "Texto", None), QStringList({"   recuado", "", "\tcom tab  "}));
-    m->Save("Anotações de projeto", toNone, toNone);
+    QVERIFY(m->Save("Anotações de projeto", toNone, toNone));
     auto back = m_env->open("mult", ".Notes");
     QCOMPARE(back->ReadMult("N", "Texto", None), QStringList({"recuado", "", "com tab"}));
 }
@@ -399,14 +399,14 @@ void TestTagFile::descriptionRules()
     m_env->writeStore("desc.iniEx", portaLines("Antiga"));
     auto m = m_env->open("desc");
     QCOMPARE(m->p_Desc(), QStringLiteral("Antiga"));
-    m->Save("Nova", toNone, toNone);
+    QVERIFY(m->Save("Nova", toNone, toNone));
     QCOMPARE(readTextLines(m->FullFileName()).value(1), QStringLiteral("<Manager Quillet Desc=\"Antiga\">"));
 
     auto fresh = m_env->open("fresh");
     fresh->WriteKey("S", "K", 1, ktInt, None);
     fresh->GetBody("Primeira", toNone, toNone);
     QCOMPARE(fresh->p_Body().value(1), QStringLiteral("<Manager Quillet Desc=\"Primeira\">"));
-    fresh->Save("Segunda", toNone, toNone);
+    QVERIFY(fresh->Save("Segunda", toNone, toNone));
     QCOMPARE(fresh->p_Body().value(1), QStringLiteral("<Manager Quillet Desc=\"Segunda\">"));
     QVERIFY(fresh->p_Desc().isEmpty());
 }
@@ -427,12 +427,12 @@ void TestTagFile::sortedSave()
                 names << TagAttribute(l, u"Nome");
         return names;
     };
-    m->Save("d", toAsc, toAsc);
+    QVERIFY(m->Save("d", toAsc, toAsc));
     QCOMPARE(m->p_SectionOrd(), toAsc);
     QCOMPARE(sectionOrder(), QStringList({"Alfa", "beta", "Eco", "zulu", "Delta"}));
-    m->Save("d", toDesc, toDesc);
+    QVERIFY(m->Save("d", toDesc, toDesc));
     QCOMPARE(sectionOrder(), QStringList({"Delta", "beta", "zulu", "Eco", "Alfa"}));
-    m->Save("d", toNone, toNone);
+    QVERIFY(m->Save("d", toNone, toNone));
     QCOMPARE(sectionOrder(), QStringList({"beta", "zulu", "Eco", "Alfa", "Delta"}));
 }
 
@@ -440,8 +440,8 @@ void TestTagFile::backupFile()
 {
     auto m = m_env->open("Conexoes da pasta", ".ConexFolders");
     m->WriteKey("Pastas", "Projeto", "/home/x", ktString, None);
-    m->Save("Pastas de projetos", toNone, toNone);
-    m->Backup("Pastas de projetos");
+    QVERIFY(m->Save("Pastas de projetos", toNone, toNone));
+    QVERIFY(m->Backup("Pastas de projetos"));
 
     const QString bkp = m_env->file("Conexoes da pasta.iniBKP");
     QVERIFY(QFileInfo::exists(bkp));
@@ -456,7 +456,7 @@ void TestTagFile::textOutsideWindows1252GoesUtf8()
     const QString greek = QString::fromUtf8("αβγ → ok");
     auto m = m_env->open("utf");
     m->WriteKey("S", "K", greek, ktString, None);
-    m->Save("d", toNone, toNone);
+    QVERIFY(m->Save("d", toNone, toNone));
     QVERIFY(readBytes(m->FullFileName()).startsWith("\xEF\xBB\xBF"));
     QCOMPARE(m_env->open("utf")->ReadKey("S", "K", None, "", ktString)->AsString(), greek);
 }
@@ -531,7 +531,7 @@ void TestTagFile::encryptedSaveRoundTrip()
     m->WriteKey("S", "N", 42, ktInt, "H");
     const QString before = dump(*m);
     m->setP_SaveEncrypted(true);
-    m->Save("Cifrado", toNone, toNone);
+    QVERIFY(m->Save("Cifrado", toNone, toNone));
 
     const QStringList file = readTextLines(m->FullFileName());
     QCOMPARE(file.size(), 18);
@@ -546,7 +546,7 @@ void TestTagFile::encryptedSaveRoundTrip()
     QCOMPARE(dump(*back), QString(before).replace("desc=", "desc=Cifrado"));
     QCOMPARE(back->p_Body().value(0), NoticeLine());
     // Saved again, it stays enciphered.
-    back->Save("x", toNone, toNone);
+    QVERIFY(back->Save("x", toNone, toNone));
     QCOMPARE(readTextLines(back->FullFileName()), file);
 }
 
@@ -578,9 +578,15 @@ void TestTagFile::failedSaveLeavesOldFile()
     // Into a folder that does not exist: nothing is created, the failure is logged.
     TIniManager lost(m_env->file("naoexiste"), QStringLiteral("x"), QStringLiteral(".iniEx"));
     lost.WriteKey("S", "K", 1, ktInt, None);
-    lost.Save("d", toNone, toNone);
+    QVERIFY(!lost.Save("d", toNone, toNone));
     QVERIFY(!QFileInfo::exists(m_env->file("naoexiste")));
     QVERIFY(Reporter().iLogString().startsWith(QStringLiteral("uManager - Save - Manager save : ")));
+    // The window asks why: the system's reason, as the log has it.
+    QVERIFY2(lost.SaveError().contains(QStringLiteral("No such file or directory")), qPrintable(lost.SaveError()));
+    QVERIFY(Reporter().iLogString().endsWith(lost.SaveError()));
+    // Reloaded, the store holds what the disk holds: nothing.
+    lost.Reload();
+    QCOMPARE(lost.ReadKey("S", "K", None, "0", ktInt)->AsInt(), 0);
 
     // Over a file whose folder refuses writing: the old file stays whole.
     const QString dir = m_env->file("travada");
@@ -595,12 +601,14 @@ void TestTagFile::failedSaveLeavesOldFile()
         if (!lock.locked())
             QSKIP("cannot make a folder read-only here");
         Reporter().SetiLogString(QStringLiteral("marker"));
-        m.Save("d", toNone, toNone);
+        QVERIFY(!m.Save("d", toNone, toNone));
+        QVERIFY(!m.SaveError().isEmpty());
         QCOMPARE(readBytes(dir + "/Porta.iniEx"), old);
         QVERIFY(Reporter().iLogString().startsWith(QStringLiteral("uManager - Save - Manager save : ")));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList({"Porta.iniEx"}));
     }
-    m.Save("d", toNone, toNone);
+    QVERIFY(m.Save("d", toNone, toNone));
+    QVERIFY(m.SaveError().isEmpty());
     QCOMPARE(m_env->open("travada/Porta")->ReadKey("Conexao", "Porta", None, "0", ktInt)->AsInt(), 9999);
 }
 

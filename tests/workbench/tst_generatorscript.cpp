@@ -266,7 +266,7 @@ void TestGeneratorScript::registerCreateDropDeleteAcrossRestart()
                  QStringLiteral("GeraID"));
         QCOMPARE(store->ReadMult(t, QStringLiteral("Code"), f), DropGeneratorScript(f));
         QCOMPARE(reg.GenStatus(t, f), QStringLiteral("Droped"));
-        QVERIFY(reg.DeleteEntry(QStringLiteral("CLIENTES(ID)")));
+        QCOMPARE(reg.DeleteEntry(QStringLiteral("CLIENTES(ID)")), GeneratorRegister::DeleteResult::Deleted);
         QVERIFY(reg.GenListLoad().isEmpty());
     }
     auto store = openRegister();
@@ -301,7 +301,7 @@ void TestGeneratorScript::registerStatusTexts()
     GeneratorRegister reg(store.get());
     QCOMPARE(reg.GenStatus(QStringLiteral("T"), QStringLiteral("F")), QStringLiteral("Não gerado"));
     GeneratorState state = treeChoice(QStringLiteral("T"), QStringLiteral("F"));
-    reg.GenRegisterWrite(state, {QStringLiteral("x")});
+    QVERIFY(reg.GenRegisterWrite(state, {QStringLiteral("x")}));
     QCOMPARE(reg.GenStatus(QStringLiteral("T"), QStringLiteral("G")), QStringLiteral(" Não gerado."));
     // An empty field registers nothing.
     state.FCampo.clear();
@@ -316,11 +316,11 @@ void TestGeneratorScript::deleteRefusedUntilDropped()
 {
     auto store = openRegister();
     GeneratorRegister reg(store.get());
-    reg.GenRegisterWrite(treeChoice(QStringLiteral("CLIENTES"), QStringLiteral("ID")),
-                         DefaultGeneratorScript(QStringLiteral("ID")));
-    QVERIFY(!reg.DeleteEntry(QStringLiteral("CLIENTES(ID)")));
+    QVERIFY(reg.GenRegisterWrite(treeChoice(QStringLiteral("CLIENTES"), QStringLiteral("ID")),
+                                 DefaultGeneratorScript(QStringLiteral("ID"))));
+    QCOMPARE(reg.DeleteEntry(QStringLiteral("CLIENTES(ID)")), GeneratorRegister::DeleteResult::NotDropped);
     QCOMPARE(reg.GenListLoad(), QStringList{QStringLiteral("CLIENTES(ID)")});
-    QVERIFY(!reg.DeleteEntry(QStringLiteral("NADA(ID)")));
+    QCOMPARE(reg.DeleteEntry(QStringLiteral("NADA(ID)")), GeneratorRegister::DeleteResult::NotDropped);
 }
 
 void TestGeneratorScript::deletedHeaderWrittenAgain()
@@ -330,12 +330,12 @@ void TestGeneratorScript::deletedHeaderWrittenAgain()
         auto store = openRegister();
         GeneratorRegister reg(store.get());
         GeneratorState state = treeChoice(t, f, true);
-        reg.GenRegisterWrite(state, DropGeneratorScript(f));
-        reg.GenMarkDropped(t, f);
-        QVERIFY(reg.DeleteEntry(QStringLiteral("CLIENTES(ID)")));
+        QVERIFY(reg.GenRegisterWrite(state, DropGeneratorScript(f)));
+        QVERIFY(reg.GenMarkDropped(t, f));
+        QCOMPARE(reg.DeleteEntry(QStringLiteral("CLIENTES(ID)")), GeneratorRegister::DeleteResult::Deleted);
         // Generated again before the workbench is reopened.
         state.FDrop = false;
-        reg.GenRegisterWrite(state, DefaultGeneratorScript(f));
+        QVERIFY(reg.GenRegisterWrite(state, DefaultGeneratorScript(f)));
         QCOMPARE(reg.GenListLoad(), QStringList{QStringLiteral("CLIENTES(ID)")});
     }
     auto store = openRegister();
@@ -355,7 +355,7 @@ void TestGeneratorScript::listLoadSkipsDeletedAndDuplicates()
                     QStringLiteral("Z"));
     store->DelSection(QStringLiteral("B"));
     GeneratorRegister reg(store.get());
-    QVERIFY(reg.DeleteEntry(QStringLiteral("A(Y)")));
+    QCOMPARE(reg.DeleteEntry(QStringLiteral("A(Y)")), GeneratorRegister::DeleteResult::Deleted);
     QCOMPARE(reg.GenListLoad(), QStringList{QStringLiteral("A(X)")});
 
     QStringList entries{QStringLiteral("A(X)")};

@@ -166,10 +166,10 @@ void WorkbenchLogicTest::scriptRegisterTitles()
     test::TestEnv env;
     auto store = openStore(env.path(), "Scripts", ".SQLScripts");
     ScriptRegister reg(*store);
-    reg.save(QStringLiteral("   "), {"select 1 from rdb$database;"}, {"nota"});
-    reg.save(QStringLiteral("Carga"), {"a"}, {});
-    reg.save(QStringLiteral("Carga  "), {"b"}, {});
-    reg.save(QStringLiteral("Depois"), {"c"}, {});
+    QVERIFY(reg.save(QStringLiteral("   "), {"select 1 from rdb$database;"}, {"nota"}));
+    QVERIFY(reg.save(QStringLiteral("Carga"), {"a"}, {}));
+    QVERIFY(reg.save(QStringLiteral("Carga  "), {"b"}, {}));
+    QVERIFY(reg.save(QStringLiteral("Depois"), {"c"}, {}));
     // A title of blanks is listed as the empty text; trailing blanks are listed once.
     QCOMPARE(reg.titles(), (QStringList{"", "Carga", "Depois"}));
     // The file holds them under the titles as typed.
@@ -186,8 +186,8 @@ void WorkbenchLogicTest::scriptRegisterSameNameIgnoringCase()
     test::TestEnv env;
     auto store = openStore(env.path(), "Scripts", ".SQLScripts");
     ScriptRegister reg(*store);
-    reg.save(QStringLiteral("TESTE"), {"primeiro"}, {"n1"});
-    reg.save(QStringLiteral("Teste"), {"segundo"}, {"n2"});
+    QVERIFY(reg.save(QStringLiteral("TESTE"), {"primeiro"}, {"n1"}));
+    QVERIFY(reg.save(QStringLiteral("Teste"), {"segundo"}, {"n2"}));
     auto reread = openStore(env.path(), "Scripts", ".SQLScripts");
     QCOMPARE(ScriptRegister(*reread).titles(), QStringList{"TESTE"});
     QStringList script, note;
@@ -202,20 +202,20 @@ void WorkbenchLogicTest::scriptRegisterHistoryAndDelete()
     test::TestEnv env;
     auto store = openStore(env.path(), "Scripts", ".SQLScripts");
     ScriptRegister reg(*store);
-    reg.save(QStringLiteral("A"), {"select 1", "from rdb$database;"}, {"nota A"});
-    reg.save(QStringLiteral("A "), {"select 2"}, {"nota A2"});
-    reg.save(QStringLiteral("B"), {"select 3"}, {});
+    QVERIFY(reg.save(QStringLiteral("A"), {"select 1", "from rdb$database;"}, {"nota A"}));
+    QVERIFY(reg.save(QStringLiteral("A "), {"select 2"}, {"nota A2"}));
+    QVERIFY(reg.save(QStringLiteral("B"), {"select 3"}, {}));
     // Every header whose trimmed name matches, note in a comment, then the script.
     QCOMPARE(reg.history(QStringLiteral("A")),
              (QStringList{"/*", "nota A", "*/", "select 1", "from rdb$database;", "/*", "nota A2", "*/", "select 2"}));
 
-    reg.remove(QStringLiteral("A"));
+    QVERIFY(reg.remove(QStringLiteral("A")));
     QCOMPARE(reg.titles(), (QStringList{"A", "B"})); // "A " is still there
-    reg.remove(QStringLiteral("A "));
+    QVERIFY(reg.remove(QStringLiteral("A ")));
     QCOMPARE(reg.titles(), QStringList{"B"});
     // Registered again before a reload: written into the deleted header,
     // which stays deleted, so the file does not list it.
-    reg.save(QStringLiteral("A"), {"select 4"}, {});
+    QVERIFY(reg.save(QStringLiteral("A"), {"select 4"}, {}));
     auto reread = openStore(env.path(), "Scripts", ".SQLScripts");
     QCOMPARE(ScriptRegister(*reread).titles(), QStringList{"B"});
 }
@@ -250,11 +250,11 @@ void WorkbenchLogicTest::codeBlocksWriteAndRead()
 {
     test::TestEnv env;
     auto store = openStore(env.path(), "CodeBlocks", ".iniEx");
-    writeCodeBlocks(*store, {{"Teste", {"select 1", "from rdb$database"}}, {"Dois", {"x"}}, {"Teste", {"y"}}});
+    QVERIFY(writeCodeBlocks(*store, {{"Teste", {"select 1", "from rdb$database"}}, {"Dois", {"x"}}, {"Teste", {"y"}}}));
     auto reread = openStore(env.path(), "CodeBlocks", ".iniEx");
     // Two blocks of one title become one header: the later one wins.
     QCOMPARE(readCodeBlocks(*reread), (QList<CodeBlock>{{"Teste", {"y"}}, {"Dois", {"x"}}}));
-    writeCodeBlocks(*reread, {});
+    QVERIFY(writeCodeBlocks(*reread, {}));
     QVERIFY(readCodeBlocks(*openStore(env.path(), "CodeBlocks", ".iniEx")).isEmpty());
 }
 

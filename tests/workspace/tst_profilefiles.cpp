@@ -115,7 +115,7 @@ void ProfileFilesTest::profilePermissions()
     QCOMPARE(modeOf(project), 0755);
     // The connection list holds no password and keeps the usual access.
     auto list = openFolderList(project);
-    writeFolderList(*list, {QStringLiteral("VENDAS")}, QStringLiteral("VENDAS"));
+    QVERIFY(writeFolderList(*list, {QStringLiteral("VENDAS")}, QStringLiteral("VENDAS")));
     QCOMPARE(modeOf(list->FullFileName()) & 0600, 0600);
 }
 

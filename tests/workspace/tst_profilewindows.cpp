@@ -30,7 +30,8 @@ QString writeProfile(const QString &project, const QString &name)
     store.WriteKey(name, QStringLiteral("Porta"), 3050, ktInt, NoneName());
     store.WriteKey(name, QStringLiteral("Usuario"), QStringLiteral("SYSDBA"), ktString,
                    QStringLiteral("Login"));
-    store.Save(kDesc, toNone, toNone);
+    if (!store.Save(kDesc, toNone, toNone))
+        qFatal("%s", qPrintable(store.SaveError()));
     return store.FullFileName();
 }
 

@@ -18,4 +18,12 @@ void reportError(QWidget *parent, std::exception_ptr error)
     showMessage(parent, errorMessage(error), DialogKind::Error);
 }
 
+void reportSaveFailure(QWidget *parent, const QString &fileName, const QString &reason)
+{
+    showMessage(parent,
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\". Nada foi alterado nele.\n\n%2")
+                    .arg(fileName, reason),
+                DialogKind::Error);
+}
+
 } // namespace quillet::ui

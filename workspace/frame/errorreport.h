@@ -13,4 +13,8 @@ namespace quillet::ui {
 
 void reportError(QWidget *parent, std::exception_ptr error);
 
+// A file the window asked to save was not written (the store has logged it):
+// the user reads which file and the system's reason.
+void reportSaveFailure(QWidget *parent, const QString &fileName, const QString &reason);
+
 } // namespace quillet::ui
