@@ -119,7 +119,7 @@ bool UpdateEngine::canPatchInPlace(const ControlFile &control, QString *why) con
         return refuse(QStringLiteral("O programa foi instalado pelo gerenciador de pacotes do sistema."));
     if (!QFileInfo(m_root).isDir() || !writable(m_root))
         return refuse(QStringLiteral("Sem permissão de escrita em ") + m_root);
-    if (const QString link = linkInTheWay(control); !link.isEmpty())
+    if (const QString link = swapLinkRefusal(m_root, control.files); !link.isEmpty())
         return refuse(link);
     for (const UpdateFile &f : control.files) {
         const QString target = m_root + u'/' + f.path;
@@ -134,7 +134,7 @@ StepOutcome UpdateEngine::download(const ControlFile &control, const DownloadPro
                                    const std::atomic_bool *cancel)
 {
     StepOutcome out;
-    if (const QString link = linkInTheWay(control); !link.isEmpty()) {
+    if (const QString link = swapLinkRefusal(m_root, control.files); !link.isEmpty()) {
         out.error = link;
         log(QStringLiteral("Falha: ") + link);
         return out;
@@ -185,7 +185,7 @@ StepOutcome UpdateEngine::apply(const ControlFile &control, const QString &curre
         return fail(recovered.error);
     if (recovered.kind == RecoveryOutcome::Busy)
         return fail(QStringLiteral("Outra atualização está em andamento."));
-    if (const QString link = linkInTheWay(control); !link.isEmpty())
+    if (const QString link = swapLinkRefusal(m_root, control.files); !link.isEmpty())
         return fail(link);
     // Everything is checked once more right before the swap, and each new
     // file gets the permissions of the one it replaces before it moves.
@@ -215,17 +215,6 @@ StepOutcome UpdateEngine::apply(const ControlFile &control, const QString &curre
                                                                               previousFolder()));
     out.ok = true;
     return out;
-}
-
-QString UpdateEngine::linkInTheWay(const ControlFile &control) const
-{
-    QStringList paths{stagingFolderName(), previousFolderName()};
-    for (const UpdateFile &f : control.files)
-        paths << f.path << stagingFolderName() + u'/' + f.path << previousFolderName() + u'/' + f.path;
-    for (const QString &p : std::as_const(paths))
-        if (const QString link = linkOnPath(m_root, p); !link.isEmpty())
-            return QStringLiteral("A atualização não segue links simbólicos: ") + link;
-    return {};
 }
 
 StepOutcome UpdateEngine::fetchPackage(const ControlFile &control, QString *savedAs, const DownloadProgress &progress,

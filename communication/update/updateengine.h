@@ -12,7 +12,7 @@
 //   .quillet-update/staging/<path>   downloaded files while they are checked
 //   .quillet-update/previous/<path>  the files the last update replaced, and
 //                                    "VERSION", the version they belonged to
-//   .quillet-update/journal, lock, retired/  the swap's own (updateswap.h)
+//   .quillet-update/journal, lock, kept/, retired/  the swap's own (updateswap.h)
 
 #include "ftpfetch.h"
 #include "updatecontrol.h"
@@ -80,8 +80,6 @@ public:
 
 private:
     bool ownedByPackage() const;
-    // The refusal when a path the update touches passes through a symbolic link; empty when none does.
-    QString linkInTheWay(const ControlFile &control) const;
 
     FtpServer m_server;
     QByteArray m_publicKey;

@@ -29,6 +29,7 @@ const qint64 kMaxJournalBytes = 16 * 1024 * 1024;
 QString journalName() { return updateFolderName() + QStringLiteral("/journal"); }
 QString lockName() { return updateFolderName() + QStringLiteral("/lock"); }
 QString retiredName() { return updateFolderName() + QStringLiteral("/retired"); }
+QString keptName() { return updateFolderName() + QStringLiteral("/kept"); }
 
 QByteArray native(const QString &root, const QString &relative)
 {
@@ -100,7 +101,8 @@ QStringList stepPaths(const SwapStep &s)
 // The first symbolic link on the update's own files or on a path of the steps.
 QString firstLink(const QString &root, const QList<SwapStep> &steps)
 {
-    for (const QString &own : {journalName(), lockName(), retiredName(), stagingFolderName(), previousFolderName()})
+    for (const QString &own :
+         {journalName(), lockName(), retiredName(), keptName(), stagingFolderName(), previousFolderName()})
         if (const QString link = linkOnPath(root, own); !link.isEmpty())
             return link;
     for (const SwapStep &s : steps)
@@ -162,10 +164,12 @@ bool undoSteps(const QString &root, const QList<SwapStep> &steps, Changes &chang
         bool failed = false;
         switch (s.kind) {
         case SwapStep::Folder:
+            // A folder that holds something is not the one made here (a
+            // previous/ already put back), or holds what others put there.
             if (::rmdir(target.constData()) == 0)
                 changes.made();
             else
-                failed = errno != ENOENT;
+                failed = errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST;
             break;
         case SwapStep::Move: {
             const QByteArray source = native(root, s.source);
@@ -243,10 +247,26 @@ bool removeJournal(const QString &root, QString *error)
     return true;
 }
 
-// What follows the commit: the old version's name beside its files, the
-// leftovers removed, the journal last. Each part can be run again.
+// What follows the commit: the last update's files set aside for the kept
+// ones, the old version's name beside these, the leftovers removed, the
+// journal last. Each part can be run again.
 bool finishSwap(const QString &root, const SwapJournal &j, Changes &changes, QString *error)
 {
+    const QByteArray kept = native(root, keptName()), previous = native(root, previousFolderName());
+    if (present(kept)) {
+        if (present(previous)) {
+            if (::rename(previous.constData(), native(root, retiredName()).constData()) != 0) {
+                *error = systemReason();
+                return false;
+            }
+            changes.made();
+        }
+        if (::rename(kept.constData(), previous.constData()) != 0) {
+            *error = systemReason();
+            return false;
+        }
+        changes.made();
+    }
     try {
         saveFileAtomically(root + u'/' + previousFolderName() + QStringLiteral("/VERSION"),
                            j.oldVersion.toUtf8() + '\n');
@@ -377,6 +397,15 @@ bool SwapJournal::parse(const QByteArray &bytes, SwapJournal *out, QString *erro
     return true;
 }
 
+QString swapLinkRefusal(const QString &root, const QList<UpdateFile> &files)
+{
+    QList<SwapStep> steps;
+    for (const UpdateFile &f : files)
+        steps.append({SwapStep::Replace, f.path, stagingFolderName() + u'/' + f.path, keptName() + u'/' + f.path});
+    const QString link = firstLink(root, steps);
+    return link.isEmpty() ? QString() : linkRefusal(link);
+}
+
 QString linkOnPath(const QString &root, const QString &relative)
 {
     QString prefix;
@@ -415,14 +444,16 @@ bool planSwap(const QString &root, const QList<UpdateFile> &files, const QString
     j.oldVersion = oldVersion;
     j.newVersion = newVersion;
     QList<SwapStep> folders, placing;
-    QSet<QString> planned{previousFolderName()};
-    // The folders leading to relative that are missing now, outermost first.
+    QSet<QString> planned{keptName()};
+    // The folders leading to relative that are missing, outermost first;
+    // kept/ is made anew, so every folder below it is.
     const auto needFolders = [&](const QString &relative) {
         QString prefix;
         const QStringList parts = relative.split(u'/');
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
             prefix += (i ? QStringLiteral("/") : QString()) + parts[i];
-            if (!planned.contains(prefix) && !present(native(root, prefix))) {
+            const bool fresh = prefix.startsWith(keptName() + u'/');
+            if (!planned.contains(prefix) && (fresh || !present(native(root, prefix)))) {
                 planned << prefix;
                 folders.append({SwapStep::Folder, prefix, {}, {}});
             }
@@ -436,7 +467,7 @@ bool planSwap(const QString &root, const QList<UpdateFile> &files, const QString
                 *error = QStringLiteral("Não é um arquivo: ") + f.path;
                 return false;
             }
-            const QString keep = previousFolderName() + u'/' + f.path;
+            const QString keep = keptName() + u'/' + f.path;
             needFolders(keep);
             placing.append({SwapStep::Replace, f.path, staged, keep});
         } else {
@@ -444,10 +475,7 @@ bool planSwap(const QString &root, const QList<UpdateFile> &files, const QString
             placing.append({SwapStep::Move, f.path, staged, {}});
         }
     }
-    // The last update's files are set aside, not deleted, until this one is complete.
-    if (present(native(root, previousFolderName())))
-        j.steps.append({SwapStep::Move, retiredName(), previousFolderName(), {}});
-    j.steps.append({SwapStep::Folder, previousFolderName(), {}, {}});
+    j.steps.append({SwapStep::Folder, keptName(), {}, {}});
     j.steps += folders;
     j.steps += placing;
     if (const QString link = firstLink(root, j.steps); !link.isEmpty()) {
@@ -471,6 +499,10 @@ SwapOutcome runSwap(const QString &root, const SwapJournal &journal, const SwapH
         out.error = linkRefusal(link);
         return out;
     }
+    // Leftovers of a swap whose clean-up failed are no one's files.
+    for (const QString &leftover : {keptName(), retiredName()})
+        if (!removeTree(root + u'/' + leftover, &out.error))
+            return out;
     if (!writeJournal(root, journal, &out.error))
         return out;
     Changes changes{hook};

@@ -4,12 +4,13 @@
 // Before the first change the whole list of steps is written to
 // .quillet-update/journal and synced. Every step only renames or links
 // inside the installation, so nothing is deleted until the new version is
-// complete: the replaced files are hard-linked into previous/ before the new
-// one is renamed over them (the program file is never missing, so the
-// program can always start and recover), and the previous/ of an earlier
-// update is renamed to retired/. When every step is done the journal gets its
-// "commit" line; then previous/VERSION is written and staging/ and retired/
-// removed, and the journal goes last.
+// complete: the replaced files are hard-linked into kept/ before the new one
+// is renamed over them (the program file is never missing, so the program
+// can always start and recover), and the previous/ of an earlier update is
+// not touched. When every step is done the journal gets its "commit" line;
+// then previous/ is renamed to retired/ and kept/ to previous/,
+// previous/VERSION is written, staging/ and retired/ are removed, and the
+// journal goes last.
 //
 // Recovery (at program start, and before an update is applied): a journal
 // without "commit" is undone step by step backwards, each undo checking what
@@ -95,6 +96,11 @@ struct RecoveryOutcome {
     bool changedFiles = false;
 };
 RecoveryOutcome recoverSwap(const QString &root, const SwapHook &hook = {});
+
+// The refusal when a path the swap of these files would touch (installed,
+// staged or kept, and the update's own files) is or passes through a
+// symbolic link; empty when none does.
+QString swapLinkRefusal(const QString &root, const QList<UpdateFile> &files);
 
 // The first path, relative to root, among relative and the folders leading to
 // it that is a symbolic link; empty when none is (missing parts are no links).

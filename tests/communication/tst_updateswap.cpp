@@ -142,10 +142,19 @@ void UpdateSwapTest::killedAtEveryChange()
     // The whole run once, counting its changes, gives the new installation.
     Staged whole;
     const QMap<QString, QByteArray> oldInstall = installed(whole.root), oldKept = kept(whole.root);
+    // Files only (no folders): after which changes an installed file differs.
+    const auto files = [](QMap<QString, QByteArray> t) {
+        t.removeIf([](const auto &e) { return e.value() == "<dir>"; });
+        return t;
+    };
     int changes = 0;
+    QList<bool> filesChanged{false};
     update::UpdateEngine engine(update::FtpServer{}, {}, whole.root, whole.work());
     engine.setProgramFile(QString());
-    engine.setSwapHook([&changes](int step) { changes = step; });
+    engine.setSwapHook([&](int step) {
+        changes = step;
+        filesChanged << (files(installed(whole.root)) != files(oldInstall));
+    });
     const update::StepOutcome done = engine.apply(swapControl(), kOld);
     QVERIFY2(done.ok, qPrintable(done.error));
     const QMap<QString, QByteArray> newInstall = installed(whole.root), newKept = kept(whole.root);
@@ -153,7 +162,7 @@ void UpdateSwapTest::killedAtEveryChange()
     QCOMPARE(newInstall.value(QStringLiteral("bin/quillet")), newFiles().first().second + "+x");
     QCOMPARE(newKept.value(QStringLiteral("bin/quillet")), QByteArray("old program\n+x"));
     QCOMPARE(newKept.value(QStringLiteral("VERSION")), QByteArray("1.0.0.0\n"));
-    for (const char *leftover : {"journal", "staging", "retired"})
+    for (const char *leftover : {"journal", "staging", "kept", "retired"})
         QVERIFY(!QFileInfo::exists(whole.root + QStringLiteral("/.quillet-update/") + QLatin1String(leftover)));
     QVERIFY(changes > 10);
 
@@ -166,28 +175,31 @@ void UpdateSwapTest::killedAtEveryChange()
             std::unique_ptr<QProcess> child(
                 runChild({QStringLiteral("--swap-child"), s.root, QString::number(k)}));
             QVERIFY2(child->exitStatus() == QProcess::CrashExit, qPrintable(QString::number(k)));
+            const QString at = QStringLiteral("killed at %1 of %2, %3").arg(k).arg(changes).arg(startPath);
             QString started;
             if (startPath) {
                 child.reset(runChild({QStringLiteral("--start-child"), s.root}));
-                QCOMPARE(child->exitCode(), 0);
+                QVERIFY2(child->exitCode() == 0, qPrintable(at));
                 started = QString::fromLocal8Bit(child->readAllStandardOutput()).trimmed();
             } else {
                 child.reset(runChild({QStringLiteral("--recover-child"), s.root, QStringLiteral("1")}));
                 const update::RecoveryOutcome r = update::recoverSwap(s.root);
-                QVERIFY2(r.kind != update::RecoveryOutcome::Failed, qPrintable(r.error));
+                QVERIFY2(r.kind != update::RecoveryOutcome::Failed, qPrintable(at + u' ' + r.error));
             }
-            const QString at = QStringLiteral("killed at %1 of %2, %3").arg(k).arg(changes).arg(startPath);
             QVERIFY2(!QFileInfo::exists(s.root + QStringLiteral("/.quillet-update/journal")), qPrintable(at));
             QVERIFY2(!QFileInfo::exists(s.root + QStringLiteral("/.quillet-update/staging")), qPrintable(at));
             QVERIFY2(!QFileInfo::exists(s.root + QStringLiteral("/.quillet-update/retired")), qPrintable(at));
+            QVERIFY2(!QFileInfo::exists(s.root + QStringLiteral("/.quillet-update/kept")), qPrintable(at));
             const QMap<QString, QByteArray> now = installed(s.root);
             if (now == oldInstall) {
                 ++oldSeen;
                 // The earlier update's files are back as they were.
                 QVERIFY2(kept(s.root) == oldKept, qPrintable(at));
-                // The program undone under the running process starts again.
+                // When files were put back, the program that may have been
+                // one of them starts again.
                 if (startPath)
-                    QCOMPARE(started, QStringLiteral("start\nstart\nnothing"));
+                    QCOMPARE(started, filesChanged[k] ? QStringLiteral("start\nstart\nnothing")
+                                                      : QStringLiteral("start\nrolled-back"));
             } else {
                 ++newSeen;
                 QVERIFY2(now == newInstall, qPrintable(at));
