@@ -4,9 +4,13 @@
 #include "quilletapplication.h"
 #include "splash.h"
 #include "styles.h"
+#include "updateswap.h"
 
 int main(int argc, char *argv[])
 {
+    // An update a crash cut short is completed or undone before anything
+    // else reads the installation's files.
+    quillet::update::recoverUpdateAtStart(argv);
     quillet::QuilletApplication app(argc, argv);
     QApplication::setApplicationName(quillet::TfrmPrincipal::AppTitle());
     // Standard dialogs ("Sim"/"Não", file choosers) in Portuguese.

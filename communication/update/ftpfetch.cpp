@@ -106,8 +106,12 @@ FetchResult run(const FtpServer &server, const QString &remoteName, Transfer &t)
     // Active mode: the server opens the data connection to the address of
     // the control connection.
     curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-    // TLS whenever the server offers it, with the certificate checked.
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // An account's password travels only inside TLS: a server without it is
+    // left before USER is sent. An anonymous fetch takes TLS when offered
+    // and may stay plain, since the signatures protect what it brings. The
+    // certificate is checked either way.
+    const bool secret = !password.isEmpty();
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(secret ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
@@ -143,15 +147,20 @@ FetchResult run(const FtpServer &server, const QString &remoteName, Transfer &t)
         r.ok = true;
         return r;
     }
+    // libcurl's own words, for the log and whoever reads the detail.
+    const QString detail = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)) +
+                           QStringLiteral(" (") + remoteUrl(server, remoteName) + u')';
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         r.error = QStringLiteral("Arquivo maior que o esperado: ") + remoteUrl(server, remoteName);
     else if (t.writeFailed)
         r.error = QStringLiteral("Não foi possível gravar o arquivo baixado");
     else if (t.cancel && t.cancel->load())
         r.error = QStringLiteral("Transferência cancelada");
+    else if (code == CURLE_USE_SSL_FAILED)
+        r.error = QStringLiteral("O servidor de atualização não oferece conexão cifrada (TLS); "
+                                 "a senha da conta não foi enviada.\n") + detail;
     else
-        r.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)) +
-                  QStringLiteral(" (") + remoteUrl(server, remoteName) + u')';
+        r.error = detail;
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Files from the update server over FTP with libcurl: active mode (the
-// server connects back), TLS when the server offers it, the account given
+// server connects back), TLS required when the account has a password (else
+// taken when the server offers it), the account given
 // as options and never in an address, so no text this code returns or logs
 // can hold the password. No widgets; runs on any thread.
 

@@ -1,5 +1,7 @@
 #include "updateengine.h"
 
+#include "updateswap.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -15,11 +17,6 @@ namespace quillet::update {
 namespace {
 
 const qint64 kMaxControlBytes = 1024 * 1024;
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 // The nearest folder of path that exists (path itself when it is one).
 QString nearestExisting(const QString &path)
@@ -45,8 +42,8 @@ UpdateEngine::UpdateEngine(FtpServer server, QByteArray publicKey, QString insta
         m_program = QCoreApplication::applicationFilePath();
 }
 
-QString UpdateEngine::stagingFolder() const { return m_root + QStringLiteral("/.quillet-update/staging"); }
-QString UpdateEngine::previousFolder() const { return m_root + QStringLiteral("/.quillet-update/previous"); }
+QString UpdateEngine::stagingFolder() const { return m_root + u'/' + stagingFolderName(); }
+QString UpdateEngine::previousFolder() const { return m_root + u'/' + previousFolderName(); }
 QString UpdateEngine::logFile() const { return QDir(m_work).filePath(QStringLiteral("WUPDATE.LOG")); }
 
 void UpdateEngine::log(const QString &line) const
@@ -122,6 +119,8 @@ bool UpdateEngine::canPatchInPlace(const ControlFile &control, QString *why) con
         return refuse(QStringLiteral("O programa foi instalado pelo gerenciador de pacotes do sistema."));
     if (!QFileInfo(m_root).isDir() || !writable(m_root))
         return refuse(QStringLiteral("Sem permissão de escrita em ") + m_root);
+    if (const QString link = swapLinkRefusal(m_root, control.files); !link.isEmpty())
+        return refuse(link);
     for (const UpdateFile &f : control.files) {
         const QString target = m_root + u'/' + f.path;
         const QString check = QFileInfo::exists(target) ? target : nearestExisting(QFileInfo(target).path());
@@ -135,7 +134,12 @@ StepOutcome UpdateEngine::download(const ControlFile &control, const DownloadPro
                                    const std::atomic_bool *cancel)
 {
     StepOutcome out;
-    QDir(stagingFolder()).removeRecursively();
+    if (const QString link = swapLinkRefusal(m_root, control.files); !link.isEmpty()) {
+        out.error = link;
+        log(QStringLiteral("Falha: ") + link);
+        return out;
+    }
+    removeTree(stagingFolder());
     const qint64 total = control.totalSize();
     qint64 before = 0;
     for (int i = 0; i < control.files.size(); ++i) {
@@ -155,7 +159,7 @@ StepOutcome UpdateEngine::download(const ControlFile &control, const DownloadPro
             error = QStringLiteral("O arquivo baixado não confere com o arquivo de controle: ") + f.path;
         if (!error.isEmpty()) {
             log(QStringLiteral("Falha: ") + error);
-            QDir(stagingFolder()).removeRecursively();
+            removeTree(stagingFolder());
             out.error = error;
             return out;
         }
@@ -170,64 +174,45 @@ StepOutcome UpdateEngine::download(const ControlFile &control, const DownloadPro
 StepOutcome UpdateEngine::apply(const ControlFile &control, const QString &currentVersion)
 {
     StepOutcome out;
-    // Everything is checked once more right before the swap.
-    for (const UpdateFile &f : control.files)
-        if (!fileMatches(stagingFolder() + u'/' + f.path, f)) {
-            out.error = QStringLiteral("O arquivo baixado não confere com o arquivo de controle: ") + f.path;
-            log(QStringLiteral("Falha: ") + out.error);
-            return out;
-        }
-    const QString previous = previousFolder();
-    QDir(previous).removeRecursively();
-    if (!QDir().mkpath(previous)) {
-        out.error = QStringLiteral("Não foi possível criar ") + previous;
-        log(QStringLiteral("Falha: ") + out.error);
-        return out;
-    }
-    QStringList kept;   // paths whose old file went to previous/
-    QStringList placed; // paths whose new file is in place
-    QString error;
-    for (const UpdateFile &f : control.files) {
-        const QString target = m_root + u'/' + f.path;
-        const QString staged = stagingFolder() + u'/' + f.path;
-        const QString keep = previous + u'/' + f.path;
-        const QFileInfo old(target);
-        QFileDevice::Permissions mode = f.path.startsWith(QLatin1String("bin/"))
-                                            ? QFileDevice::Permissions::fromInt(0x7755)
-                                            : QFileDevice::Permissions::fromInt(0x6644);
-        if (old.exists()) {
-            mode = old.permissions();
-            if (!QDir().mkpath(QFileInfo(keep).path()) || !renamePath(target, keep)) {
-                error = QStringLiteral("Não foi possível mover ") + target;
-                break;
-            }
-            kept << f.path;
-        }
-        if (!QDir().mkpath(QFileInfo(target).path()) || !renamePath(staged, target)) {
-            error = QStringLiteral("Não foi possível instalar ") + target;
-            break;
-        }
-        placed << f.path;
-        QFile::setPermissions(target, mode);
-    }
-    if (!error.isEmpty()) {
-        // Back to where it was: new files out, kept files in.
-        for (const QString &p : std::as_const(placed))
-            QFile::remove(m_root + u'/' + p);
-        for (const QString &p : std::as_const(kept))
-            renamePath(previous + u'/' + p, m_root + u'/' + p);
-        QDir(previous).removeRecursively();
-        QDir(stagingFolder()).removeRecursively();
+    const auto fail = [&](const QString &error) {
         out.error = error;
-        log(QStringLiteral("Falha, versão anterior restaurada: ") + error);
+        log(QStringLiteral("Falha: ") + error);
+        return out;
+    };
+    // A swap a crash cut short is settled before another starts.
+    const RecoveryOutcome recovered = recoverSwap(m_root);
+    if (recovered.kind == RecoveryOutcome::Failed)
+        return fail(recovered.error);
+    if (recovered.kind == RecoveryOutcome::Busy)
+        return fail(QStringLiteral("Outra atualização está em andamento."));
+    if (const QString link = swapLinkRefusal(m_root, control.files); !link.isEmpty())
+        return fail(link);
+    // Everything is checked once more right before the swap, and each new
+    // file gets the permissions of the one it replaces before it moves.
+    for (const UpdateFile &f : control.files) {
+        const QString staged = stagingFolder() + u'/' + f.path;
+        if (!fileMatches(staged, f))
+            return fail(QStringLiteral("O arquivo baixado não confere com o arquivo de controle: ") + f.path);
+        const QFileInfo old(m_root + u'/' + f.path);
+        const QFileDevice::Permissions mode = old.exists() ? old.permissions()
+                                              : f.path.startsWith(QLatin1String("bin/"))
+                                                  ? QFileDevice::Permissions::fromInt(0x7755)
+                                                  : QFileDevice::Permissions::fromInt(0x6644);
+        if (!QFile::setPermissions(staged, mode))
+            return fail(QStringLiteral("Não foi possível preparar ") + staged);
+    }
+    SwapJournal journal;
+    QString error;
+    if (!planSwap(m_root, control.files, currentVersion, control.version, &journal, &error))
+        return fail(error);
+    const SwapOutcome swapped = runSwap(m_root, journal, m_swapHook);
+    if (!swapped.ok) {
+        out.error = swapped.error;
+        log(QStringLiteral("Falha, versão anterior restaurada: ") + swapped.error);
         return out;
     }
-    QFile version(previous + QStringLiteral("/VERSION"));
-    if (version.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        version.write(currentVersion.toUtf8() + '\n');
-    QDir(stagingFolder()).removeRecursively();
     log(QStringLiteral("Atualização %1 aplicada; versão %2 guardada em %3").arg(control.version, currentVersion,
-                                                                              previous));
+                                                                              previousFolder()));
     out.ok = true;
     return out;
 }

@@ -8,13 +8,15 @@
 // written. Steps block; the wizard runs them on a worker thread.
 //
 // Folders inside the installation root (same file system, so every move is
-// a rename):
+// a rename or a hard link):
 //   .quillet-update/staging/<path>   downloaded files while they are checked
 //   .quillet-update/previous/<path>  the files the last update replaced, and
 //                                    "VERSION", the version they belonged to
+//   .quillet-update/journal, lock, kept/, retired/  the swap's own (updateswap.h)
 
 #include "ftpfetch.h"
 #include "updatecontrol.h"
+#include "updateswap.h"
 
 #include <QString>
 
@@ -49,6 +51,8 @@ public:
     void setPackageDatabase(const QString &folder) { m_dpkgInfo = folder; }
     // The program file whose ownership by a package is checked.
     void setProgramFile(const QString &file) { m_program = file; }
+    // Called after each change the swap makes to the disk (tests stop there).
+    void setSwapHook(SwapHook hook) { m_swapHook = std::move(hook); }
 
     CheckOutcome fetchControl(const QString &currentVersion, const std::atomic_bool *cancel = nullptr);
     // False (with the reason) when the files must not be replaced here: the
@@ -58,8 +62,10 @@ public:
     // size and digest; on any failure the staging folder is removed.
     StepOutcome download(const ControlFile &control, const DownloadProgress &progress = {},
                          const std::atomic_bool *cancel = nullptr);
-    // Swaps the staged files in (all or none); currentVersion is recorded
-    // beside the kept files.
+    // Swaps the staged files in (all or none) under a journal that the next
+    // start completes or undoes after a crash (updateswap.h); currentVersion
+    // is recorded beside the kept files. Refused when a path it would touch
+    // is or passes through a symbolic link.
     StepOutcome apply(const ControlFile &control, const QString &currentVersion);
     // The package file into the work folder, checked; its path in savedAs.
     StepOutcome fetchPackage(const ControlFile &control, QString *savedAs, const DownloadProgress &progress = {},
@@ -81,6 +87,7 @@ private:
     QString m_work;
     QString m_dpkgInfo = QStringLiteral("/var/lib/dpkg/info");
     QString m_program;
+    SwapHook m_swapHook;
 };
 
 } // namespace quillet::update

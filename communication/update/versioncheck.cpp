@@ -1,11 +1,11 @@
 #include "versioncheck.h"
 
 #include "downloaddialog.h"
-#include "exceptions.h"
 #include "mailtransport.h"
 #include "textfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -16,21 +16,23 @@ namespace quillet::update {
 namespace {
 // A version file is a few lines; anything larger is not one.
 const qint64 kMaxVersionFile = 256 * 1024;
+// The longest text the update label shows.
+const qsizetype kMaxLabelText = 120;
 } // namespace
 
 QString versionFileName() { return QStringLiteral("version.upd"); }
 
 QStringList readVersionFile(const QString &folder)
 {
-    const QString file = QDir(folder).filePath(versionFileName());
-    if (!QFileInfo(file).isFile())
+    // A file larger than any download of it could be is not read at all.
+    QFile file(QDir(folder).filePath(versionFileName()));
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
-    try {
-        // Made elsewhere: UTF-8 when its bytes are, else Windows-1252.
-        return readTextLines(file, nullptr, Utf8Detection::On);
-    } catch (const Exception &) {
+    const QByteArray bytes = file.read(kMaxVersionFile + 1);
+    if (bytes.size() > kMaxVersionFile)
         return {};
-    }
+    // Made elsewhere: UTF-8 when its bytes are, else Windows-1252.
+    return splitLines(decodeText(bytes, nullptr, Utf8Detection::On));
 }
 
 QString versionLabelText(const QStringList &lines, const QString &appVersion, const QString &formText)
@@ -40,7 +42,21 @@ QString versionLabelText(const QStringList &lines, const QString &appVersion, co
     const QString version = lines.first();
     if (version == appVersion)
         return QStringLiteral("Você está atualizado.");
-    return QStringLiteral("Versão disponível para UPDATE: ") + version;
+    const QString prefix = QStringLiteral("Versão disponível para UPDATE: ");
+    // The label holds one short line whatever the file's first line holds.
+    QString shown = version;
+    for (QChar &c : shown)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    const qsizetype room = kMaxLabelText - prefix.size();
+    if (shown.size() > room) {
+        qsizetype cut = room - 1;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    return prefix + shown;
 }
 
 bool versionInfoLines(const QString &labelText, const QStringList &fileLines, QStringList *lines)

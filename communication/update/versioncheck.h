@@ -23,11 +23,14 @@ namespace update {
 
 // "version.upd" and where it lies on the update server.
 QString versionFileName();
-// The lines of folder/version.upd; empty when there is none or it cannot be read.
+// The lines of folder/version.upd; empty when there is none, it cannot be
+// read or it is larger than a download of it may be (256 KiB).
 QStringList readVersionFile(const QString &folder);
 // The label's text for the file's lines: formText when there are none,
 // "Você está atualizado." when the first line is appVersion exactly, else
-// "Versão disponível para UPDATE: " and that line.
+// "Versão disponível para UPDATE: " and that line, as one line of at most
+// 120 characters (control characters become spaces, a longer line ends in
+// an ellipsis).
 QString versionLabelText(const QStringList &lines, const QString &appVersion, const QString &formText);
 // What a click on the label shows: the twelve lines of advice when the check
 // is off ("desativada"), the file's lines when a version is "disponível";

@@ -249,7 +249,8 @@ void UpdateCheckTest::checkAtStart()
         writeBytes(env.file(QStringLiteral("srv")) + kFolder + QStringLiteral("version.upd"), served.toUtf8());
     if (earlier != QLatin1String("-"))
         writeBytes(appData + QStringLiteral("/version.upd"), earlier.toUtf8());
-    FtpPeer peer(env.file(QStringLiteral("srv")), QStringLiteral("quilletupd"), QStringLiteral("pw"));
+    // Anonymous: an account with a password is only sent inside TLS.
+    FtpPeer peer(env.file(QStringLiteral("srv")), QString(), QString());
     QCOMPARE(peer.start(), QString());
     useInstallSettings(env.path(), peer.installLines(kFolder));
 

@@ -7,6 +7,9 @@ serves until stdin closes or it is terminated.
 --cut NAME: a download of the file NAME stops half way with the server
 going away, as a dropped connection would leave it.
 --tls CERT KEY: offers AUTH TLS (explicit FTPS) with that certificate.
+Without it AUTH is answered "500 not understood", as a plain server does.
+--user "": anonymous access only.
+--commands FILE: the name of every command received, one a line, in order.
 """
 import argparse
 import os
@@ -55,10 +58,14 @@ def main():
     p.add_argument("--password", default="")
     p.add_argument("--cut", default="")
     p.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    p.add_argument("--commands", default="")
     a = p.parse_args()
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(a.user, a.password, a.root, perm="elr")
+    if a.user:
+        authorizer.add_user(a.user, a.password, a.root, perm="elr")
+    else:
+        authorizer.add_anonymous(a.root, perm="elr")
     handler = FTPHandler
     if a.tls:
         from pyftpdlib.handlers import TLS_FTPHandler
@@ -71,6 +78,13 @@ def main():
         # TLS 1.2 is what the FTP servers in the field offer anyway.
         from OpenSSL import SSL
         handler.ssl_protocol = SSL.TLSv1_2_METHOD
+    if a.commands:
+        class Recording(handler):
+            def pre_process_command(self, line, cmd, arg):
+                with open(a.commands, "a") as f:
+                    f.write(cmd + "\n")
+                return super().pre_process_command(line, cmd, arg)
+        handler = Recording
     handler.authorizer = authorizer
     handler.use_sendfile = False
     handler.permit_foreign_addresses = False

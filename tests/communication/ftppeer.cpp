@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 
 #include <openssl/evp.h>
 
@@ -19,13 +20,23 @@ FtpPeer::~FtpPeer() { stopPeerProcess(m_process); }
 QString FtpPeer::start()
 {
     QDir().mkpath(m_root);
+    QFile::remove(m_root + QStringLiteral(".commands"));
     QStringList args{QStringLiteral(QUILLET_FTP_PEER), QStringLiteral("--root"), m_root, QStringLiteral("--user"),
-                     m_user, QStringLiteral("--password"), m_password};
+                     m_user, QStringLiteral("--password"), m_password, QStringLiteral("--commands"),
+                     m_root + QStringLiteral(".commands")};
     if (!m_cut.isEmpty())
         args << QStringLiteral("--cut") << m_cut;
     if (!m_cert.isEmpty())
         args << QStringLiteral("--tls") << m_cert << m_key;
     return startPeerProcess(m_process, args, &m_port, QStringLiteral("FTP peer"));
+}
+
+QStringList FtpPeer::commands() const
+{
+    QFile f(m_root + QStringLiteral(".commands"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QStringList FtpPeer::installLines(const QString &folder, const QByteArray &publicKey) const

@@ -13,6 +13,7 @@ namespace quillet::test {
 class FtpPeer {
 public:
     // root: the folder served; cut: a file name whose download dies half way.
+    // An empty user: anonymous access.
     FtpPeer(const QString &root, const QString &user, const QString &password, const QString &cut = {});
     ~FtpPeer();
     // Offers explicit TLS (AUTH TLS) with this certificate; call before start().
@@ -22,6 +23,8 @@ public:
     // Installation settings lines pointing the update server at this peer.
     QStringList installLines(const QString &folder, const QByteArray &publicKey = {}) const;
     bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // The names of the commands the peer received so far ("AUTH", "USER", ...).
+    QStringList commands() const;
 
 private:
     QString m_root, m_user, m_password, m_cut, m_cert, m_key;

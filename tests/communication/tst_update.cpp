@@ -10,6 +10,7 @@
 #include "updatecontrol.h"
 #include "updateengine.h"
 #include "updatewizard.h"
+#include "versioncheck.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -80,14 +81,35 @@ struct Published {
     QString work() const { return env.file(QStringLiteral("work")); }
 };
 
-// The peer serving p's update, and the installation settings pointing at it.
-std::unique_ptr<FtpPeer> serve(const Published &p, const QString &cut = {})
+std::unique_ptr<FtpPeer> startPeer(std::unique_ptr<FtpPeer> peer)
 {
-    auto peer = std::make_unique<FtpPeer>(p.env.file(QStringLiteral("srv")), QStringLiteral("quilletupd"), kPassword, cut);
     const QString error = peer->start();
     if (!error.isEmpty())
         qFatal("%s", qPrintable(error));
+    return peer;
+}
+
+// The peer serving p's update to anonymous users (a password needs TLS,
+// and the peer's TLS data channel does not work with this libcurl), and the
+// installation settings pointing at it.
+std::unique_ptr<FtpPeer> serve(const Published &p, const QString &cut = {})
+{
+    auto peer = startPeer(std::make_unique<FtpPeer>(p.env.file(QStringLiteral("srv")), QString(), QString(), cut));
     useInstallSettings(p.env.path(), peer->installLines(kFolder, p.key.publicKey()));
+    return peer;
+}
+
+// A peer with the account, TLS on and its certificate trusted: the account
+// reaches it inside TLS.
+std::unique_ptr<FtpPeer> serveTls(const Published &p, QStringList *lines)
+{
+    if (const QString error = SmtpPeer::makeCertificate(p.env.path()); !error.isEmpty())
+        qFatal("%s", qPrintable(error));
+    auto peer = std::make_unique<FtpPeer>(p.env.file(QStringLiteral("srv")), QStringLiteral("quilletupd"), kPassword);
+    peer->setTls(p.env.file(QStringLiteral("cert.pem")), p.env.file(QStringLiteral("key.pem")));
+    peer = startPeer(std::move(peer));
+    *lines = peer->installLines(kFolder, p.key.publicKey());
+    lines->insert(1, QStringLiteral("CAFile=") + p.env.file(QStringLiteral("cert.pem")));
     return peer;
 }
 
@@ -124,6 +146,10 @@ private slots:
     void failedSwapRollsBack();
     void licence();
     void tlsWhenOffered();
+    void passwordOnlyInsideTls_data();
+    void passwordOnlyInsideTls();
+    void updateLabel_data();
+    void updateLabel();
 };
 
 void UpdateTest::controlFile_data()
@@ -294,6 +320,8 @@ void UpdateTest::checkTexts_data()
     QTest::newRow("no control file") << "missing" << "Nenhum arquivo encontrado para a atualização\nNenhuma atualização encontrada no servidor...";
     QTest::newRow("server down") << "down" << "Não foi possível conectar ao servidor de atualização ou";
     QTest::newRow("wrong password") << "password" << "Não foi possível conectar ao servidor de atualização ou";
+    QTest::newRow("password to a server without TLS")
+        << "plain" << "Falha no download da atualização\nO servidor de atualização não oferece conexão cifrada (TLS)";
 }
 
 void UpdateTest::checkTexts()
@@ -304,12 +332,16 @@ void UpdateTest::checkTexts()
     const QString version = kind == QLatin1String("same") ? kCurrent : QStringLiteral("0.9.0.0");
     if (kind != QLatin1String("missing"))
         p.publish(signedControl(p.key, p.body(version)));
-    const auto peer = serve(p);
-    QStringList lines = peer->installLines(kFolder, p.key.publicKey());
+    QStringList lines;
+    const auto peer = kind == QLatin1String("password") ? serveTls(p, &lines) : serve(p);
+    if (lines.isEmpty())
+        lines = peer->installLines(kFolder, p.key.publicKey());
     if (kind == QLatin1String("down"))
         lines.replaceInStrings(QStringLiteral("Port=%1").arg(peer->port()), QStringLiteral("Port=9"));
     if (kind == QLatin1String("password"))
         lines.replaceInStrings(QStringLiteral("Password=") + kPassword, QStringLiteral("Password=wrong"));
+    if (kind == QLatin1String("plain"))
+        lines.replaceInStrings(QRegularExpression(QStringLiteral("^Password=$")), QStringLiteral("Password=") + kPassword);
     useInstallSettings(p.env.path(), lines);
 
     TfrmUpdateWizard w(kCurrent, p.root, p.work());
@@ -428,6 +460,85 @@ void UpdateTest::tlsWhenOffered()
     QVERIFY(bytes.isEmpty());
     QVERIFY2(got.error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive), qPrintable(got.error));
     QVERIFY(!got.error.contains(kPassword));
+}
+
+void UpdateTest::passwordOnlyInsideTls_data()
+{
+    QTest::addColumn<bool>("withPassword");
+    QTest::newRow("account with a password") << true;
+    QTest::newRow("anonymous") << false;
+}
+
+void UpdateTest::passwordOnlyInsideTls()
+{
+    // A server that answers AUTH TLS with an error never sees an account
+    // with a password; an anonymous fetch goes on in plain text.
+    QFETCH(bool, withPassword);
+    TestEnv env;
+    writeBytes(env.file(QStringLiteral("srv")) + kFolder + QStringLiteral("version.upd"), "9.9.9.9\n");
+    const QString user = withPassword ? QStringLiteral("quilletupd") : QString();
+    FtpPeer peer(env.file(QStringLiteral("srv")), user, withPassword ? kPassword : QString());
+    QCOMPARE(peer.start(), QString());
+    useInstallSettings(env.path(), peer.installLines(kFolder));
+    QByteArray bytes;
+    const update::FetchResult got =
+        update::fetchBytes(update::updateServer(), QStringLiteral("version.upd"), &bytes, 1024);
+    const QStringList commands = peer.commands();
+    QVERIFY2(commands.contains(QStringLiteral("AUTH")), qPrintable(commands.join(u' ')));
+    if (withPassword) {
+        QVERIFY(!got.ok);
+        QVERIFY(bytes.isEmpty());
+        // The user's sentence first, libcurl's words after it.
+        const QStringList lines = got.error.split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("O servidor de atualização não oferece conexão cifrada (TLS); "
+                                          "a senha da conta não foi enviada."));
+        QVERIFY2(lines[1].contains(QStringLiteral("ftp://127.0.0.1")), qPrintable(lines[1]));
+        QVERIFY(!got.error.contains(kPassword));
+        QVERIFY2(!commands.contains(QStringLiteral("USER")) && !commands.contains(QStringLiteral("PASS")),
+                 qPrintable(commands.join(u' ')));
+    } else {
+        QVERIFY2(got.ok, qPrintable(got.error));
+        QCOMPARE(bytes, QByteArray("9.9.9.9\n"));
+        QVERIFY(commands.contains(QStringLiteral("USER")));
+    }
+}
+
+void UpdateTest::updateLabel_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("label");
+    const QString available = QStringLiteral("Versão disponível para UPDATE: ");
+    QTest::newRow("version") << QByteArray("9.0.0.0\nnovidades\n") << available + QStringLiteral("9.0.0.0");
+    QTest::newRow("same version") << QByteArray("1.0.0.0\n") << QStringLiteral("Você está atualizado.");
+    const QByteArray huge(200 * 1024, 'v');
+    QTest::newRow("200 KB first line")
+        << huge + "\n" << available + QString(120 - available.size() - 1, u'v') + QChar(0x2026);
+    QTest::newRow("control characters") << QByteArray("9.0\t<b>beta</b>\x0b\x1b[31m\n")
+                                        << available + QStringLiteral("9.0 <b>beta</b>  [31m");
+    QTest::newRow("line separator") << QByteArray("9.0\xe2\x80\xa8segunda linha\n")
+                                    << available + QStringLiteral("9.0 segunda linha");
+    // A cut never splits a character in two: here the last place left
+    // falls on the first half of a clef (U+1D11E), which goes whole.
+    QByteArray clefs = "a";
+    for (int i = 0; i < 100; ++i)
+        clefs += "\xf0\x9d\x84\x9e";
+    const QString cutClefs = QString::fromUtf8(clefs).left(120 - available.size() - 2);
+    QVERIFY(cutClefs.back().isLowSurrogate());
+    QTest::newRow("cut at a surrogate pair") << clefs + "\n" << available + cutClefs + QChar(0x2026);
+    QTest::newRow("file larger than a download") << QByteArray(300 * 1024, 'x') << QStringLiteral("form text");
+}
+
+void UpdateTest::updateLabel()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, label);
+    TestEnv env;
+    writeBytes(env.file(QStringLiteral("version.upd")), file);
+    const QStringList lines = update::readVersionFile(env.path());
+    const QString text = update::versionLabelText(lines, kCurrent, QStringLiteral("form text"));
+    QCOMPARE(text, label);
+    QVERIFY(text.size() <= 120);
 }
 
 QTEST_MAIN(UpdateTest)
