@@ -168,6 +168,8 @@ void TfrmPrincipal::buildControls()
     lblVersionUPD->setCursor(Qt::PointingHandCursor);
     ui::markAsButton(lblVersionUPD, QStringLiteral("Versão disponível para UPDATE"));
     lblVersionUPD->setWordWrap(true);
+    // Its text comes from the update server: shown as text, never as markup.
+    lblVersionUPD->setTextFormat(Qt::PlainText);
     {
         auto *logos = new QGridLayout;
         logos->addWidget(jvImg1, 0, 0, 1, 2);

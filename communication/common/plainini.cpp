@@ -1,33 +1,51 @@
 #include "plainini.h"
 
+#include "exceptions.h"
+#include "filesave.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QIODevice>
 
 namespace quillet::comm {
 
 namespace {
 
-// Every key name any window declared, in declaration order. The files of the
-// program hold disjoint key sets, so one list orders them all.
-QStringList &knownKeys()
+QString canonicalKey(const QStringList &keyOrder, const QString &key)
 {
-    static QStringList keys;
-    return keys;
-}
-
-QString canonicalKey(const QString &key)
-{
-    for (const QString &k : knownKeys())
+    for (const QString &k : keyOrder)
         if (k.compare(key, Qt::CaseInsensitive) == 0)
             return k;
     return key;
 }
 
-bool readPlain(QIODevice &device, QSettings::SettingsMap &map)
+QString sectionOf(const QString &key) { return key.contains(u'/') ? key.section(u'/', 0, 0) : QString(); }
+
+} // namespace
+
+PlainIni::PlainIni(const QString &fileName, const QStringList &keyOrder)
+    : m_fileName(fileName), m_keyOrder(keyOrder)
 {
+    QFile f(fileName);
+    if (f.open(QIODevice::ReadOnly))
+        m_values = parse(f.readAll(), keyOrder);
+}
+
+QVariant PlainIni::value(const QString &key, const QVariant &fallback) const
+{
+    const auto it = m_values.constFind(canonicalKey(m_keyOrder, key));
+    return it == m_values.cend() ? fallback : QVariant(*it);
+}
+
+void PlainIni::setValue(const QString &key, const QVariant &value)
+{
+    m_values.insert(canonicalKey(m_keyOrder, key), value.toString());
+}
+
+QMap<QString, QString> PlainIni::parse(const QByteArray &text, const QStringList &keyOrder)
+{
+    QMap<QString, QString> values;
     QString section;
-    const QStringList lines = QString::fromUtf8(device.readAll()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(text).split(u'\n');
     for (QString line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
@@ -43,30 +61,28 @@ bool readPlain(QIODevice &device, QSettings::SettingsMap &map)
         QString value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
             value = value.mid(1, value.size() - 2);
-        const QString key = canonicalKey(section.isEmpty() ? name : section + u'/' + name);
-        if (!map.contains(key)) // the first occurrence wins, as on Windows
-            map.insert(key, value);
+        const QString key = canonicalKey(keyOrder, section.isEmpty() ? name : section + u'/' + name);
+        if (!values.contains(key)) // the first occurrence wins, as on Windows
+            values.insert(key, value);
     }
-    return true;
+    return values;
 }
 
-bool writePlain(QIODevice &device, const QSettings::SettingsMap &map)
+QByteArray PlainIni::render(const QMap<QString, QString> &values, const QStringList &keyOrder)
 {
     // Declared keys first, in their order; any other key after them.
     QStringList order;
-    for (const QString &k : knownKeys())
-        if (map.contains(k))
+    for (const QString &k : keyOrder)
+        if (values.contains(k))
             order << k;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
         if (!order.contains(it.key()))
             order << it.key();
     // Sections in the order of their first key.
     QStringList sections;
-    for (const QString &k : order) {
-        const QString s = k.contains(u'/') ? k.section(u'/', 0, 0) : QString();
-        if (!sections.contains(s))
-            sections << s;
-    }
+    for (const QString &k : order)
+        if (!sections.contains(sectionOf(k)))
+            sections << sectionOf(k);
     QByteArray out;
     for (const QString &s : sections) {
         if (!out.isEmpty())
@@ -74,54 +90,35 @@ bool writePlain(QIODevice &device, const QSettings::SettingsMap &map)
         if (!s.isEmpty())
             out += "[" + s.toUtf8() + "]\n";
         for (const QString &k : order) {
-            const QString ks = k.contains(u'/') ? k.section(u'/', 0, 0) : QString();
-            if (ks != s)
+            if (sectionOf(k) != s)
                 continue;
             // A value is one line; line breaks would start new keys.
-            QString v = map.value(k).toString();
+            QString v = values.value(k);
             v.replace(u'\r', u' ').replace(u'\n', u' ');
-            out += k.section(u'/', 1).toUtf8() + "=" + v.toUtf8() + "\n";
+            out += (s.isEmpty() ? k : k.section(u'/', 1)).toUtf8() + "=" + v.toUtf8() + "\n";
         }
     }
-    return device.write(out) == out.size();
+    return out;
 }
 
-QSettings::Format plainFormat()
+bool PlainIni::save(bool ownerOnly, QString *error) const
 {
-    static const QSettings::Format format = QSettings::registerFormat(
-        QStringLiteral("ini"), readPlain, writePlain, Qt::CaseSensitive);
-    return format;
-}
-
-} // namespace
-
-std::unique_ptr<QSettings> openPlainIni(const QString &fileName, const QStringList &keyOrder)
-{
-    for (const QString &k : keyOrder)
-        if (!knownKeys().contains(k))
-            knownKeys() << k;
-    return std::make_unique<QSettings>(fileName, plainFormat());
-}
-
-bool savePlainIni(QSettings &settings, bool ownerOnly)
-{
-    const QString name = settings.fileName();
-    constexpr auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (ownerOnly) {
-        // The replacement file takes the permissions of the file it replaces,
-        // so the password never sits in a file others can read.
-        if (!QFileInfo::exists(name)) {
-            QFile f(name);
-            if (!f.open(QIODevice::WriteOnly, owner))
-                return false;
-        } else {
-            QFile::setPermissions(name, owner);
-        }
+    try {
+        if (ownerOnly && !makeOwnerOnlyFolder(QFileInfo(m_fileName).absolutePath(), error))
+            return false;
+        saveFileAtomically(m_fileName, render(m_values, m_keyOrder),
+                           ownerOnly ? FileAccess::OwnerOnly : FileAccess::Keep);
+        return true;
+    } catch (const Exception &e) {
+        if (error)
+            *error = e.message();
+        return false;
     }
-    settings.sync();
-    if (ownerOnly)
-        QFile::setPermissions(name, owner);
-    return settings.status() == QSettings::NoError;
+}
+
+std::unique_ptr<PlainIni> openPlainIni(const QString &fileName, const QStringList &keyOrder)
+{
+    return std::make_unique<PlainIni>(fileName, keyOrder);
 }
 
 } // namespace quillet::comm

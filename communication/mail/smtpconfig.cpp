@@ -2,6 +2,7 @@
 
 #include "cipher.h"
 #include "dialogs.h"
+#include "errorreport.h"
 #include "frametop.h"
 #include "globals.h"
 #include "linklabel.h"
@@ -169,7 +170,7 @@ void TfrmSMTPConfig::IniRead()
 {
     if (!FInitiated)
         return;
-    QSettings &ini = *FIni;
+    comm::PlainIni &ini = *FIni;
     bool ok = false;
     int type = ini.value(QStringLiteral("Geral/SMTPType"), 0).toInt(&ok);
     if (!ok)
@@ -194,11 +195,11 @@ void TfrmSMTPConfig::IniRead()
     SMTPSetup();
 }
 
-void TfrmSMTPConfig::IniWrite()
+bool TfrmSMTPConfig::IniWrite()
 {
     if (!FInitiated)
-        return;
-    QSettings &ini = *FIni;
+        return false;
+    comm::PlainIni &ini = *FIni;
     ini.setValue(QStringLiteral("Geral/SMTPType"), QString::number(cbbSMTPType->currentIndex()));
     ini.setValue(QStringLiteral("Geral/UserName"), edtNome->text());
     ini.setValue(QStringLiteral("Geral/Empresa"), edtEmpresa->text());
@@ -209,8 +210,12 @@ void TfrmSMTPConfig::IniWrite()
     ini.setValue(QStringLiteral("SMTP/Username"), cxtxtdtusername->text());
     ini.setValue(QStringLiteral("SMTP/Porta"), cxtxtdtporta->text());
     ini.setValue(QStringLiteral("SMTP/Senha"), CipherText(QStringLiteral("C"), cxtxtdtsenha->text(), QString()));
-    if (!comm::savePlainIni(ini, true))
-        addInfo(QStringLiteral("Não foi possível gravar ") + FIniFileName);
+    QString error;
+    if (ini.save(true, &error))
+        return true;
+    addInfo(QStringLiteral("Não foi possível gravar ") + FIniFileName);
+    ui::reportSaveFailure(this, FIniFileName, error);
+    return false;
 }
 
 void TfrmSMTPConfig::setStyles()
@@ -277,8 +282,8 @@ void TfrmSMTPConfig::lblCondicoesClick()
 void TfrmSMTPConfig::btnAceitarClick()
 {
     SMTPSetup();
-    IniWrite();
-    lblInfo->setText(QStringLiteral("Gravado com sucesso."));
+    if (IniWrite())
+        lblInfo->setText(QStringLiteral("Gravado com sucesso."));
 }
 
 void TfrmSMTPConfig::cxbtnTestarClick()

@@ -5,10 +5,10 @@
 // window's thread, so the window never freezes while a mail goes out.
 
 #include "formbasic.h"
+#include "plainini.h"
 #include "mailtransport.h"
 
 #include <QPointer>
-#include <QSettings>
 
 #include <functional>
 #include <memory>
@@ -36,7 +36,8 @@ public:
 
     void Inicializar(const QString &aPath);
     void IniRead();
-    void IniWrite();
+    // False, with the user told why, when the file was not written.
+    bool IniWrite();
     void setStyles();
     void SMTPSetup();
     void SMTPFieldsClear();
@@ -97,7 +98,7 @@ private:
     void buildWindow();
     void addInfo(const QString &text);
 
-    std::unique_ptr<QSettings> FIni;
+    std::unique_ptr<comm::PlainIni> FIni;
     QString FIniFileName;
     QString FPath;
     bool FInitiated = false;

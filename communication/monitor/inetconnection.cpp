@@ -1,6 +1,7 @@
 #include "inetconnection.h"
 
 #include "connectivity.h"
+#include "errorreport.h"
 #include "frametop.h"
 #include "globals.h"
 #include "indicators.h"
@@ -210,7 +211,7 @@ void TfrmiNetConnection::CheckLanRead()
 {
     if (!FInitiated)
         return;
-    QSettings &ini = *FIni;
+    comm::PlainIni &ini = *FIni;
     cxspinInternet->setValue(minutesFrom(ini.value(QStringLiteral("CheckCom/Internet"), 1), 1));
     cxspinLan->setValue(minutesFrom(ini.value(QStringLiteral("CheckCom/Lan"), 1), 1));
     const QString autoText = ini.value(QStringLiteral("CheckCom/Auto"), QStringLiteral("1")).toString().trimmed();
@@ -226,13 +227,15 @@ void TfrmiNetConnection::CheckLanWrite()
 {
     if (!FInitiated)
         return;
-    QSettings &ini = *FIni;
+    comm::PlainIni &ini = *FIni;
     ini.setValue(QStringLiteral("CheckCom/Internet"), QString::number(cxspinInternet->value()));
     ini.setValue(QStringLiteral("CheckCom/Lan"), QString::number(cxspinLan->value()));
     ini.setValue(QStringLiteral("CheckCom/Auto"), cxchckbxInternetAuto->isChecked() ? QStringLiteral("1")
                                                                                    : QStringLiteral("0"));
     ini.setValue(QStringLiteral("CheckCom/URL"), cxtxtdtURL->text());
-    comm::savePlainIni(ini, false);
+    QString error;
+    if (!ini.save(false, &error))
+        ui::reportSaveFailure(this, FIniName, error);
 }
 
 void TfrmiNetConnection::btnBtnAceitarClick()

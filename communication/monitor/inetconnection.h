@@ -5,9 +5,9 @@
 // connection on its own thread and reports back to the window's thread.
 
 #include "formbasic.h"
+#include "plainini.h"
 
 #include <QPointer>
-#include <QSettings>
 #include <QThread>
 
 #include <memory>
@@ -110,7 +110,7 @@ private:
     void buildWindow();
     void startWorker();
 
-    std::unique_ptr<QSettings> FIni;
+    std::unique_ptr<comm::PlainIni> FIni;
     QString FIniName;
     bool FInitiated = false;
     bool FCanThread = true;

@@ -2,7 +2,9 @@
 // of a first start, "SMTPConfig.ini" after "Aceitar", the conditions links.
 
 #include "cipher.h"
+#include "dialogs.h"
 #include "exceptions.h"
+#include "fulldisk.h"
 #include "globals.h"
 #include "linklabel.h"
 #include "smtpconfig.h"
@@ -39,6 +41,7 @@ private slots:
     void providerStep();
     void chooseNothingKeepsType();
     void iniAfterAceitar();
+    void fullDiskKeepsFileAndSaysSo();
     void storedHotmailWithoutPassword();
     void portWithLetter();
     void lockedUntilSei();
@@ -163,6 +166,8 @@ void TestSmtpConfig::iniAfterAceitar()
                                       | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFile::permissions(file) & (others | QFile::ReadOwner | QFile::WriteOwner),
              QFile::ReadOwner | QFile::WriteOwner);
+    // The folder that holds the password is closed to others too.
+    QCOMPARE(QFile::permissions(m_folder) & others, QFile::Permissions());
     const QStringList lines = readIni().split(u'\n');
     const QStringList expected = {
         QStringLiteral("[Geral]"), QStringLiteral("SMTPType=4"), QStringLiteral("UserName=João"),
@@ -184,6 +189,34 @@ void TestSmtpConfig::iniAfterAceitar()
     QCOMPARE(again.cxtxtdtsenha->text(), QStringLiteral("s3nh@"));
     QCOMPARE(again.serverSettings().tls, mail::TlsMode::StartTls);
     QVERIFY(again.serverSettings().login);
+}
+
+void TestSmtpConfig::fullDiskKeepsFileAndSaysSo()
+{
+    FullDisk disk(m_env.path(), 256 * 1024);
+    QUILLET_REQUIRE_FULLDISK(disk);
+    const QString file = disk.file(QStringLiteral("SMTPConfig.ini"));
+    {
+        TfrmSMTPConfig w;
+        w.Inicializar(disk.path());
+        w.btnAceitarClick();
+    }
+    const QByteArray before = readBytes(file);
+    QVERIFY(disk.fill());
+    ui::requests().clear();
+    ui::setResponder([](const ui::DialogRequest &) { return QString(); });
+    TfrmSMTPConfig w;
+    w.Inicializar(disk.path());
+    w.edtNome->setText(QStringLiteral("Outro nome"));
+    w.lblInfo->clear();
+    w.btnAceitarClick();
+    ui::setResponder(nullptr);
+    QCOMPARE(readBytes(file), before);
+    QVERIFY(w.lblInfo->text().isEmpty()); // never "Gravado com sucesso."
+    QCOMPARE(ui::requests().size(), 1);
+    QVERIFY2(ui::requests().first().text.contains(QStringLiteral("No space left on device")),
+             qPrintable(ui::requests().first().text));
+    QCOMPARE(w.edtNome->text(), QStringLiteral("Outro nome"));
 }
 
 void TestSmtpConfig::storedHotmailWithoutPassword()
