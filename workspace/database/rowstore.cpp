@@ -341,8 +341,8 @@ bool RowStore::readBack(const Block &b, QByteArray &data)
 }
 
 // The descriptor is used directly, never QFile's read and write: a buffered
-// write reports success before the bytes reach the file, and freeing a block
-// on that word loses its rows when the file then fills up.
+// write reports success before the bytes reach the file, and a block freed
+// on that success is lost when the file then fills up.
 bool RowStore::writeOut(const Block &b)
 {
     for (qint64 done = 0; done < b.size;) {
