@@ -38,7 +38,11 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     jvWaitGradient1->setTextVisible(false);
     jvWaitGradient1->setMaximumHeight(12);
     jvWaitGradient1->hide();
+    lblConsultaMemoria = new QLabel(this);
+    lblConsultaMemoria->setObjectName(QStringLiteral("lblConsultaMemoria"));
+    lblConsultaMemoria->hide();
     top->addWidget(lblConsultaExec);
+    top->addWidget(lblConsultaMemoria);
     top->addWidget(jvWaitGradient1, 1);
     top->addStretch(0);
     layout->addLayout(top);
@@ -80,6 +84,8 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
             QMetaObject::invokeMethod(this, &QueriesPage::firstChunkArrived, Qt::QueuedConnection);
         });
         connect(source, &db::QueryResultModel::fetchFailed, this, &QueriesPage::fetchFailed);
+        connect(source, &QAbstractItemModel::rowsInserted, this, &QueriesPage::showMemoryNotice);
+        connect(source, &QAbstractItemModel::modelReset, this, &QueriesPage::showMemoryNotice);
     }
     cxgrd1->setModel(m_gridModel);
 
@@ -179,6 +185,17 @@ void QueriesPage::fetchFailed(const QString &message)
     wb.context().session->dataModule()->dsConsulta->setEnabled(false);
     actExportCsv->setEnabled(false);
     failRun(message);
+}
+
+void QueriesPage::showMemoryNotice()
+{
+    db::QueryResultModel *source = wb.context().session->dataModule()->dsConsulta;
+    const db::RowStore &store = source->rowStore();
+    lblConsultaMemoria->setVisible(source->Enabled() && store.heldInMemory());
+    if (store.heldInMemory())
+        lblConsultaMemoria->setText(
+            QStringLiteral("Resultado mantido em memória: o arquivo temporário não pôde ser gravado (%1).")
+                .arg(store.writeError()));
 }
 
 void QueriesPage::runFailed(std::exception_ptr error)

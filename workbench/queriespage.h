@@ -30,6 +30,9 @@ public:
     bool running() const { return m_running; }
 
     QLabel *lblConsultaExec = nullptr;
+    // Shown while the result's rows are all kept in memory, the temporary
+    // file having refused them.
+    QLabel *lblConsultaMemoria = nullptr;
     QProgressBar *jvWaitGradient1 = nullptr;
     SqlEditor *advMemoConsulta = nullptr;
     QPushButton *cxbtnConsultaExec = nullptr;
@@ -53,6 +56,7 @@ private:
     // The first rows of a result arrived (or could not be read).
     void firstChunkArrived();
     void fetchFailed(const QString &message);
+    void showMemoryNotice();
     void setBusy(bool busy);
     void chooseExportFile();
 

@@ -2,6 +2,7 @@
 
 #include "exceptions.h"
 #include "querycsv.h"
+#include "querymodel.h"
 #include "statement.h"
 
 #include <QBrush>
@@ -83,6 +84,9 @@ QVariant QueryGridModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ForegroundRole) {
         const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
         if (index.isValid() && !value.isValid()) {
+            // A row that could not be read back has no value: an empty cell.
+            if (QIdentityProxyModel::data(index, db::QueryResultModel::UnreadRole).toBool())
+                return QVariant();
             if (role == Qt::DisplayRole)
                 return nullText();
             return QBrush(QColor(0x80, 0x80, 0x80));

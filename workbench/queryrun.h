@@ -35,7 +35,8 @@ qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const
 void SetUpResultGrid(QTableView &grid);
 
 // What the result grid shows over the query's model: nulls as a greyed
-// "<null>", dates and times in the system's format.
+// "<null>", dates and times in the system's format; rows the query's model
+// could not read back as empty cells.
 class QueryGridModel : public QIdentityProxyModel {
     Q_OBJECT
 public:

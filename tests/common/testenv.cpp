@@ -27,6 +27,20 @@ TestEnv::TestEnv()
     }
 }
 
+TempFolder::TempFolder(const QString &path)
+    : m_wasSet(qEnvironmentVariableIsSet("TMPDIR")), m_old(qgetenv("TMPDIR"))
+{
+    qputenv("TMPDIR", QFile::encodeName(path));
+}
+
+TempFolder::~TempFolder()
+{
+    if (m_wasSet)
+        qputenv("TMPDIR", m_old);
+    else
+        qunsetenv("TMPDIR");
+}
+
 QByteArray readBytes(const QString &fileName)
 {
     QFile f(fileName);

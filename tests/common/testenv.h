@@ -19,6 +19,20 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Points the temporary folder (TMPDIR, where QTemporaryFile and QDir::tempPath
+// look) at a folder while it lives.
+class TempFolder {
+public:
+    explicit TempFolder(const QString &path);
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+private:
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
 // Reads a whole file's bytes ("" when missing).
 QByteArray readBytes(const QString &fileName);
 // Writes bytes to a file, creating it and its folders.

@@ -3,6 +3,7 @@
 
 #include "connectionsession.h"
 #include "datamodule.h"
+#include "fulldisk.h"
 #include "dialogs.h"
 #include "generatorscript.h"
 #include "generatorspage.h"
@@ -10,6 +11,7 @@
 #include "grantspage.h"
 #include "inimanager.h"
 #include "queriespage.h"
+#include "querymodel.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
 #include "statement.h"
@@ -91,6 +93,7 @@ private slots:
     void queryGridAndUpdate();
     void queryUnavailable();
     void queryLargeResultAndCancel();
+    void queryRowsTheFileRefusedOrLost();
 
 private:
     bool openWorkbench();
@@ -536,6 +539,72 @@ void TestToolPages::queryLargeResultAndCancel()
     QVERIFY(!errorLine(page->advMemoConsulta).isEmpty());
     QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado. Except"));
     QVERIFY(page->jvWaitGradient1->isHidden());
+}
+
+void TestToolPages::queryRowsTheFileRefusedOrLost()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    db::QueryResultModel *source = m_session->session.dataModule()->dsConsulta;
+    source->rowStore().setMemoryBudget(16 * 1024); // rows beyond it go to the temporary file
+    QAbstractItemModel *grid = page->cxgrd1->model();
+    QSignalSpy done(page, &QueriesPage::queryFinished);
+    const auto run = [&] {
+        page->advMemoConsulta->setTextLines(
+            {QStringLiteral("WITH RECURSIVE R (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL "
+                            "SELECT N + 1 FROM R WHERE N < 60) "
+                            "SELECT (A.N - 1) * 60 + B.N AS ID, 'linha ' || ((A.N - 1) * 60 + B.N) AS TXT "
+                            "FROM R A CROSS JOIN R B ORDER BY 1")});
+        page->cxbtnConsultaExec->click();
+        return done.wait(kDeadlineMs) && QTest::qWaitFor([&] { return grid->rowCount() > 0; }, kDeadlineMs);
+    };
+    // Reads on until `until` holds or the result ends.
+    const auto readOn = [&](auto until) {
+        while (!until() && source->canFetchMore(QModelIndex())) {
+            source->fetchMore(QModelIndex());
+            if (!QTest::qWaitFor([&] { return !source->fetching(); }, kDeadlineMs))
+                return false;
+        }
+        return true;
+    };
+    const auto rowShown = [&](int row) {
+        return grid->index(row, 1).data().toString() == QStringLiteral("linha %1").arg(row + 1);
+    };
+
+    // Rows the file no longer holds show no values, never "<null>", and the
+    // reading stops there with the error.
+    {
+        const test::TempFolder temp(m_env.path());
+        QVERIFY(run());
+        QVERIFY(readOn([&] { return source->rowStore().spilledBlocks() >= 2; }));
+        QVERIFY(source->canFetchMore(QModelIndex()));
+        const int rows = grid->rowCount();
+        QVERIFY(QFile::resize(source->rowStore().fileName(), 0));
+        const int lost = 300; // in the second block, which no view has asked for
+        QCOMPARE(grid->index(lost, 1).data(), QVariant());
+        QCOMPARE(grid->index(lost, 0).data(Qt::EditRole), QVariant());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            page->lblConsultaExec->text().startsWith(u"Erro: Linhas do resultado não puderam ser relidas"),
+            kDeadlineMs);
+        QVERIFY(!source->canFetchMore(QModelIndex()));
+        QCOMPARE(grid->rowCount(), rows);
+        QVERIFY(rowShown(rows - 1)); // still in memory
+    }
+
+    // The file fills up: every row stays in memory, and the page says so.
+    test::FullDisk disk(m_env.path(), 16 * 1024);
+    QUILLET_REQUIRE_FULLDISK(disk);
+    const test::TempFolder temp(disk.path());
+    QVERIFY(run());
+    QVERIFY(page->lblConsultaMemoria->isHidden());
+    QVERIFY(readOn([] { return false; }));
+    QCOMPARE(grid->rowCount(), 3600);
+    QVERIFY(source->rowStore().spilledBlocks() > 0);
+    QVERIFY(!page->lblConsultaMemoria->isHidden());
+    QVERIFY2(page->lblConsultaMemoria->text().startsWith(u"Resultado mantido em memória") &&
+                 page->lblConsultaMemoria->text().contains(u"No space left on device"),
+             qPrintable(page->lblConsultaMemoria->text()));
+    for (int row = 0; row < 3600; ++row)
+        QVERIFY2(rowShown(row), qPrintable(grid->index(row, 1).data().toString()));
 }
 
 QTEST_MAIN(TestToolPages)

@@ -8,6 +8,7 @@
 #include <QTime>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace quillet::db {
 
@@ -43,6 +44,25 @@ void QueryResultModel::resetRows()
     m_store.reset();
     m_headers.clear();
     m_atEnd = true;
+    m_unreadRows = false;
+}
+
+void QueryResultModel::noteUnreadRows() const
+{
+    if (std::exchange(m_unreadRows, true))
+        return;
+    QMetaObject::invokeMethod(const_cast<QueryResultModel *>(this), &QueryResultModel::stopAtUnreadRows,
+                              Qt::QueuedConnection);
+}
+
+void QueryResultModel::stopAtUnreadRows()
+{
+    if (!m_unreadRows)
+        return; // a new result came first
+    m_atEnd = true;
+    m_lastError = QStringLiteral("Linhas do resultado não puderam ser relidas do arquivo temporário: ") +
+                  m_store.readError();
+    emit fetchFailed(m_lastError);
 }
 
 void QueryResultModel::reload()
@@ -174,10 +194,17 @@ QVariant QueryResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || !m_enabled || index.row() >= m_store.rowCount() ||
         index.column() >= m_store.columnCount())
         return QVariant();
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole && role != UnreadRole)
         return QVariant();
-    const QVariant cell = m_store.cell(index.row(), index.column());
+    bool read = false;
+    const QVariant cell = m_store.cell(index.row(), index.column(), &read);
+    if (!read) {
+        noteUnreadRows();
+        return role == UnreadRole ? QVariant(true) : QVariant();
+    }
     switch (role) {
+    case UnreadRole:
+        return false;
     case Qt::DisplayRole:
         return displayText(cell);
     case Qt::EditRole:
@@ -215,7 +242,7 @@ Qt::ItemFlags QueryResultModel::flags(const QModelIndex &index) const
 
 bool QueryResultModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !m_fetching && m_enabled && !m_atEnd && !m_cancelled && m_query &&
+    return !parent.isValid() && !m_fetching && m_enabled && !m_atEnd && !m_cancelled && !m_unreadRows && m_query &&
            (m_worker ? m_open : m_query->Active());
 }
 
@@ -299,8 +326,8 @@ void QueryResultModel::requestChunk()
         [this](Chunk c) {
             if (c.atEnd)
                 m_atEnd = true;
-            // Rows read after a cancel are not shown.
-            if (!m_cancelled)
+            // Rows read after a cancel, or past rows lost, are not shown.
+            if (!m_cancelled && !m_unreadRows)
                 appendRows(c);
             m_fetching = false;
             emit chunkFetched(c.rows);

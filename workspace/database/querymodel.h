@@ -5,6 +5,8 @@
 // a time, so the first rows show at once and a huge result is neither waited
 // for nor held in memory before it is scrolled. The rows read are kept packed
 // in a RowStore, whose memory stays within its budget however long the result.
+// Rows the store could not read back from its file show no values, never
+// NULLs, and reading stops there.
 // While disabled the model is empty; enabling it shows the query's result.
 
 #include "query.h"
@@ -58,6 +60,10 @@ public:
     // The error that stopped the last fetchMore; empty when none.
     QString lastError() const { return m_lastError; }
 
+    // Data role: true for a cell whose row could not be read back from the
+    // store's file; it has no value at all (its other roles are empty).
+    static constexpr int UnreadRole = Qt::UserRole + 1;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -71,7 +77,8 @@ public:
     static QString displayText(const QVariant &value);
 
 signals:
-    // A fetch the view asked for failed; the rows read so far stay.
+    // Reading stopped on an error: a fetch the view asked for failed, or
+    // rows read could not be read back. The rows read so far stay.
     void fetchFailed(const QString &message);
     // A chunk read through the worker arrived (also an empty last one).
     void chunkFetched(int rows);
@@ -89,6 +96,10 @@ private:
     static Chunk readChunk(SqlQuery *query, int size, int blockRows);
     void appendRows(Chunk &chunk);
     void resetRows();
+    // A cell could not be read back: no more rows are read (queued, as views
+    // ask for cells while painting).
+    void noteUnreadRows() const;
+    void stopAtUnreadRows();
 
     QPointer<SqlQuery> m_query;
     DatabaseWorker *m_worker = nullptr;
@@ -101,6 +112,7 @@ private:
     QStringList m_headers;
     mutable RowStore m_store; // reading a cell may bring its rows back from the file
     QString m_lastError;
+    mutable bool m_unreadRows = false; // a cell could not be read back
 };
 
 } // namespace quillet::db

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QTemporaryFile>
 #include <QTime>
-#include <QtDebug>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include <unistd.h>
 
 namespace quillet::db {
 
@@ -230,6 +232,8 @@ void RowStore::reset(int columns)
     m_unpackedRows = 0;
     m_file.reset();
     m_fileFailed = false;
+    m_writeError.clear();
+    m_readError.clear();
     m_fileEnd = 0;
     m_spilledUpTo = 0;
     m_resident = 0;
@@ -267,14 +271,23 @@ size_t RowStore::blockOf(int row) const
     return size_t(it - m_blocks.begin()) - 1;
 }
 
-QVariant RowStore::cell(int row, int column)
+QVariant RowStore::cell(int row, int column, bool *ok)
 {
     const size_t block = blockOf(row);
-    const Unpacked &u = unpacked(block);
-    return u.cells[size_t(row - m_blocks[block].firstRow) * size_t(m_columns) + size_t(column)];
+    const Unpacked *u = unpacked(block);
+    if (ok)
+        *ok = u != nullptr;
+    if (!u)
+        return QVariant();
+    return u->cells[size_t(row - m_blocks[block].firstRow) * size_t(m_columns) + size_t(column)];
 }
 
-const RowStore::Unpacked &RowStore::unpacked(size_t block)
+QString RowStore::fileName() const
+{
+    return m_file ? m_file->fileName() : QString();
+}
+
+const RowStore::Unpacked *RowStore::unpacked(size_t block)
 {
     for (auto it = m_unpacked.begin(); it != m_unpacked.end(); ++it) {
         if (it->block != block)
@@ -284,16 +297,15 @@ const RowStore::Unpacked &RowStore::unpacked(size_t block)
             m_unpacked.erase(it);
             m_unpacked.push_front(std::move(u));
         }
-        return m_unpacked.front();
+        return &m_unpacked.front();
     }
-    const Block &b = m_blocks[block];
+    Block &b = m_blocks[block];
+    if (b.lost)
+        return nullptr;
     QByteArray data = b.data;
-    if (b.fileOffset >= 0) {
-        if (!m_file->seek(b.fileOffset) || (data = m_file->read(b.size)).size() != b.size) {
-            qWarning("The rows of a query result could not be read back from %s: %s",
-                     qPrintable(m_file->fileName()), qPrintable(m_file->errorString()));
-            data.clear();
-        }
+    if (b.fileOffset >= 0 && !readBack(b, data)) {
+        b.lost = true; // asked again on every paint otherwise
+        return nullptr;
     }
     Unpacked u;
     u.block = block;
@@ -308,9 +320,53 @@ const RowStore::Unpacked &RowStore::unpacked(size_t block)
         m_unpackedRows -= m_blocks[m_unpacked.back().block].rows;
         m_unpacked.pop_back();
     }
-    return m_unpacked.front();
+    return &m_unpacked.front();
 }
 
+bool RowStore::readBack(const Block &b, QByteArray &data)
+{
+    data = QByteArray(b.size, Qt::Uninitialized);
+    for (qint64 done = 0; done < b.size;) {
+        const ssize_t n = ::pread(m_file->handle(), data.data() + done, size_t(b.size - done),
+                                  off_t(b.fileOffset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_readError = n < 0 ? qt_error_string(errno) : QStringLiteral("fim inesperado do arquivo");
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// The descriptor is used directly, never QFile's read and write: a buffered
+// write reports success before the bytes reach the file, and a block freed
+// on that success is lost when the file then fills up.
+bool RowStore::writeOut(const Block &b)
+{
+    for (qint64 done = 0; done < b.size;) {
+        const ssize_t n = ::pwrite(m_file->handle(), b.data.constData() + done, size_t(b.size - done),
+                                   off_t(m_fileEnd + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            holdInMemory(qt_error_string(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+void RowStore::holdInMemory(const QString &reason)
+{
+    m_fileFailed = true;
+    m_writeError = reason;
+}
+
+// No fsync: only this process reads the file back, through the same kernel
+// cache, and a sync for every block would cost a disk round trip each.
 void RowStore::spill()
 {
     if (m_fileFailed)
@@ -318,21 +374,15 @@ void RowStore::spill()
     if (!m_file) {
         m_file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillet-rows-XXXXXX"));
         if (!m_file->open()) {
-            qWarning("No file for the rows of a query result: %s; they stay in memory.",
-                     qPrintable(m_file->errorString()));
-            m_fileFailed = true;
+            holdInMemory(m_file->errorString());
             return;
         }
     }
     // The newest block stays: its rows are the ones just shown.
     while (m_resident > m_budget && m_spilledUpTo + 1 < m_blocks.size()) {
         Block &b = m_blocks[m_spilledUpTo];
-        if (!m_file->seek(m_fileEnd) || m_file->write(b.data) != b.size) {
-            qWarning("The rows of a query result could not be written to %s: %s; they stay in memory.",
-                     qPrintable(m_file->fileName()), qPrintable(m_file->errorString()));
-            m_fileFailed = true;
+        if (!writeOut(b))
             return;
-        }
         b.fileOffset = m_fileEnd;
         m_fileEnd += b.size;
         m_resident -= b.size;
