@@ -8,6 +8,7 @@
 #include "smtppeer.h"
 #include "sqleditor.h"
 #include "sugestoes.h"
+#include "fulldisk.h"
 #include "testenv.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDirIterator>
 #include <QtTest>
 
 #include <memory>
@@ -33,6 +35,9 @@ private slots:
     void cleanup();
     void partsByKind();
     void titleWithBlanks();
+    void titlesThatAreNoFileName_data();
+    void titlesThatAreNoFileName();
+    void fullDiskKeepsTyping();
     void earlierTitleReused();
     void defaultAddressRefusedButResendSends();
     void failedSendLeavesMessageReady();
@@ -157,6 +162,79 @@ void TestSugestoes::titleWithBlanks()
     QCOMPARE(w.cxListBoxMessList->item(0)->text(), QStringLiteral("Minha ideia"));
     QCOMPARE(history(), QStringList{QStringLiteral("Minha ideia")});
     QVERIFY(readBytes(m_folder + QStringLiteral("/Minha ideia.Mess")).contains("  Minha ideia  "));
+}
+
+void TestSugestoes::titlesThatAreNoFileName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("up and out") << QStringLiteral("../../escaped");
+    QTest::newRow("one up") << QStringLiteral("../x");
+    QTest::newRow("a folder") << QStringLiteral("a/b");
+    QTest::newRow("slash in words") << QStringLiteral("Erro / senha");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("too long with the extension") << QString(252, u'x');
+}
+
+void TestSugestoes::titlesThatAreNoFileName()
+{
+    QFETCH(QString, title);
+    const QString outer = m_env.file(QStringLiteral("outer%1").arg(m_case));
+    m_folder = outer + QStringLiteral("/a/b/sugestoes");
+    QDir().mkpath(m_folder);
+    TfrmSugestoes w(m_smtp.get());
+    w.inicializar(m_folder);
+    addPart(w, title, QStringLiteral("Pergunta"), QStringLiteral("texto digitado"));
+    QCOMPARE(ui::requests().size(), 1);
+    QCOMPARE(ui::requests().first().kind, ui::DialogKind::Warning);
+    QVERIFY(ui::requests().first().text.startsWith(QStringLiteral("Título de mensagem inválido.")));
+    QVERIFY(w.lblAdded->text() != QStringLiteral("Adicionado"));
+    QCOMPARE(w.cxmemoOQ->toPlainText(), QStringLiteral("texto digitado"));
+    QVERIFY(w.cxtextedtMessTitle->isEnabled());
+    QCOMPARE(w.cxListBoxMessList->count(), 0);
+    QVERIFY(!w.cxbtnEnviar->isEnabled());
+    // Nothing anywhere under the outer folder but the empty folders.
+    QDirIterator it(outer, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+}
+
+void TestSugestoes::fullDiskKeepsTyping()
+{
+    FullDisk disk(m_env.path(), 256 * 1024);
+    QUILLET_REQUIRE_FULLDISK(disk);
+    m_folder = disk.path();
+    TfrmSugestoes w(m_smtp.get());
+    w.inicializar(m_folder);
+    addPart(w, QStringLiteral("Ideia"), QStringLiteral("Pergunta"), QStringLiteral("primeira"));
+    QCOMPARE(w.lblAdded->text(), QStringLiteral("Adicionado"));
+    const QByteArray message = readBytes(disk.file(QStringLiteral("Ideia.Mess")));
+    QVERIFY(disk.fill());
+    ui::requests().clear();
+
+    addPart(w, QString(), QStringLiteral("Pergunta"), QStringLiteral("segunda"));
+    QCOMPARE(ui::requests().size(), 1);
+    QCOMPARE(ui::requests().first().kind, ui::DialogKind::Error);
+    QVERIFY2(ui::requests().first().text.contains(QStringLiteral("No space left on device")),
+             qPrintable(ui::requests().first().text));
+    QCOMPARE(w.cxmemoOQ->toPlainText(), QStringLiteral("segunda"));
+    QCOMPARE(readBytes(disk.file(QStringLiteral("Ideia.Mess"))), message);
+
+    // A new message is neither written nor listed.
+    TfrmSugestoes other(m_smtp.get());
+    other.inicializar(m_folder);
+    addPart(other, QStringLiteral("Outra"), QStringLiteral("Pergunta"), QStringLiteral("terceira"));
+    QCOMPARE(ui::requests().size(), 2);
+    QCOMPARE(other.cxListBoxMessList->count(), 1);
+    QVERIFY(!QFile::exists(disk.file(QStringLiteral("Outra.Mess"))));
+    QCOMPARE(history(), QStringList{QStringLiteral("Ideia")});
+
+    // With room again the same click adds the part once.
+    disk.release();
+    QTest::mouseClick(w.cxbtnAddToMess, Qt::LeftButton);
+    TIniManager file(m_folder, QStringLiteral("Ideia"), QStringLiteral(".Mess"));
+    QCOMPARE(file.ReadMult(QStringLiteral("Mensagem"), QStringLiteral("Pergunta"), QStringLiteral("Perguntas")),
+             QStringList({QStringLiteral("Pergunta:"), QStringLiteral("primeira"), QStringLiteral("Pergunta:"),
+                          QStringLiteral("segunda")}));
 }
 
 void TestSugestoes::earlierTitleReused()
