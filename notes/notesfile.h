@@ -55,7 +55,7 @@ public:
     std::optional<NoteContent> content(const QString &title) const;
 
 private:
-    bool save();
+    [[nodiscard]] bool save();
 
     std::unique_ptr<TIniManager> m_store;
 };

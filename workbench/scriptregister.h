@@ -40,7 +40,7 @@ private:
     // Header names of the section in register order (empty without the section).
     QStringList headerNames() const;
     bool headerDeleted(const QString &name) const;
-    bool write();
+    [[nodiscard]] bool write();
 
     TIniManager &m_store;
 };

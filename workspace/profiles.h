@@ -77,7 +77,7 @@ void readProfile(TIniManager &store, const QString &name,
 // saves the file (0600, its connection folder tightened to 0700). Keys the
 // file holds beyond the nine stay. False when the file could not be written:
 // the failure is logged and the old file is left as it was.
-bool writeProfile(TIniManager &store, const QString &name, const QStringList &values);
+[[nodiscard]] bool writeProfile(TIniManager &store, const QString &name, const QStringList &values);
 
 // The connection names of a list store, trimmed, in order.
 QStringList readFolderNames(TIniManager &store);

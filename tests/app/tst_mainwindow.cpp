@@ -60,7 +60,8 @@ void writeMainSettings(const QString &appData, const QString &style, const QStri
     ini.WriteMult(s, QStringLiteral("Pastas de Projetos"), folders, n);
     ini.WriteKey(s, QStringLiteral("Last project folder"), last, ktString, n);
     ini.WriteKey(s, QStringLiteral("VIOnCreate"), checkUpdates, ktBool, n);
-    ini.Save(QStringLiteral("Configurações do Quillet"), toNone, toNone);
+    if (!ini.Save(QStringLiteral("Configurações do Quillet"), toNone, toNone))
+        qFatal("%s", qPrintable(ini.SaveError()));
 }
 
 // A database file for the embedded engine, left detached.
@@ -178,7 +179,7 @@ void MainWindowTest::lastFolderNotAmongFolders()
         // A connection saved in the folder that is not listed.
         auto list = profiles::openFolderList(other);
         QDir().mkpath(other);
-        profiles::writeFolderList(*list, {QStringLiteral("X1"), QStringLiteral("X2")}, QStringLiteral("X2"));
+        QVERIFY(profiles::writeFolderList(*list, {QStringLiteral("X1"), QStringLiteral("X2")}, QStringLiteral("X2")));
     }
     writeMainSettings(env.path() + QStringLiteral("/Documents/Orvan/Apps/Quillet"), QStringLiteral("Windows"),
                       {QStringLiteral("  ") + listed}, other);
@@ -234,7 +235,7 @@ void MainWindowTest::projectFoldersAndProfiles()
         auto store = profiles::openProfile(p1, QStringLiteral("Vendas"));
         QVERIFY(store->GetSection(QStringLiteral("Vendas")));
         store->p_Section()->DelKey(QStringLiteral("Role"), true, QStringLiteral("None"));
-        store->Save(profiles::profileDescription(), toNone, toNone);
+        QVERIFY(store->Save(profiles::profileDescription(), toNone, toNone));
         QVERIFY(!readTextLines(p1 + QStringLiteral("/Vendas/Vendas.ConfigConex")).join(u'\n').contains(u"Role"));
     }
     role->setText(QStringLiteral("untouched"));

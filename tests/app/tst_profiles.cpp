@@ -151,7 +151,7 @@ void ProfilesTest::profileFileRoundTrip()
     const QStringList values{"Firebird", "Remota", "3051", "SYSDBA", "segredo", "", "3", "srv", "/data/v.fdb"};
     {
         auto store = openProfile(project, QStringLiteral("VENDAS"));
-        writeProfile(*store, QStringLiteral("VENDAS"), values);
+        QVERIFY(writeProfile(*store, QStringLiteral("VENDAS"), values));
     }
     const QString file = project + QStringLiteral("/VENDAS/VENDAS.ConfigConex");
     QVERIFY(QFileInfo::exists(file));
@@ -180,7 +180,7 @@ void ProfilesTest::damagedPasswordStopsReading()
     const QString project = env.file(QStringLiteral("P"));
     {
         auto store = openProfile(project, QStringLiteral("X"));
-        writeProfile(*store, QStringLiteral("X"), {"Firebird", "Local", "3050", "u", "p", "r", "3", "h", "db"});
+        QVERIFY(writeProfile(*store, QStringLiteral("X"), {"Firebird", "Local", "3050", "u", "p", "r", "3", "h", "db"}));
         store->WriteKey(QStringLiteral("X"), QStringLiteral("Password"), QStringLiteral("zz"), ktString,
                         QStringLiteral("None"));
         QVERIFY(store->Save(profileDescription(), toNone, toNone));

@@ -1,6 +1,7 @@
 // The generator builder's texts, the decision Execute takes on the editor's
 // lines, and the generator register on disk.
 
+#include "fulldisk.h"
 #include "generatorrecord.h"
 #include "generatorscript.h"
 #include "inimanager.h"
@@ -64,6 +65,7 @@ private slots:
     void registerCreateDropDeleteAcrossRestart();
     void registerManualNamesAndViewer();
     void registerStatusTexts();
+    void failedSaveLeavesRegisterAsTheFile();
     void deleteRefusedUntilDropped();
     void deletedHeaderWrittenAgain();
     void listLoadSkipsDeletedAndDuplicates();
@@ -310,6 +312,27 @@ void TestGeneratorScript::registerStatusTexts()
     QCOMPARE(GeneratorRegister::EntryTable(QStringLiteral(" CLIENTES (ID)")), QStringLiteral("CLIENTES"));
     QCOMPARE(GeneratorRegister::EntryField(QStringLiteral("CLIENTES(ID)")), QStringLiteral("ID"));
     QCOMPARE(GeneratorRegister::EntryTable(QStringLiteral("CLIENTES")), None);
+}
+
+void TestGeneratorScript::failedSaveLeavesRegisterAsTheFile()
+{
+    quillet::test::FullDisk disk(m_env->path(), 256 * 1024);
+    QUILLET_REQUIRE_FULLDISK(disk);
+    TIniManager store(disk.path() + u'/', QStringLiteral("Generators"), QStringLiteral(".Generators"));
+    GeneratorRegister reg(&store);
+    QVERIFY(reg.GenRegisterWrite(treeChoice(QStringLiteral("CLIENTES"), QStringLiteral("ID")),
+                                 DefaultGeneratorScript(QStringLiteral("ID"))));
+    const QString file = disk.file(QStringLiteral("Generators.Generators"));
+    const QByteArray before = quillet::test::readBytes(file);
+    QVERIFY(disk.fill());
+    QVERIFY(!reg.GenRegisterWrite(treeChoice(QStringLiteral("PEDIDOS"), QStringLiteral("NUM")), {"x"}));
+    QVERIFY2(store.SaveError().contains(QStringLiteral("No space left on device")), qPrintable(store.SaveError()));
+    QVERIFY(!reg.GenMarkDropped(QStringLiteral("CLIENTES"), QStringLiteral("ID")));
+    // The register is what the file holds: the refused run is not listed,
+    // the refused drop not recorded.
+    QCOMPARE(reg.GenListLoad(), QStringList{QStringLiteral("CLIENTES(ID)")});
+    QCOMPARE(reg.GenStatus(QStringLiteral("CLIENTES"), QStringLiteral("ID")), QStringLiteral("Gerado"));
+    QCOMPARE(quillet::test::readBytes(file), before);
 }
 
 void TestGeneratorScript::deleteRefusedUntilDropped()

@@ -7,6 +7,7 @@
 #include "codepage.h"
 #include "datamodule.h"
 #include "frametop.h"
+#include "fulldisk.h"
 #include "meta.h"
 #include "scriptspage.h"
 #include "sqleditor.h"
@@ -103,6 +104,7 @@ private slots:
     void dateTimeAndToolPanel();
     void dropTreeNode();
     void scriptRunRegisteredAndListed();
+    void scriptSaveOnFullDisk();
     void scriptTitleAndCodeChecks();
     void scriptSameTitleIgnoringCase();
     void scriptFailsAtThirdStatement();
@@ -345,7 +347,7 @@ void WorkbenchTest::selectionWithGeneratorHistory()
         TIniManager reg(folder + u'/', QStringLiteral("Generators"), QStringLiteral(".Generators"));
         reg.WriteKey("CLIENTES", "Campo", "ID", ktString, "ID");
         reg.WriteKey("CLIENTES", "Status", "Gerado", ktString, "ID");
-        reg.Save(QStringLiteral("Generators Info"), toNone, toNone);
+        QVERIFY(reg.Save(QStringLiteral("Generators Info"), toNone, toNone));
     }
     Bench &b = open();
     TfrmScriptSQL *wb = b.wb.get();
@@ -449,6 +451,42 @@ void WorkbenchTest::scriptRunRegisteredAndListed()
     // A title of blanks is a title: registered, listed trimmed.
     QVERIFY(runScript(QStringLiteral("   "), {"INSERT INTO REG1 VALUES (2);", ""}));
     QCOMPARE(listTexts(page->cxListBoxSCList), (QStringList{"Cria tabela", ""}));
+}
+
+void WorkbenchTest::scriptSaveOnFullDisk()
+{
+    // The connection folder, where the register lives, on a small full disk.
+    FullDisk disk(m_env.path(), 512 * 1024);
+    QUILLET_REQUIRE_FULLDISK(disk);
+    m_bench = std::make_unique<Bench>(m_session->session, disk.path());
+    QVERIFY(m_bench->open());
+    ScriptsPage *page = scripts();
+    page->cxtextedtSCTitle->setText(QStringLiteral("Antes"));
+    page->advMemoProcTrig->setTextLines({"select 1 from rdb$database;", ""});
+    page->cxbtnProcTrigSoSalva->click();
+    const QString file = m_bench->wb->p_path() + QStringLiteral("/Scripts.SQLScripts");
+    const QByteArray before = readBytes(file);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(disk.fill());
+    ui::requests().clear();
+
+    page->cxtextedtSCTitle->setText(QStringLiteral("Depois"));
+    page->advMemoProcTrig->setTextLines({"select 2 from rdb$database;", ""});
+    page->cxbtnProcTrigSoSalva->click();
+    QCOMPARE(Answers::messages().size(), 1);
+    QVERIFY2(Answers::messages().first().contains(QStringLiteral("No space left on device")),
+             qPrintable(Answers::messages().first()));
+    QCOMPARE(readBytes(file), before);
+    QCOMPARE(listTexts(page->cxListBoxSCList), QStringList{"Antes"});
+    QCOMPARE(page->advMemoProcTrig->textLines().first(), QStringLiteral("select 2 from rdb$database;"));
+    // The register holds what the file holds: a later save does not bring
+    // the refused entry along.
+    disk.release();
+    page->cxtextedtSCTitle->setText(QStringLiteral("Outro"));
+    page->cxbtnProcTrigSoSalva->click();
+    QCOMPARE(listTexts(page->cxListBoxSCList), (QStringList{"Antes", "Outro"}));
+    TIniManager saved(m_bench->wb->p_path() + u'/', QStringLiteral("Scripts"), QStringLiteral(".SQLScripts"));
+    QVERIFY(saved.ReadMult("Scripts", "Script", "Depois").isEmpty());
 }
 
 void WorkbenchTest::scriptTitleAndCodeChecks()
