@@ -343,11 +343,26 @@ bool TfrmPrincipal::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::FocusIn:
-        // Only when the user moves there, not when a closing window hands
-        // the focus back.
+        // Once per visit of the user: not when a closing window, a balloon
+        // or the control's own list hands the focus back. The balloon waits
+        // for the click that brought the focus, so a click that opens the
+        // list finds it open and no balloon covers it.
+        if (widget == advComboBoxFolders && !FFoldersWarned &&
+            userFocus(static_cast<QFocusEvent *>(event)->reason())) {
+            FFoldersWarned = true;
+            QTimer::singleShot(0, this, [this] {
+                if (advComboBoxFolders->hasFocus() && !QApplication::activePopupWidget())
+                    ui::showBalloon(advComboBoxFolders, QStringLiteral("ATENÇÂO!"),
+                                    QStringLiteral("Não editar diretamente. Dá PAU!"), 5000);
+                else
+                    FFoldersWarned = false; // not shown: the next visit warns
+            });
+        }
+        break;
+    case QEvent::FocusOut:
+        // The visit ends when the user moves elsewhere.
         if (widget == advComboBoxFolders && userFocus(static_cast<QFocusEvent *>(event)->reason()))
-            ui::showBalloon(advComboBoxFolders, QStringLiteral("ATENÇÂO!"),
-                            QStringLiteral("Não editar diretamente. Dá PAU!"), 5000);
+            FFoldersWarned = false;
         break;
     case QEvent::Enter:
         if (auto *l = qobject_cast<QLabel *>(widget); l && FActionImages.contains(l))

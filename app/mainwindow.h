@@ -228,6 +228,8 @@ private:
     update::VersionCheck *FVersionCheck = nullptr;
     bool FShown = false;
     bool FLoadingFolder = false;
+    // The warning at the connections combo was shown in this visit of the user.
+    bool FFoldersWarned = false;
     IndicatorLook FIndicator = Disconnected;
     QList<QLabel *> FActionImages;
     QPointer<TfrmConfigScript> FConfigScript;

@@ -12,6 +12,8 @@
 #include "textfile.h"
 #include "versioninfo.h"
 
+#include <QAbstractItemView>
+
 using namespace quillet;
 using namespace quillet::test;
 
@@ -25,6 +27,7 @@ private slots:
     void updateLabel_data();
     void updateLabel();
     void hoverLiftAndBalloons();
+    void connectionsComboWarnsOncePerVisit();
     void tour();
     void startSplashAndLinks();
     void badConnectionNames_data();
@@ -377,6 +380,66 @@ void MainWindowTest::hoverLiftAndBalloons()
     QCOMPARE(a.get<QComboBox>("cxComboBoxBD")->currentText(), QStringLiteral("Interbase"));
     QTest::mouseClick(a.get<QLabel>("jvImgFB"), Qt::LeftButton);
     QCOMPARE(a.get<QComboBox>("cxComboBoxBD")->currentText(), QStringLiteral("Firebird"));
+}
+
+void MainWindowTest::connectionsComboWarnsOncePerVisit()
+{
+    TestEnv env;
+    App a;
+    // Real balloons: the requests are still recorded.
+    ui::setResponder(nullptr);
+    ui::requests().clear();
+    a.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+    a.get<QWidget>("pnlBDConfig")->setEnabled(true);
+    auto *combo = a.get<QComboBox>("advComboBoxFolders");
+    combo->addItems({QStringLiteral("VENDAS"), QStringLiteral("ESTOQUE")});
+    const auto balloons = [&] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->objectName() == QLatin1String("balloon") ? 1 : 0;
+        return n;
+    };
+
+    // A click on the arrow opens the list, and no balloon covers it.
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
+    QCoreApplication::processEvents();
+    QVERIFY(combo->view()->isVisible());
+    QCOMPARE(balloons(), 0);
+    combo->hidePopup();
+    QVERIFY(requestTexts(ui::DialogKind::Balloon).isEmpty());
+
+    // Focus handed to and fro by windows, lists and balloons, even with the
+    // reasons a window manager gives, never warns twice in one visit.
+    a.get<QWidget>("cxTextHost")->setFocus(Qt::TabFocusReason);
+    combo->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 50; ++i) {
+        QFocusEvent out(QEvent::FocusOut, i % 2 ? Qt::ActiveWindowFocusReason : Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(combo, &out);
+        QFocusEvent in(QEvent::FocusIn, i % 2 ? Qt::MouseFocusReason : Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(combo, &in);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(requestTexts(ui::DialogKind::Balloon).size(), 1);
+    QVERIFY(balloons() <= 1);
+
+    // The user leaves and comes back: one warning again, still one balloon.
+    a.get<QWidget>("cxTextHost")->setFocus(Qt::TabFocusReason);
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(combo, &left);
+    combo->setFocus(Qt::MouseFocusReason);
+    QFocusEvent back(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(combo, &back);
+    QCoreApplication::processEvents();
+    QCOMPARE(requestTexts(ui::DialogKind::Balloon).size(), 2);
+    QVERIFY(balloons() <= 1);
+
+    // A closed balloon is gone, not hidden.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("balloon"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(balloons(), 0);
 }
 
 void MainWindowTest::tour()

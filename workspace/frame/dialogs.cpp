@@ -53,8 +53,12 @@ QString qtFilter(const QString &filter)
 class Balloon : public QFrame {
 public:
     Balloon(QWidget *anchor, const QString &title, const QString &text)
-        : QFrame(anchor->window(), Qt::ToolTip | Qt::FramelessWindowHint)
+        : QFrame(anchor->window(), Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
     {
+        // A hint never takes the focus or the activation from the window it
+        // points into: under a window manager that would hand the focus
+        // back and forth with the control it warns about.
+        setAttribute(Qt::WA_ShowWithoutActivating);
         setObjectName(QStringLiteral("balloon"));
         setFrameShape(QFrame::Box);
         setAutoFillBackground(true);
@@ -109,9 +113,21 @@ protected:
         return QFrame::eventFilter(watched, event);
     }
 
+public:
+    const QWidget *anchor() const { return m_anchor; }
+
 private:
     QPointer<QWidget> m_anchor;
 };
+
+// The balloon already shown at the control, if any.
+Balloon *balloonAt(QWidget *anchor)
+{
+    for (Balloon *b : anchor->window()->findChildren<Balloon *>(Qt::FindDirectChildrenOnly))
+        if (b->anchor() == anchor && b->isVisible())
+            return b;
+    return nullptr;
+}
 
 } // namespace
 
@@ -206,8 +222,8 @@ void showBalloon(QWidget *anchor, const QString &title, const QString &text, int
     QString ignored;
     if (answered(r, &ignored) || !anchor || !anchor->isVisible())
         return;
-    // Never over an open list or menu.
-    if (QApplication::activePopupWidget())
+    // Never over an open list or menu, and one at a time at a control.
+    if (QApplication::activePopupWidget() || balloonAt(anchor))
         return;
     QPointer<Balloon> b = new Balloon(anchor, header, text);
     b->show();
