@@ -286,23 +286,19 @@ void ScriptsPage::editEntry()
     QStringList script, note;
     if (!ScriptRegister(*wb.FSCRegister).find(item->text(), &script, &note))
         return;
-    pnlInfo->show();
     cxtextedtSCTitle->setText(item->text());
-    auto fill = [this](SqlEditor *editor, const QStringList &lines) {
-        QStringList trimmed;
-        advProgBarInfo->setMaximum(int(lines.size()));
-        for (int i = 0; i < lines.size(); ++i) {
-            advProgBarInfo->setValue(i);
-            lblInfoCaption->setText(lines[i]);
-            trimmed.append(lines[i].trimmed());
-        }
-        editor->setTextLines(trimmed);
+    // Each editor gets its text in one call: a progress shown line by line
+    // was never painted (nothing returns to the event loop in between) and
+    // made a long script take seconds.
+    auto fill = [](SqlEditor *editor, QStringList lines) {
+        for (QString &line : lines)
+            line = line.trimmed();
+        editor->setTextLines(lines);
     };
     fill(advMemoScriptNote, note);
     fill(advMemoProcTrig, script);
     cxPageControlSCControl->setCurrentIndex(0);
     cxPageControlSCSCNOTE->setCurrentIndex(0);
-    pnlInfo->hide();
 }
 
 void ScriptsPage::deleteEntry()
