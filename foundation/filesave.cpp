@@ -68,8 +68,8 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
-// The folder's entry of the rename reaches the disk too; a folder that
-// cannot be synced (some file systems refuse) does not undo a done save.
+} // namespace
+
 void syncFolder(const QByteArray &folder)
 {
     const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -78,8 +78,6 @@ void syncFolder(const QByteArray &folder)
         ::close(dfd);
     }
 }
-
-} // namespace
 
 void saveFileAtomically(const QString &fileName, QByteArrayView bytes, FileAccess access)
 {

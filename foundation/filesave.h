@@ -32,4 +32,8 @@ bool makeOwnerOnlyFolder(const QString &folder, QString *error = nullptr);
 // never makes it readable by others.
 bool makeOwnerOnlyFile(const QString &fileName, QString *error = nullptr);
 
+// Brings a folder's entries (a rename, a new file) to the disk; a folder that
+// cannot be synced (some file systems refuse) is left as it is.
+void syncFolder(const QByteArray &folder);
+
 } // namespace quillet

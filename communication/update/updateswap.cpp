@@ -218,15 +218,6 @@ bool writeJournal(const QString &root, const SwapJournal &j, QString *error)
     }
 }
 
-void syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // The renames reach the disk before the journal says they are done.
 void syncFolders(const QString &root, const QList<SwapStep> &steps)
 {
