@@ -35,11 +35,11 @@ public:
     // the old file is left as it was.
     [[nodiscard]] bool save(bool ownerOnly, QString *error = nullptr) const;
 
+private:
     // The file's text for the given values, and the values of a text.
     static QByteArray render(const QMap<QString, QString> &values, const QStringList &keyOrder);
     static QMap<QString, QString> parse(const QByteArray &text, const QStringList &keyOrder);
 
-private:
     QString m_fileName;
     QStringList m_keyOrder;
     QMap<QString, QString> m_values;
