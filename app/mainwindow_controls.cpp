@@ -166,7 +166,7 @@ void TfrmPrincipal::buildControls()
     jvlblRede->setEnabled(false);
     lblVersionUPD = makeLabel(pnlTop, "lblVersionUPD", QStringLiteral("Versão disponível para UPDATE:  1.0.0.0"));
     lblVersionUPD->setCursor(Qt::PointingHandCursor);
-    ui::markAsButton(lblVersionUPD, QStringLiteral("Versão disponível para UPDATE"));
+    ui::markAsButton(lblVersionUPD, QString());
     lblVersionUPD->setWordWrap(true);
     // Its text comes from the update server: shown as text, never as markup.
     lblVersionUPD->setTextFormat(Qt::PlainText);

@@ -77,6 +77,8 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setToolTip(QStringLiteral("Selecione o campo Primary Key em Fields.\n"
                                         "Este é o campo para o qual o Generator será criado."));
+    // Screen readers are not given a tree's tool tip: the hint is its description too.
+    TreeView->setAccessibleDescription(TreeView->toolTip());
     TreeView->setDragTracker([this](bool on) { FMyDrag = on; });
 
     auto *right = new QWidget(splitterMain);

@@ -578,6 +578,11 @@ void MainWindowTest::resizesAndNamesEveryControl()
     }
     const QStringList unnamed = unnamedControls(a.w.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    // Labels are announced as they read, also after their text changed.
+    a.get<QLabel>("jvlbl1")->setText(QStringLiteral("0.1.0.1"));
+    a.get<QLabel>("lblVersionUPD")->setText(QStringLiteral("Verificação de UPD desativada."));
+    const QStringList misnamed = misnamedLabels(a.w.get());
+    QVERIFY2(misnamed.isEmpty(), qPrintable(misnamed.join(u'\n')));
 }
 
 void MainWindowTest::windowsNeedAConnection()

@@ -1,8 +1,12 @@
 #pragma once
 // Walks a window's accessibility tree, as a screen reader sees it, and lists
-// every visible element a user can edit or press that has no name.
+// every visible element a user can edit or press that has no name, and every
+// label announced with a name other than the text it shows.
+
+#include "accessibility.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QStringList>
 #include <QWidget>
 
@@ -35,6 +39,23 @@ inline QStringList unnamedControls(QWidget *window)
 {
     QStringList out;
     collectUnnamed(QAccessible::queryAccessibleInterface(window), out);
+    return out;
+}
+
+// Visible labels with a text whose accessible name is not that text, as
+// "name: announced / shown".
+inline QStringList misnamedLabels(QWidget *window)
+{
+    QStringList out;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(label);
+        const QString announced = node ? node->text(QAccessible::Name).trimmed() : QString();
+        const QString shown = ui::shownText(label).trimmed();
+        if (announced != shown)
+            out << QStringLiteral("%1: \"%2\" / \"%3\"").arg(label->objectName(), announced, shown);
+    }
     return out;
 }
 

@@ -180,6 +180,8 @@ void WorkbenchTest::controls()
     QCOMPARE(wb->FTable, QStringLiteral("None"));
     QCOMPARE(wb->FCampo, QStringLiteral("None"));
     QVERIFY(b.get<QTreeWidget>("TreeView")->toolTip().contains(u'\n'));
+    // What screen readers are given: the hint as the description.
+    QCOMPARE(b.get<QTreeWidget>("TreeView")->accessibleDescription(), b.get<QTreeWidget>("TreeView")->toolTip());
 
     auto *pages = b.get<QTabWidget>("cxPageControlMaster");
     QCOMPARE(pages->count(), 5);

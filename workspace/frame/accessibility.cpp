@@ -1,7 +1,9 @@
 #include "accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 namespace quillet::ui {
@@ -16,6 +18,14 @@ class ButtonAccessible : public QAccessibleWidget {
 public:
     explicit ButtonAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
     QStringList actionNames() const override { return {pressAction()}; }
+    // A label without a name of its own is named by what it shows now.
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *label = qobject_cast<const QLabel *>(widget());
+        if (t == QAccessible::Name && label && widget()->accessibleName().isEmpty())
+            return ui::shownText(label);
+        return QAccessibleWidget::text(t);
+    }
     void doAction(const QString &action) override
     {
         if (action != pressAction() || !widget()->isEnabled())
@@ -39,6 +49,17 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 
 } // namespace
 
+QString shownText(const QLabel *label)
+{
+    QString text = Qt::mightBeRichText(label->text()) || label->textFormat() == Qt::RichText
+                       ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                       : label->text();
+    // "&" marks the shortcut letter; "&&" shows one ampersand.
+    if (label->buddy())
+        text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    return text;
+}
+
 void markAsButton(QWidget *widget, const QString &name)
 {
     static const bool installed = [] {
@@ -47,7 +68,10 @@ void markAsButton(QWidget *widget, const QString &name)
     }();
     Q_UNUSED(installed);
     widget->setProperty(kButtonProperty, true);
-    widget->setAccessibleName(name);
+    // A label's text is its name: a fixed name would be left behind when the
+    // text changes.
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    widget->setAccessibleName(label && (name.isEmpty() || name == shownText(label)) ? QString() : name);
 }
 
 } // namespace quillet::ui
