@@ -3,6 +3,7 @@
 // note, markers and templates; running a script on the database worker with
 // progress and cancel; the script register's history.
 
+#include "databaseworker.h"
 #include "workbenchpage.h"
 
 #include <QList>
@@ -41,6 +42,8 @@ public:
     void pageShown() override;
     void pageHidden() override;
     void initialised() override;
+    bool busy() const override { return running(); }
+    void cancelWork() override;
 
     // The register operations (nothing before Inicializar).
     void ScriptSave();
@@ -112,6 +115,7 @@ private:
     QList<Marker> m_markers;
     QPointer<TfrmCodeBlocks> m_codeBlocks;
     std::shared_ptr<ScriptProgress> m_progress;
+    db::JobHandle m_job;
     QStringList m_runLines;
     QTimer *m_progressTimer = nullptr;
     QTimer *m_statusTimer = nullptr;

@@ -72,7 +72,7 @@ void TfrmScriptSQL::MetadataLoad()
         return;
     // Only the newest of several loads under way builds the tree.
     const int serial = ++m_loadSerial;
-    m_context.session->run(
+    m_loadJob = m_context.session->run(
         this,
         [](db::TDMPrinc &dm) {
             auto meta = std::make_shared<db::TMetaDatabase>();
@@ -85,6 +85,8 @@ void TfrmScriptSQL::MetadataLoad()
                 buildTree(std::move(meta));
         },
         [this](std::exception_ptr error) {
+            if (db::isCancellation(error))
+                return; // the window is closing
             QString message;
             try {
                 std::rethrow_exception(error);
