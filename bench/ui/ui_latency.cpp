@@ -193,7 +193,7 @@ int main(int argc, char **argv)
         meter.start();
         QElapsedTimer t;
         t.start();
-        s.run(&s, [](db::TDMPrinc &dm) {
+        s.runQuery(&s, [](db::TDMPrinc &dm) {
             dm.sqlqryConsulta->setSQL({QStringLiteral("SELECT ID, NAME, AMOUNT, CREATED FROM BIG")});
             dm.sqlqryConsulta->Open();
         }, [] {});
