@@ -356,6 +356,7 @@ void ScriptsPage::execute()
                        static_cast<QWidget *>(cxbtnClearScript), static_cast<QWidget *>(cxListBoxSCList)})
         w->setEnabled(false);
     lblInfoCaption->setText(QStringLiteral("Executando..."));
+    m_runClock.start();
     advProgBarInfo->setRange(0, 0);
     cxbtnCancelScript->show();
     pnlInfo->show();
@@ -373,6 +374,8 @@ void ScriptsPage::showRunProgress()
 {
     if (!m_progress)
         return;
+    if (!m_progress->cancel)
+        lblInfoCaption->setText(QStringLiteral("Executando... %1 s").arg(m_runClock.elapsed() / 1000));
     const int total = m_progress->total.load();
     if (total <= 0)
         return;

@@ -6,6 +6,7 @@
 #include "databaseworker.h"
 #include "workbenchpage.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 
@@ -118,6 +119,7 @@ private:
     db::JobHandle m_job;
     QStringList m_runLines;
     QTimer *m_progressTimer = nullptr;
+    QElapsedTimer m_runClock;
     QTimer *m_statusTimer = nullptr;
 };
 

@@ -72,6 +72,14 @@ void TfrmScriptSQL::MetadataLoad()
         return;
     // Only the newest of several loads under way builds the tree.
     const int serial = ++m_loadSerial;
+    if (m_context.session->worker().busy()) {
+        // The load waits behind work on the database connection: say so.
+        const QSignalBlocker block(TreeView);
+        TreeView->clear();
+        auto *waiting = new QTreeWidgetItem(QStringList{QStringLiteral("Aguardando o comando em execução...")});
+        waiting->setFlags(Qt::NoItemFlags);
+        TreeView->addTopLevelItem(waiting);
+    }
     m_loadJob = m_context.session->run(
         this,
         [](db::TDMPrinc &dm) {

@@ -119,10 +119,6 @@ void DatabaseWorker::runBlocking(const std::function<void()> &work)
     m_pending.fetch_sub(1);
 }
 
-} // namespace quillet::db
-
-namespace quillet::db {
-
 bool isCancellation(std::exception_ptr error)
 {
     if (!error)
@@ -141,6 +137,7 @@ bool isCancellation(std::exception_ptr error)
 JobHandle DatabaseWorker::track()
 {
     auto job = std::make_shared<WorkerJob>();
+    job->m_owner = this;
     const std::lock_guard lock(m_jobsMutex);
     m_jobs.removeIf([](const std::weak_ptr<WorkerJob> &j) {
         const JobHandle h = j.lock();
@@ -167,6 +164,16 @@ void DatabaseWorker::jobStarted(WorkerJob *job)
 {
     const std::lock_guard lock(m_jobsMutex);
     m_running = job;
+    m_runningSince = std::chrono::steady_clock::now();
+}
+
+qint64 DatabaseWorker::runningForMs() const
+{
+    const std::lock_guard lock(m_jobsMutex);
+    if (!m_running)
+        return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_runningSince)
+        .count();
 }
 
 void DatabaseWorker::jobEnded()
@@ -190,15 +197,18 @@ void DatabaseWorker::jobEnded()
 
 void DatabaseWorker::cancel(const JobHandle &job)
 {
-    if (!job || job->drop())
+    if (!job || job->m_owner != this || job->drop())
         return;
     {
         const std::lock_guard lock(m_jobsMutex);
-        if (m_running != job.get() || !m_cancelRunning)
+        if (job->over())
             return;
         m_cancelTarget = job;
-        m_cancelSent = true;
-        m_cancelRunning();
+        // A job that is only starting gets it from the resend.
+        if (m_running == job.get() && m_cancelRunning) {
+            m_cancelSent = true;
+            m_cancelRunning();
+        }
     }
     m_resend->start();
 }
@@ -207,13 +217,15 @@ void DatabaseWorker::resendCancel()
 {
     const std::lock_guard lock(m_jobsMutex);
     const JobHandle target = m_cancelTarget.lock();
-    if (!target || m_running != target.get()) {
+    if (!target || target->over()) {
         m_cancelTarget.reset();
         m_resend->stop();
         return;
     }
-    m_cancelSent = true;
-    m_cancelRunning();
+    if (m_running == target.get() && m_cancelRunning) {
+        m_cancelSent = true;
+        m_cancelRunning();
+    }
 }
 
 QList<JobHandle> DatabaseWorker::cancelAll()

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -56,6 +57,7 @@ private:
         return m_phase.compare_exchange_strong(queued, Running);
     }
     std::atomic<int> m_phase{Queued};
+    const void *m_owner = nullptr; // the worker it was posted to
 };
 using JobHandle = std::shared_ptr<WorkerJob>;
 
@@ -79,12 +81,15 @@ public:
     bool busy() const { return m_pending.load() > 0; }
     // A job's body runs on the thread now.
     bool runningJob() const;
+    // How long the running job has run, in ms; 0 when none runs.
+    qint64 runningForMs() const;
 
     // How a call running on the worker's attachment is stopped (from the
     // owner's thread), and how a stop that came after the call ended is
     // cleared (on the worker, before the next job). Set before jobs run.
     void setCancelHandlers(std::function<void()> cancelRunning, std::function<void()> clearLeftover);
-    // Cancels a job: a queued one does not run and reports
+    // Cancels a job posted to this worker (others are left alone): a queued
+    // one does not run and reports
     // EOperationCancelled to its failed handler; a running one gets the
     // cancel handler, again every kCancelRepeatMs while it runs (a cancel
     // that reaches the server between two calls is lost), and reports what
@@ -155,6 +160,7 @@ private:
     // a cancel never reaches a call of the job after the one it was meant for.
     mutable std::mutex m_jobsMutex;
     WorkerJob *m_running = nullptr;
+    std::chrono::steady_clock::time_point m_runningSince;
     bool m_cancelSent = false;
     std::weak_ptr<WorkerJob> m_cancelTarget;
     QList<std::weak_ptr<WorkerJob>> m_jobs;

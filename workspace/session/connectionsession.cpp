@@ -196,7 +196,7 @@ void ConnectionSession::cancel(const db::JobHandle &job)
 {
     if (!job)
         return;
-    // A job belongs to one worker; cancelling it on the other finds nothing.
+    // A job belongs to one worker; the other leaves it alone.
     m_worker->cancel(job);
     m_queryWorker->cancel(job);
 }

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 class QTimer;
@@ -112,6 +113,11 @@ public:
     void ProbeConnection(QObject *receiver, std::function<void(bool alive)> done);
     // Cancels whatever runs on either attachment.
     void CancelOperation();
+    // How long the longest running call of either worker has run, in ms (0: none).
+    qint64 commandRunningMs() const
+    {
+        return std::max(m_worker->runningForMs(), m_queryWorker->runningForMs());
+    }
 
     // One tick of the reconnection timer (tmrConnectionLost).
     void tmrConnectionLostTimer();
