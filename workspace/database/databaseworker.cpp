@@ -269,13 +269,18 @@ void DatabaseWorker::cancelReceived()
     }
 }
 
-bool DatabaseWorker::waitForRunningJob(int ms) const
+bool DatabaseWorker::waitForRunningJob(int ms)
 {
     QElapsedTimer clock;
     clock.start();
+    qint64 resent = 0;
     while (runningJob()) {
         if (clock.elapsed() >= ms)
             return false;
+        if (clock.elapsed() - resent >= kCancelRepeatMs) {
+            resent = clock.elapsed();
+            resendCancel();
+        }
         QThread::msleep(10);
     }
     return true;

@@ -102,8 +102,10 @@ public:
     // further cancel is sent, and one on its way is cleared, so the job's
     // last calls (a commit) run. Does nothing outside a worker.
     static void cancelReceived();
-    // Waits up to ms for the running job to end; false when it still runs.
-    bool waitForRunningJob(int ms) const;
+    // Waits up to ms for the running job to end, sending a cancel asked for
+    // again meanwhile (for callers without an event loop); false when it
+    // still runs.
+    bool waitForRunningJob(int ms);
     static constexpr int kCancelRepeatMs = 250;
 
     using ErrorHandler = std::function<void(std::exception_ptr)>;
