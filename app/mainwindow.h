@@ -111,6 +111,8 @@ public:
     QLabel *lbl9 = nullptr;
     QLabel *jvlbl1 = nullptr;
     QLabel *jvImgConectado = nullptr;
+    // Beside the indicator while a database call runs for a second or more.
+    QLabel *lblCommandRunning = nullptr;
     QLabel *jvlblInternet = nullptr;
     QLabel *jvlblRede = nullptr;
     QLabel *lblVersionUPD = nullptr;
@@ -197,6 +199,8 @@ private:
     void CreateControlPanelPages();
     void ReadUpdateLabel();
     void setIndicator(IndicatorLook look);
+    // "Comando em execução há N s" beside the indicator (each second).
+    void showCommandRunning();
     void pictureClicked(QLabel *picture);
     void showConnectionLost(bool show);
     void splashInfo(const QString &text);

@@ -1,6 +1,8 @@
 // The main window's controls: their construction and the indicator's looks.
 #include "mainwindow.h"
 
+#include "connectionsession.h"
+
 #include "accessibility.h"
 #include "dialogs.h"
 #include "globals.h"
@@ -159,6 +161,9 @@ void TfrmPrincipal::buildControls()
     jvImgConectado->setObjectName(QStringLiteral("jvImgConectado"));
     jvImgConectado->setFixedSize(48, 48);
     jvImgConectado->setEnabled(false);
+    lblCommandRunning = new QLabel(pnlTop);
+    lblCommandRunning->setObjectName(QStringLiteral("lblCommandRunning"));
+    lblCommandRunning->hide();
     jvlbl1 = makeLink(pnlTop, "jvlbl1", QStringLiteral("1.0.0.0"));
     jvlblInternet = makeLink(pnlTop, "jvlblInternet", QStringLiteral("Internet"));
     jvlblInternet->setEnabled(false);
@@ -195,6 +200,7 @@ void TfrmPrincipal::buildControls()
         top->addSpacing(12);
         top->addLayout(middle, 1);
         top->addWidget(jvImgConectado, 0, Qt::AlignVCenter);
+        top->addWidget(lblCommandRunning, 0, Qt::AlignVCenter);
     }
 
     // Profile panel.
@@ -409,8 +415,17 @@ void TfrmPrincipal::buildControls()
     connect(tmrRede, &QTimer::timeout, this, [this] {
         jvlblInternet->setEnabled(InternetOnline);
         jvlblRede->setEnabled(NetworkOnline);
+        showCommandRunning();
     });
     setIndicator(Disconnected);
+}
+
+void TfrmPrincipal::showCommandRunning()
+{
+    const qint64 seconds = FSession ? FSession->commandRunningMs() / 1000 : 0;
+    if (seconds > 0)
+        lblCommandRunning->setText(QStringLiteral("Comando em execução há %1 s").arg(seconds));
+    lblCommandRunning->setVisible(seconds > 0);
 }
 
 void TfrmPrincipal::setIndicator(IndicatorLook look)

@@ -9,6 +9,7 @@
 #include "generatorscript.h"
 #include "meta.h"
 #include "myexception.h"
+#include "connectionsession.h"
 #include "pagewidgets.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
@@ -77,7 +78,8 @@ GeneratorsPage::GeneratorsPage(TfrmScriptSQL &owner, QWidget *parent) : Workbenc
     cxbtnExecGen = newButton(scripts, "cxbtnExecGen", QStringLiteral("Execute"));
     cxbtnClear = newButton(scripts, "cxbtnClear", QStringLiteral("Limpar"));
     cxbtnGenDrop = newButton(scripts, "cxbtnGenDrop", QStringLiteral("Drop"));
-    for (QPushButton *b : {cxbtnGen, cxbtnExecGen, cxbtnClear, cxbtnGenDrop})
+    cxbtnCancelGen = newCancelButton(scripts, "cxbtnCancelGen");
+    for (QPushButton *b : {cxbtnGen, cxbtnExecGen, cxbtnClear, cxbtnGenDrop, cxbtnCancelGen})
         bottom->addWidget(b);
     scriptsLayout->addLayout(bottom);
     cxPageControlGenControl->addTab(scripts, QStringLiteral("Scripts"));
@@ -113,6 +115,7 @@ GeneratorsPage::GeneratorsPage(TfrmScriptSQL &owner, QWidget *parent) : Workbenc
     connect(cxbtnGen, &QPushButton::clicked, this, [this] { fillForTreeField(false); });
     connect(cxbtnGenDrop, &QPushButton::clicked, this, [this] { fillForTreeField(true); });
     connect(cxbtnExecGen, &QPushButton::clicked, this, &GeneratorsPage::execute);
+    connect(cxbtnCancelGen, &QPushButton::clicked, this, &GeneratorsPage::cancelWork);
     connect(cxbtnClear, &QPushButton::clicked, this, &GeneratorsPage::clear);
     connect(advCodeListGen, &QListWidget::itemDoubleClicked, this, &GeneratorsPage::insertTemplate);
     connect(actInsertGenTemplate, &QAction::triggered, this, &GeneratorsPage::insertTemplate);
@@ -220,14 +223,23 @@ void GeneratorsPage::execute()
     for (QWidget *w : {static_cast<QWidget *>(cxbtnExecGen), static_cast<QWidget *>(cxbtnGen),
                        static_cast<QWidget *>(cxbtnGenDrop), static_cast<QWidget *>(cxbtnClear)})
         w->setEnabled(false);
-    runScriptJob(
+    cxbtnCancelGen->show();
+    m_job = runScriptJob(
         this, wb.context().session, plan.script, [this] { runFinished(); },
         [this](std::exception_ptr error) { runFailed(error); });
+}
+
+void GeneratorsPage::cancelWork()
+{
+    if (ConnectionSession *session = wb.context().session; session && m_running)
+        session->cancel(m_job);
 }
 
 void GeneratorsPage::runFinished()
 {
     m_running = false;
+    m_job.reset();
+    cxbtnCancelGen->hide();
     advMemoGen->setReadOnly(false);
     for (QPushButton *b : {cxbtnGen, cxbtnGenDrop, cxbtnClear})
         b->setEnabled(true);
@@ -267,6 +279,8 @@ void GeneratorsPage::runFinished()
 void GeneratorsPage::runFailed(std::exception_ptr error)
 {
     m_running = false;
+    m_job.reset();
+    cxbtnCancelGen->hide();
     advMemoGen->setReadOnly(false);
     for (QPushButton *b : {cxbtnGen, cxbtnGenDrop, cxbtnClear})
         b->setEnabled(true);

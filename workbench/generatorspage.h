@@ -4,6 +4,7 @@
 // on the database worker, and the history of the generator register.
 
 #include "generatorscript.h"
+#include "databaseworker.h"
 #include "workbenchpage.h"
 
 #include <exception>
@@ -38,12 +39,15 @@ public:
     QPushButton *cxbtnExecGen = nullptr;
     QPushButton *cxbtnClear = nullptr;
     QPushButton *cxbtnGenDrop = nullptr;
+    QPushButton *cxbtnCancelGen = nullptr; // "Cancelar", while a run is under way
     SqlEditor *advMemoGenHistory = nullptr;
     QAction *actDeleteGenEntry = nullptr; // "Excluir seleção"
     QAction *actEditGenEntry = nullptr;   // "Editar seleção"
 
     // A run is under way on the worker.
     bool running() const { return m_running; }
+    bool busy() const override { return m_running; }
+    void cancelWork() override;
 
 signals:
     // Execute ended: registered, failed, or stopped before running.
@@ -68,6 +72,7 @@ private:
     QStringList m_runLines;
     GeneratorState m_runState;
     bool m_running = false;
+    db::JobHandle m_job;
     QTimer *m_statusTimer = nullptr;
 };
 

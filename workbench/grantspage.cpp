@@ -77,8 +77,10 @@ GrantsPage::GrantsPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(ow
     lblGExec = new QLabel(NotRunYet, this);
     lblGExec->setObjectName(QStringLiteral("lblGExec"));
     cxbtnGExec = newButton(this, "cxbtnGExec", QStringLiteral("Execute"));
+    cxbtnGCancel = newCancelButton(this, "cxbtnGCancel");
     bottom->addWidget(lblGExec, 1);
     bottom->addWidget(cxbtnGExec);
+    bottom->addWidget(cxbtnGCancel);
     layout->addLayout(bottom);
 
     m_statusTimer = new QTimer(this);
@@ -252,6 +254,7 @@ void GrantsPage::connectRules()
             [this] { mmoRole->setPlainText(checkedTexts(wb.checkListBoxRoles).join(u'\n')); });
     connect(advMemoGScript, &QsciScintilla::textChanged, this, &GrantsPage::enableExecute);
     connect(cxbtnGExec, &QPushButton::clicked, this, &GrantsPage::execute);
+    connect(cxbtnGCancel, &QPushButton::clicked, this, &GrantsPage::cancelWork);
 }
 
 void GrantsPage::singleBoxChanged()
@@ -433,10 +436,13 @@ void GrantsPage::execute()
     m_running = true;
     cxbtnGExec->setEnabled(false);
     advMemoGScript->setReadOnly(true);
-    runScriptJob(
+    cxbtnGCancel->show();
+    m_job = runScriptJob(
         this, wb.context().session, lines,
         [this] {
             m_running = false;
+            m_job.reset();
+            cxbtnGCancel->hide();
             advMemoGScript->setReadOnly(false);
             cxbtnGExec->setEnabled(false);
             lblGExec->setText(QStringLiteral("executado"));
@@ -446,9 +452,17 @@ void GrantsPage::execute()
         [this](std::exception_ptr error) { runFailed(error); });
 }
 
+void GrantsPage::cancelWork()
+{
+    if (ConnectionSession *session = wb.context().session; session && m_running)
+        session->cancel(m_job);
+}
+
 void GrantsPage::runFailed(std::exception_ptr error)
 {
     m_running = false;
+    m_job.reset();
+    cxbtnGCancel->hide();
     advMemoGScript->setReadOnly(false);
     cxbtnGExec->setEnabled(true);
     appendLine(advMemoGScript, QStringLiteral("Erro:") + errorMessage(error));

@@ -4,6 +4,7 @@
 // and running the script on the database worker.
 
 #include "grantscript.h"
+#include "databaseworker.h"
 #include "workbenchpage.h"
 
 #include <exception>
@@ -35,6 +36,8 @@ public:
     // Changes of the query editor enable Execute too.
     void enableExecute() const;
     bool running() const { return m_running; }
+    bool busy() const override { return m_running; }
+    void cancelWork() override;
 
     QTabWidget *cxPageControlGrants = nullptr;
     QListWidget *checkListBoxTabField = nullptr;
@@ -68,6 +71,7 @@ public:
     SqlEditor *advMemoGScript = nullptr;
     QLabel *lblGExec = nullptr;
     QPushButton *cxbtnGExec = nullptr;
+    QPushButton *cxbtnGCancel = nullptr; // "Cancelar", while a run is under way
 
 signals:
     // Execute ended (run or not).
@@ -90,6 +94,7 @@ private:
     QListWidget *activeObjectList() const;
 
     bool m_running = false;
+    db::JobHandle m_job;
     bool m_mirroring = false;
     QTimer *m_statusTimer = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "sqleditor.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace quillet::workbench {
 
@@ -17,20 +18,28 @@ QLabel *newBuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
     return l;
 }
 
-void runScriptJob(QObject *receiver, ConnectionSession *session, const QStringList &lines,
-                  std::function<void()> done, std::function<void(std::exception_ptr)> failed)
+db::JobHandle runScriptJob(QObject *receiver, ConnectionSession *session, const QStringList &lines,
+                           std::function<void()> done, std::function<void(std::exception_ptr)> failed)
 {
     if (!session) {
         failed(std::make_exception_ptr(Exception(QStringLiteral("Sem conexão com o banco de dados."))));
-        return;
+        return {};
     }
-    session->run(
+    return session->run(
         receiver,
         [lines](db::TDMPrinc &dm) {
             ScriptProgress progress;
-            runScript(*dm.UIBScript1, lines, progress);
+            if (runScript(*dm.UIBScript1, lines, progress).cancelled)
+                throw db::EOperationCancelled();
         },
         std::move(done), std::move(failed));
+}
+
+QPushButton *newCancelButton(QWidget *parent, const char *name)
+{
+    QPushButton *b = newButton(parent, name, QStringLiteral("Cancelar"));
+    b->hide();
+    return b;
 }
 
 void appendLine(SqlEditor *editor, const QString &text)

@@ -90,14 +90,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     cxgrd1->setModel(m_gridModel);
 
     connect(cxbtnConsultaExec, &QPushButton::clicked, this, &QueriesPage::execute);
-    connect(cxbtnConsultaCancel, &QPushButton::clicked, this, [this] {
-        ConnectionSession *session = wb.context().session;
-        if (!session || !m_running)
-            return;
-        m_cancelRequested = true;
-        session->CancelOperation();
-        session->dataModule()->dsConsulta->cancel();
-    });
+    connect(cxbtnConsultaCancel, &QPushButton::clicked, this, &QueriesPage::cancelWork);
     connect(actExportCsv, &QAction::triggered, this, &QueriesPage::chooseExportFile);
     // The grants page's Execute follows this editor too.
     if (auto *grants = qobject_cast<GrantsPage *>(wb.page(3)))
@@ -106,8 +99,24 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
 
 QueriesPage::~QueriesPage()
 {
+    cancelWork();
     // The data source outlives the page; the view lets go of it first.
     m_gridModel->setSourceModel(nullptr);
+}
+
+void QueriesPage::cancelWork()
+{
+    ConnectionSession *session = wb.context().session;
+    if (!session || !m_running)
+        return;
+    m_cancelRequested = true;
+    if (m_awaitingFirstChunk) {
+        // The first rows are being read by the data source's own job.
+        session->queryWorker().cancelAll();
+        session->dataModule()->dsConsulta->cancel();
+    } else {
+        session->cancel(m_job);
+    }
 }
 
 SqlEditor *QueriesPage::currentEditor() const
@@ -141,7 +150,7 @@ void QueriesPage::execute()
     m_lastSql = lines.join(u'\n');
     actExportCsv->setEnabled(false);
     session->dataModule()->dsConsulta->setEnabled(false);
-    session->run(
+    m_job = session->runQuery(
         this, [lines](db::TDMPrinc &dm) { return RunQueryOnce(*dm.sqlqryConsulta, lines); },
         [this](const QueryRunResult &result) { runFinished(result); },
         [this](std::exception_ptr error) { runFailed(error); });
@@ -226,7 +235,7 @@ void QueriesPage::exportCsv(const QString &fileName)
         return;
     setBusy(true);
     lblConsultaExec->setText(QStringLiteral("Exportando..."));
-    session->run(
+    m_job = session->runQuery(
         this,
         [sql = m_lastSql, fileName](db::TDMPrinc &dm) { return ExportQueryCsv(*dm.SqlConConsulta, sql, fileName); },
         [this](qint64 rows) {

@@ -4,6 +4,7 @@
 // rows are read as the grid scrolls; any other statement is executed and
 // committed. A running query can be cancelled, a result exported as CSV.
 
+#include "databaseworker.h"
 #include "workbenchpage.h"
 
 #include <exception>
@@ -28,6 +29,8 @@ public:
     SqlEditor *currentEditor() const override;
     // From Execute until the first rows are shown (or the run failed).
     bool running() const { return m_running; }
+    bool busy() const override { return m_running; }
+    void cancelWork() override;
 
     QLabel *lblConsultaExec = nullptr;
     // Shown while the result's rows are all kept in memory, the temporary
@@ -65,6 +68,7 @@ private:
     // A result opened and its first rows are on their way: the run is not over.
     bool m_awaitingFirstChunk = false;
     bool m_cancelRequested = false;
+    db::JobHandle m_job;
     QString m_lastSql;
 };
 

@@ -1,5 +1,6 @@
 #include "scriptrun.h"
 
+#include "databaseworker.h"
 #include "scriptrunner.h"
 
 namespace quillet::workbench {
@@ -34,6 +35,8 @@ ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, Sc
         runner.ExecuteScript();
     } catch (const db::EScriptCancelled &) {
         result.cancelled = true;
+        // What ran before the cancel is committed; no late cancel may stop that.
+        db::DatabaseWorker::cancelReceived();
     }
     result.executed = runner.executedCount();
     if (db::DatabaseTransaction *tr = runner.Transaction())

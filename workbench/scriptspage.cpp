@@ -10,6 +10,7 @@
 #include "scriptregister.h"
 #include "scriptrun.h"
 #include "scriptrunner.h"
+#include "scriptsplitter.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
 #include "sqllexer.h"
@@ -179,10 +180,7 @@ ScriptsPage::ScriptsPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     connect(cxbtnProcTrigSoSalva, &QPushButton::clicked, this, &ScriptsPage::saveOnly);
     connect(cxbtnClearScript, &QPushButton::clicked, this, &ScriptsPage::clear);
     connect(cxbtnCriaTemplate, &QPushButton::clicked, this, &ScriptsPage::createTemplate);
-    connect(cxbtnCancelScript, &QPushButton::clicked, this, [this] {
-        if (m_progress)
-            m_progress->cancel = true;
-    });
+    connect(cxbtnCancelScript, &QPushButton::clicked, this, &ScriptsPage::cancelWork);
     connect(actInsertTemplate, &QAction::triggered, this, &ScriptsPage::insertTemplate);
     connect(advCodeListProcTrig, &QListWidget::itemDoubleClicked, this, &ScriptsPage::insertTemplate);
     connect(actDeleteEntry, &QAction::triggered, this, &ScriptsPage::deleteEntry);
@@ -208,9 +206,18 @@ ScriptsPage::ScriptsPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
 
 ScriptsPage::~ScriptsPage()
 {
-    // A run still under way stops before its next statement.
-    if (m_progress)
-        m_progress->cancel = true;
+    // A run still under way stops; its outcome reaches no one.
+    cancelWork();
+}
+
+void ScriptsPage::cancelWork()
+{
+    if (!m_progress)
+        return;
+    m_progress->cancel = true;
+    lblInfoCaption->setText(QStringLiteral("Cancelando..."));
+    if (ConnectionSession *session = wb.context().session)
+        session->cancel(m_job);
 }
 
 TfrmCodeBlocks *ScriptsPage::frmCodeBlocks() const { return m_codeBlocks.data(); }
@@ -350,11 +357,12 @@ void ScriptsPage::execute()
                        static_cast<QWidget *>(cxbtnClearScript), static_cast<QWidget *>(cxListBoxSCList)})
         w->setEnabled(false);
     lblInfoCaption->setText(QStringLiteral("Executando..."));
+    m_runClock.start();
     advProgBarInfo->setRange(0, 0);
     cxbtnCancelScript->show();
     pnlInfo->show();
     m_progressTimer->start();
-    session->run(
+    m_job = session->run(
         this,
         [lines = m_runLines, progress = m_progress](db::TDMPrinc &dm) {
             return runScript(*dm.UIBScript1, lines, *progress);
@@ -367,6 +375,8 @@ void ScriptsPage::showRunProgress()
 {
     if (!m_progress)
         return;
+    if (!m_progress->cancel)
+        lblInfoCaption->setText(QStringLiteral("Executando... %1 s").arg(m_runClock.elapsed() / 1000));
     const int total = m_progress->total.load();
     if (total <= 0)
         return;
@@ -378,6 +388,7 @@ void ScriptsPage::endRun()
 {
     m_progressTimer->stop();
     m_progress.reset();
+    m_job.reset();
     advMemoProcTrig->setReadOnly(false);
     advMemoScriptNote->setReadOnly(false);
     cxtextedtSCTitle->setReadOnly(false);
@@ -409,6 +420,14 @@ void ScriptsPage::runFinished(const ScriptRunResult &result)
 
 void ScriptsPage::runFailed(std::exception_ptr error)
 {
+    if (db::isCancellation(error)) {
+        // Cancelled before its first statement reached the server.
+        ScriptRunResult none;
+        none.cancelled = true;
+        none.total = int(db::StatementSplitter(m_runLines).statements().size());
+        runFinished(none);
+        return;
+    }
     endRun();
     cxbtnExecScript->setEnabled(advMemoProcTrig->lines() > 1);
     QString message;

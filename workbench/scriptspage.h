@@ -3,8 +3,10 @@
 // note, markers and templates; running a script on the database worker with
 // progress and cancel; the script register's history.
 
+#include "databaseworker.h"
 #include "workbenchpage.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 
@@ -41,6 +43,8 @@ public:
     void pageShown() override;
     void pageHidden() override;
     void initialised() override;
+    bool busy() const override { return running(); }
+    void cancelWork() override;
 
     // The register operations (nothing before Inicializar).
     void ScriptSave();
@@ -112,8 +116,10 @@ private:
     QList<Marker> m_markers;
     QPointer<TfrmCodeBlocks> m_codeBlocks;
     std::shared_ptr<ScriptProgress> m_progress;
+    db::JobHandle m_job;
     QStringList m_runLines;
     QTimer *m_progressTimer = nullptr;
+    QElapsedTimer m_runClock;
     QTimer *m_statusTimer = nullptr;
 };
 

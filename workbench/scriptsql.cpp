@@ -130,11 +130,31 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
 
 TfrmScriptSQL::~TfrmScriptSQL()
 {
+    cancelWork();
     // The tree and the pages go first, while the state they use still exists,
     // and tell the window nothing on their way out.
     TreeView->disconnect(this);
     cxPageControlMaster->disconnect(this);
     delete splitterMain;
+}
+
+void TfrmScriptSQL::done(int result)
+{
+    auto *scripts = qobject_cast<workbench::ScriptsPage *>(m_pages.value(2));
+    if (scripts && scripts->busy() &&
+        !ui::askYesNo(this, QStringLiteral("Há um comando em execução. Cancelar e fechar?")))
+        return;
+    cancelWork();
+    TformBasic::done(result);
+}
+
+void TfrmScriptSQL::cancelWork()
+{
+    for (workbench::WorkbenchPage *page : std::as_const(m_pages))
+        if (page->busy())
+            page->cancelWork();
+    if (m_context.session)
+        m_context.session->cancel(m_loadJob);
 }
 
 QListWidget *TfrmScriptSQL::newCheckList(const char *name)

@@ -4,6 +4,7 @@
 // Every database call runs on the session's worker; the tree is built here
 // from the metadata the worker read.
 
+#include "databaseworker.h"
 #include "formbasic.h"
 #include "inimanager.h"
 #include "windowcontext.h"
@@ -71,6 +72,11 @@ public:
     workbench::WorkbenchPage *page(int index) const { return m_pages.value(index); }
     // Text of the tree's selected node ("" without a selection).
     QString selectedNodeText() const;
+    // Closing with work under way cancels it first; a script run only when
+    // the user agrees ("Há um comando em execução. Cancelar e fechar?").
+    void done(int result) override;
+    // Cancels the work of every page and the metadata load.
+    void cancelWork();
 
     // --- Controls (member name = object name) ---
     workbench::MetaTreeView *TreeView = nullptr;
@@ -163,6 +169,7 @@ private:
     QList<QIcon> m_images;
     std::unique_ptr<workbench::CodeRegisterBuilder> m_codesBuilder;
     int m_loadSerial = 0;
+    db::JobHandle m_loadJob;
 };
 
 // The launcher's factory: the creation step, p_path (the connection's

@@ -72,7 +72,15 @@ void TfrmScriptSQL::MetadataLoad()
         return;
     // Only the newest of several loads under way builds the tree.
     const int serial = ++m_loadSerial;
-    m_context.session->run(
+    if (m_context.session->worker().busy()) {
+        // The load waits behind work on the database connection: say so.
+        const QSignalBlocker block(TreeView);
+        TreeView->clear();
+        auto *waiting = new QTreeWidgetItem(QStringList{QStringLiteral("Aguardando o comando em execução...")});
+        waiting->setFlags(Qt::NoItemFlags);
+        TreeView->addTopLevelItem(waiting);
+    }
+    m_loadJob = m_context.session->run(
         this,
         [](db::TDMPrinc &dm) {
             auto meta = std::make_shared<db::TMetaDatabase>();
@@ -85,6 +93,8 @@ void TfrmScriptSQL::MetadataLoad()
                 buildTree(std::move(meta));
         },
         [this](std::exception_ptr error) {
+            if (db::isCancellation(error))
+                return; // the window is closing
             QString message;
             try {
                 std::rethrow_exception(error);

@@ -28,6 +28,11 @@ public:
     virtual void initialised() {}
     // A metadata load built the tree, the check lists and the code register.
     virtual void metadataLoaded() {}
+    // Work of the page runs on a database worker.
+    virtual bool busy() const { return false; }
+    // Cancels that work (as its "Cancelar" does); the page returns to idle
+    // when the outcome arrives.
+    virtual void cancelWork() {}
 
 protected:
     TfrmScriptSQL &wb;

@@ -2,10 +2,14 @@
 // between ticks of a 10 ms timer) while the connection session works:
 //   1. a connect to a peer that accepts TCP and never answers;
 //   2. a script of INSERT statements run the way windows run scripts (the
-//      session's worker, with a statement callback), and its time against
-//      `quillet-cli run` on the same script;
+//      session's database worker, with a statement callback), and its time
+//      against `quillet-cli run` on the same script: five pairs, the two runs
+//      of a pair back to back, the median of the pairs' ratios;
 //   3. a large query shown in a QTableView over the result model until its
-//      first rows are visible.
+//      first rows are visible;
+//   4. a 1,000-row query on the query connection while a statement that
+//      never ends runs on the database connection, against the same query
+//      on an idle session: time to its first rows.
 // Prints the figures; asserts nothing. Run by bench/ui/ui_latency.sh.
 
 #include "connectionsession.h"
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace quillet;
 
@@ -76,6 +81,18 @@ profiles::ConnectionInputs embedded(const QString &file)
     return in;
 }
 
+// A session connected to a database file through the embedded engine.
+std::unique_ptr<ConnectionSession> connectEmbedded(const QString &file)
+{
+    auto s = std::make_unique<ConnectionSession>();
+    s->ConfigureConnection(embedded(file));
+    bool finished = false;
+    QObject::connect(s.get(), &ConnectionSession::connectFinished, [&finished] { finished = true; });
+    s->Connect();
+    waitUntil([&finished] { return finished; }, 60000);
+    return s;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -127,10 +144,10 @@ int main(int argc, char **argv)
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll()).split(u'\n');
     }();
-    std::vector<double> windowed, command;
+    std::vector<double> windowed, command, ratios;
     double worstScript = 0;
     const QString db = templateDb + QStringLiteral(".run.fdb");
-    for (int run = 0; run < 3; ++run) {
+    const auto runWindowed = [&] {
         QFile::remove(db);
         QFile::copy(templateDb, db);
         ConnectionSession s;
@@ -159,31 +176,45 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "script failed: %s\n", qPrintable(errorMessage(e)));
             });
         waitUntil([&done] { return done; }, 600000);
-        windowed.push_back(t.elapsed() / 1000.0);
         worstScript = std::max(worstScript, meter.stop());
-
+        return t.elapsed() / 1000.0;
+    };
+    const auto runCommand = [&] {
         QFile::remove(db);
         QFile::copy(templateDb, db);
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         QProcess p;
         p.start(cli, {QStringLiteral("run"), QStringLiteral("--database"), db, QStringLiteral("--user"),
                       QStringLiteral("SYSDBA"), QStringLiteral("--password"), QStringLiteral("x"), script});
         p.waitForFinished(-1);
-        command.push_back(t.elapsed() / 1000.0);
+        return t.elapsed() / 1000.0;
+    };
+    // Pairs back to back, the first of a pair alternating, so a change in the
+    // machine's load falls on both runs of a pair.
+    for (int pair = 0; pair < 5; ++pair) {
+        double w = 0, c = 0;
+        if (pair % 2 == 0) {
+            w = runWindowed();
+            c = runCommand();
+        } else {
+            c = runCommand();
+            w = runWindowed();
+        }
+        windowed.push_back(w);
+        command.push_back(c);
+        ratios.push_back(w / c);
     }
     QFile::remove(db);
     std::printf("script run through the session: longest stall %.1f ms (aim at most 50)\n", worstScript);
-    std::printf("script run: median windowed %.3f s, quillet-cli %.3f s, ratio %.2f (aim at most 1.2)\n",
-                median(windowed), median(command), median(windowed) / median(command));
+    std::printf("script run: median windowed %.3f s, quillet-cli %.3f s, median of 5 pair ratios %.2f "
+                "(aim at most 1.1)\n",
+                median(windowed), median(command), median(ratios));
 
     // 3. A large query in a grid until its first rows show.
     {
-        ConnectionSession s;
-        s.ConfigureConnection(embedded(queryDb));
-        bool finished = false;
-        QObject::connect(&s, &ConnectionSession::connectFinished, [&finished] { finished = true; });
-        s.Connect();
-        waitUntil([&finished] { return finished; }, 60000);
+        const std::unique_ptr<ConnectionSession> session = connectEmbedded(queryDb);
+        ConnectionSession &s = *session;
         db::QueryResultModel *model = s.dataModule()->dsConsulta;
         QTableView view;
         view.setModel(model);
@@ -193,7 +224,7 @@ int main(int argc, char **argv)
         meter.start();
         QElapsedTimer t;
         t.start();
-        s.run(&s, [](db::TDMPrinc &dm) {
+        s.runQuery(&s, [](db::TDMPrinc &dm) {
             dm.sqlqryConsulta->setSQL({QStringLiteral("SELECT ID, NAME, AMOUNT, CREATED FROM BIG")});
             dm.sqlqryConsulta->Open();
         }, [] {});
@@ -204,6 +235,54 @@ int main(int argc, char **argv)
                     "(aim at most 50)\n",
                     model->rowCount(), firstRows, meter.stop());
         s.CancelOperation();
+    }
+
+    // 4. The query connection while the database connection is busy.
+    {
+        const std::unique_ptr<ConnectionSession> session = connectEmbedded(queryDb);
+        ConnectionSession &s = *session;
+        db::QueryResultModel *model = s.dataModule()->dsConsulta;
+        QTableView view;
+        view.setModel(model);
+        view.resize(800, 600);
+        view.show();
+        const auto firstRows = [&] {
+            model->setEnabled(false);
+            QElapsedTimer t;
+            t.start();
+            bool opened = false;
+            s.runQuery(&s, [](db::TDMPrinc &dm) {
+                dm.sqlqryConsulta->setSQL({QStringLiteral("SELECT FIRST 1000 ID, NAME, AMOUNT, CREATED FROM BIG")});
+                dm.sqlqryConsulta->Open();
+            }, [&opened] { opened = true; });
+            waitUntil([&opened] { return opened; }, 60000);
+            model->setEnabled(true);
+            waitUntil([model] { return model->rowCount() > 0; }, 60000);
+            return double(t.nsecsElapsed()) / 1e6;
+        };
+        std::vector<double> idle, busy;
+        for (int i = 0; i < 5; ++i)
+            idle.push_back(firstRows());
+        bool longDone = false;
+        const db::JobHandle longJob = s.run(
+            &s,
+            [](db::TDMPrinc &dm) {
+                dm.UIBScript1->setScript({QStringLiteral(
+                    "DELETE FROM BIG WHERE ID IN (SELECT A.ID FROM BIG A CROSS JOIN BIG B WHERE A.ID + B.ID < 0);")});
+                dm.UIBScript1->ExecuteScript();
+            },
+            [&longDone] { longDone = true; }, [&longDone](std::exception_ptr) { longDone = true; });
+        waitUntil([&s] { return s.worker().runningForMs() > 500; }, 10000);
+        meter.start();
+        for (int i = 0; i < 5; ++i)
+            busy.push_back(firstRows());
+        const double stall = meter.stop();
+        s.cancel(longJob);
+        waitUntil([&longDone] { return longDone; }, 60000);
+        std::printf("1,000-row query while a statement runs on the database connection: first rows after "
+                    "%.1f ms, idle session %.1f ms, ratio %.2f (aim at most 1.2); longest stall %.1f ms "
+                    "(aim at most 50)\n",
+                    median(busy), median(idle), median(busy) / median(idle), stall);
     }
     return 0;
 }

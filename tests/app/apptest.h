@@ -87,14 +87,16 @@ struct App {
     }
     // Lets the session's worker finish what was posted and its outcome reach
     // the window; false when it did not within the deadline.
+    // Neither worker of the session has work.
+    bool idle() const { return session->worker().pending() == 0 && session->queryWorker().pending() == 0; }
     bool settle(int deadlineMs = 60000) const
     {
         QDeadlineTimer deadline(deadlineMs);
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (session->worker().pending() == 0) {
+            if (idle()) {
                 QCoreApplication::processEvents();
-                if (session->worker().pending() == 0)
+                if (idle())
                     return true;
             }
         } while (!deadline.hasExpired());

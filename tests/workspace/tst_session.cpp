@@ -115,7 +115,7 @@ void SessionTest::connectEmbedded()
     s.Disconnect();
     QCOMPARE(s.state(), ConnectionState::Disconnected);
     QVERIFY(!s.worker().call([&s] { return s.dataModule()->UIBDBLocal->Connected(); }));
-    QVERIFY(!s.worker().call([&s] { return s.dataModule()->SqlConConsulta->Connected(); }));
+    QVERIFY(!s.queryWorker().call([&s] { return s.dataModule()->SqlConConsulta->Connected(); }));
 }
 
 // A kind typed as "firebird" is neither kind: the query connection has no

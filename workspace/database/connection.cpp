@@ -227,6 +227,42 @@ void DatabaseConnection::check(Status &status)
     throw err;
 }
 
+namespace {
+
+bool sendCancel(FirebirdClientLibrary &lib, isc_db_handle db, int kind)
+{
+    if (!db || !lib.fb_cancel_operation)
+        return false;
+    Status st;
+    lib.fb_cancel_operation(st, &db, static_cast<unsigned short>(kind));
+    // "Nothing to cancel" and the like: the call is over already.
+    return !st.failed();
+}
+
+} // namespace
+
+bool DatabaseConnection::cancelOperation()
+{
+    const isc_db_handle db = m_db;
+    return db && sendCancel(client(), db, fb_cancel_raise);
+}
+
+bool DatabaseConnection::abortOperation()
+{
+    const isc_db_handle db = m_db;
+    return db && sendCancel(client(), db, fb_cancel_abort);
+}
+
+void DatabaseConnection::clearCancel()
+{
+    if (!m_db || !client().fb_cancel_operation)
+        return;
+    // Disabling drops a pending cancel; enabling lets the next one through.
+    Status st;
+    client().fb_cancel_operation(st, &m_db, fb_cancel_disable);
+    client().fb_cancel_operation(st, &m_db, fb_cancel_enable);
+}
+
 void DatabaseConnection::GetMetadata(bool)
 {
     if (!m_db)

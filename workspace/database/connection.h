@@ -47,6 +47,18 @@ public:
     // Re-reads what the server knows of the attachment; only failure matters
     // (the liveness probe).
     void GetMetadata(bool refresh = true);
+    // Asks the server to stop the call running on this attachment (the
+    // client's cancel with fb_cancel_raise); that call then fails with
+    // isc_cancelled. Safe from another thread while the attachment stays
+    // attached. False when nothing is attached or the client cannot cancel.
+    bool cancelOperation();
+    // The last resort for a call that ignores the cancel: the client closes
+    // its side of the attachment (fb_cancel_abort); the call fails and the
+    // attachment is gone. From another thread, like cancelOperation().
+    bool abortOperation();
+    // A cancel that reached no running call would fail the next one: this
+    // clears it. On the thread that uses the attachment, between calls.
+    void clearCancel();
 
     // For the layer's own classes.
     FirebirdClientLibrary &client() const;

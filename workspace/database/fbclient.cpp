@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QStringList>
 #include <dlfcn.h>
@@ -52,6 +53,9 @@ void useWritableLockFolder()
 
 std::shared_ptr<FirebirdClientLibrary> FirebirdClientLibrary::load(const QString &libraryName)
 {
+    // Each attachment's worker may load the library.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static QHash<QString, std::weak_ptr<FirebirdClientLibrary>> loaded;
     const QString file = InstallSettings::clientLibraryFile(libraryName.trimmed());
     if (auto existing = loaded.value(file).lock())

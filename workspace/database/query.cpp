@@ -100,9 +100,12 @@ QueryConnection::QueryConnection(QObject *parent)
       m_transaction(std::make_unique<DatabaseTransaction>())
 {
     m_transaction->setDataBase(m_database.get());
-    connect(m_database.get(), &DatabaseConnection::AfterConnect, this, &QueryConnection::AfterConnect);
+    // Direct: the objects may live on another thread than the one that runs
+    // their calls (the data module's query worker).
+    connect(m_database.get(), &DatabaseConnection::AfterConnect, this, &QueryConnection::AfterConnect,
+            Qt::DirectConnection);
     connect(m_database.get(), &DatabaseConnection::OnConnectionLost, this,
-            &QueryConnection::OnConnectionLost);
+            &QueryConnection::OnConnectionLost, Qt::DirectConnection);
 }
 
 QueryConnection::~QueryConnection()
@@ -172,12 +175,9 @@ void QueryConnection::CancelOperation()
 {
     if (!Connected())
         return;
-    FirebirdClientLibrary &lib = m_database->client();
-    if (!lib.fb_cancel_operation)
+    if (!m_database->client().fb_cancel_operation)
         throw EDatabaseError(QStringLiteral("The client library cannot cancel a running call."));
-    Status st;
-    lib.fb_cancel_operation(st, m_database->handle(), fb_cancel_raise);
-    lib.check(st);
+    m_database->cancelOperation();
 }
 
 // ---------------------------------------------------------------------------
@@ -207,12 +207,12 @@ void SqlQuery::setSQLConnection(QueryConnection *connection)
             } catch (const EDatabaseError &) {
                 // the attachment is going away; its transaction goes with it
             }
-        });
+        }, Qt::DirectConnection);
         connect(m_connection, &QObject::destroyed, this, [this] {
             // aboutToDisconnect closed the result already.
             m_active = false;
             m_connection = nullptr;
-        });
+        }, Qt::DirectConnection);
     }
 }
 

@@ -336,7 +336,11 @@ void QueryResultModel::requestChunk()
                 emit fetchFailed(m_lastError);
             }
         },
-        [this](std::exception_ptr) { m_fetching = false; });
+        [this](std::exception_ptr) {
+            // Cancelled before it ran: nothing more comes.
+            m_fetching = false;
+            emit chunkFetched(0);
+        });
 }
 
 void QueryResultModel::fetchChunk()

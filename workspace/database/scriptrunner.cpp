@@ -156,6 +156,14 @@ void ScriptRunner::checkCancelled(const ScriptStatement &next)
         throw EScriptCancelled(next.number, next.line, next.text);
 }
 
+void ScriptRunner::throwIfCancelled(const EDatabaseError &e, const ScriptStatement &st)
+{
+    // The server stopped the statement because cancel() asked it to: the
+    // statement left nothing behind and the run ends as cancelled.
+    if (e.gdsCode() == isc_cancelled && m_cancel.exchange(false, std::memory_order_relaxed))
+        throw EScriptCancelled(st.number, st.line, st.text);
+}
+
 void ScriptRunner::notifyParse(const QString &text)
 {
     if (!hasOnParse())
@@ -219,6 +227,7 @@ void ScriptRunner::runOne(const ScriptStatement &st, bool announce)
     try {
         runStatement(st);
     } catch (const EDatabaseError &e) {
+        throwIfCancelled(e, st);
         throw EScriptError(e.message(), st.number, st.line, st.text, e.gdsCode(), e.sqlCode());
     } catch (const quillet::Exception &e) {
         throw EScriptError(e.message(), st.number, st.line, st.text);
@@ -244,6 +253,7 @@ void ScriptRunner::runBatch(const QList<ScriptStatement> &list, qsizetype from, 
         blockStatement.text = block;
         SqlStatement::executeImmediate(db, *m_transaction, blockStatement, m_runDialect);
     } catch (const EDatabaseError &e) {
+        throwIfCancelled(e, first);
         if (e.isConnectionLost() || !m_transaction || !m_transaction->DataBase()
             || !m_transaction->DataBase()->Connected())
             throw EScriptError(e.message(), first.number, first.line, first.text, e.gdsCode(),

@@ -90,7 +90,9 @@ public:
     // fails, EScriptCancelled when cancel() stopped it.
     void ExecuteScript();
     // Stops the run in progress before its next statement or batch; safe from
-    // any thread. A new run clears it.
+    // any thread. A new run clears it. A statement the server stops on
+    // request of the same caller (the client's cancel on the runner's
+    // attachment) ends the run as cancelled too.
     void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
 
     // Statements completed by the last run (client commands included).
@@ -104,6 +106,7 @@ private:
     void runOne(const ScriptStatement &st, bool announce = true);
     void runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
     void checkCancelled(const ScriptStatement &next);
+    void throwIfCancelled(const EDatabaseError &e, const ScriptStatement &st);
     void notifyProgress();
     const StatementSplitter &split() const;
     void runStatement(const ScriptStatement &st);

@@ -65,6 +65,9 @@ TfrmBDCreate::TfrmBDCreate(ConnectionSession *session, QWidget *parent)
     cxBtnGerar->setObjectName(QStringLiteral("cxBtnGerar"));
     cxbtnExecScript = new QPushButton(QStringLiteral("Execute"), content());
     cxbtnExecScript->setObjectName(QStringLiteral("cxbtnExecScript"));
+    cxbtnCancel = new QPushButton(QStringLiteral("Cancelar"), content());
+    cxbtnCancel->setObjectName(QStringLiteral("cxbtnCancel"));
+    cxbtnCancel->hide();
     lblExecProcTrig = new QLabel(QStringLiteral("Ainda não executado"), content());
     lblExecProcTrig->setObjectName(QStringLiteral("lblExecProcTrig"));
     grid->addWidget(cxlbl1, 0, 0);
@@ -78,6 +81,7 @@ TfrmBDCreate::TfrmBDCreate(ConnectionSession *session, QWidget *parent)
     auto *run = new QHBoxLayout;
     run->addWidget(lblExecProcTrig, 1);
     run->addWidget(cxbtnExecScript);
+    run->addWidget(cxbtnCancel);
     layout->addLayout(run);
 
     mmoParse = new QPlainTextEdit(QStringLiteral("mmoParse"), content());
@@ -88,6 +92,10 @@ TfrmBDCreate::TfrmBDCreate(ConnectionSession *session, QWidget *parent)
     connect(cxBtnGerar, &QPushButton::clicked, this, &TfrmBDCreate::cxBtnGerarClick);
     connect(cxbtnPath, &QPushButton::clicked, this, &TfrmBDCreate::cxbtnPathClick);
     connect(cxbtnExecScript, &QPushButton::clicked, this, &TfrmBDCreate::cxbtnExecScriptClick);
+    connect(cxbtnCancel, &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->cancel(m_job);
+    });
 
     // FormCreate
     FInitiated = false;
@@ -192,7 +200,8 @@ void TfrmBDCreate::startRun(const QStringList &lines)
         return;
     }
     QPointer<TfrmBDCreate> self(this);
-    m_session->run(
+    cxbtnCancel->show();
+    m_job = m_session->run(
         this,
         [lines, self](db::TDMPrinc &dm) {
             db::ScriptRunner *runner = dm.UIBScript1;
@@ -219,15 +228,29 @@ void TfrmBDCreate::startRun(const QStringList &lines)
             dm.UIBDB1->setConnected(false);
         },
         [this] {
-            cxbtnExecScript->setEnabled(true);
+            endRun();
             setStatus(QStringLiteral("Executado."));
         },
         [this](std::exception_ptr error) { runFailed(error); });
 }
 
+void TfrmBDCreate::endRun()
+{
+    m_job.reset();
+    cxbtnCancel->hide();
+    cxbtnExecScript->setEnabled(true);
+}
+
+void TfrmBDCreate::done(int result)
+{
+    if (m_session)
+        m_session->cancel(m_job);
+    TformBasic::done(result);
+}
+
 void TfrmBDCreate::runFailed(std::exception_ptr error)
 {
-    cxbtnExecScript->setEnabled(true);
+    endRun();
     // The status says it failed; the reason is on the status label's hint
     // and the failing statement is marked in the editor.
     try {

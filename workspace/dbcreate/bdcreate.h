@@ -3,6 +3,7 @@
 // and a file name, lets the developer edit it and runs it through the data
 // module's script runner, which creates the file. The script is never saved.
 
+#include "databaseworker.h"
 #include "formbasic.h"
 
 #include <QPointer>
@@ -47,8 +48,12 @@ public:
     QPushButton *cxbtnPath = nullptr;
     QPushButton *cxBtnGerar = nullptr;
     QPushButton *cxbtnExecScript = nullptr;
+    QPushButton *cxbtnCancel = nullptr; // "Cancelar", while the script runs
     QLabel *lblExecProcTrig = nullptr;
     QPlainTextEdit *mmoParse = nullptr;
+
+    // Closing while the script runs cancels it first.
+    void done(int result) override;
 
 private:
     void cxBtnGerarClick();
@@ -58,8 +63,10 @@ private:
     void startRun(const QStringList &lines);
     void runFailed(std::exception_ptr error);
     void setStatus(const QString &text);
+    void endRun();
 
     QPointer<ConnectionSession> m_session;
+    db::JobHandle m_job;
     QString FPath;
     bool FInitiated = false;
 };

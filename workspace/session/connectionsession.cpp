@@ -6,11 +6,16 @@
 #include "myexception.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quillet {
 
 int ConnectionSession::ReconnectIntervalMs = 5000;
+int ConnectionSession::DetachGraceMs = 2000;
 
 namespace {
 
@@ -38,9 +43,9 @@ QStringList applyQueryParams(db::QueryConnection &query, const profiles::Connect
     return lines;
 }
 
-void applySettings(db::TDMPrinc &dm, const ComponentSettings &c)
+// The database connection's side of the settings (on the database worker).
+void applyDatabaseSettings(db::TDMPrinc &dm, const ComponentSettings &c)
 {
-    applyQueryParams(*dm.SqlConConsulta, c.in, 0);
     for (db::DatabaseConnection *db : {dm.UIBDB1, dm.UIBDBLocal}) {
         db->setSQLDialect(c.dialect);
         db->setUserName(c.in.user);
@@ -55,12 +60,18 @@ void applySettings(db::TDMPrinc &dm, const ComponentSettings &c)
     security->setHost(c.in.host + u'/' + c.in.port);
     security->setLibraryName(c.libs.client);
     security->setProtocol(c.form.protocol);
+    dm.bindTo(c.form.tcp ? dm.UIBDB1 : dm.UIBDBLocal);
+}
+
+// The query connection's side (on the query worker).
+void applyQuerySettings(db::TDMPrinc &dm, const ComponentSettings &c)
+{
+    applyQueryParams(*dm.SqlConConsulta, c.in, 0);
     db::QueryConnection *query = dm.SqlConConsulta;
     query->setLibraryName(c.libs.driverLibrary);
     query->setVendorLib(c.libs.vendor);
     if (c.in.kind != QLatin1String("Firebird"))
         query->setGetDriverFunc(QStringLiteral("getSQLDriverINTERBASE"));
-    dm.bindTo(c.form.tcp ? dm.UIBDB1 : dm.UIBDBLocal);
 }
 
 // Runs a step whose failure changes nothing for the caller: closing what is
@@ -75,21 +86,50 @@ void letGo(Step step)
     }
 }
 
-struct ConnectOutcome {
-    bool databaseOpen = false;
+struct QueryAttempts {
     bool queryOpen = false;
     bool unexpected = false; // an error the sequence does not handle
     QStringList params;      // the lines of the last query attempt
 };
 
+struct DatabaseOutcome {
+    bool databaseOpen = false;
+    bool unexpected = false;
+};
+
+// Closes the query connection and its query (on the query worker).
+void closeQuery(db::TDMPrinc &dm)
+{
+    letGo([&dm] { dm.sqlqryConsulta->Close(); });
+    if (dm.SqlConConsulta->Connected())
+        dm.SqlConConsulta->Close();
+}
+
 } // namespace
 
 ConnectionSession::ConnectionSession(QObject *parent)
-    : QObject(parent), m_worker(new db::DatabaseWorker), m_dm(new db::TDMPrinc), m_reconnect(new QTimer(this))
+    : QObject(parent), m_worker(new db::DatabaseWorker), m_queryWorker(new db::DatabaseWorker),
+      m_dm(new db::TDMPrinc), m_reconnect(new QTimer(this))
 {
+    m_worker->workerThread()->setObjectName(QStringLiteral("DatabaseWorker"));
+    m_queryWorker->workerThread()->setObjectName(QStringLiteral("QueryWorker"));
     m_myDB = m_dm->UIBDB1;
-    m_dm->dsConsulta->setWorker(m_worker);
+    m_dm->dsConsulta->setWorker(m_queryWorker);
+    // The module's objects take their events on the database worker; the
+    // query connection's objects are called only from the query worker's jobs.
     m_dm->moveToThread(m_worker->workerThread());
+    db::TDMPrinc *dm = m_dm;
+    m_worker->setCancelHandlers(
+        [this] {
+            m_dm->UIBScript1->cancel();
+            m_myDB->cancelOperation();
+        },
+        [dm] {
+            for (db::DatabaseConnection *db : {dm->UIBDB1, dm->UIBDBLocal})
+                db->clearCancel();
+        });
+    m_queryWorker->setCancelHandlers([dm] { dm->SqlConConsulta->database().cancelOperation(); },
+                                     [dm] { dm->SqlConConsulta->database().clearCancel(); });
     // The module's events come from the worker's thread; these run here.
     connect(m_dm, &db::TDMPrinc::AfterConnect, this, [this] {
         ConnectionLost = false;
@@ -107,20 +147,58 @@ ConnectionSession::ConnectionSession(QObject *parent)
 ConnectionSession::~ConnectionSession()
 {
     m_reconnect->stop();
-    // Detach on the worker, then stop it; the module goes once no job can use it.
+    // Work under way is cancelled, given the grace period, then aborted.
+    const QList<db::JobHandle> database = m_worker->cancelAll();
+    const QList<db::JobHandle> query = m_queryWorker->cancelAll();
+    if (!m_worker->waitForRunningJob(DetachGraceMs) | !m_queryWorker->waitForRunningJob(DetachGraceMs))
+        abortRunning(database, query);
+    // Detach on each worker, then stop them; the module goes once no job can use it.
     db::TDMPrinc *dm = m_dm;
+    m_queryWorker->post([dm] { letGo([dm] { closeQuery(*dm); }); });
     m_worker->post([dm] {
-        letGo([dm] { dm->sqlqryConsulta->Close(); });
         for (db::DatabaseConnection *db : {dm->UIBDB1, dm->UIBDBLocal})
             letGo([db] { db->setConnected(false); });
-        letGo([dm] { dm->SqlConConsulta->Close(); });
     });
-    if (m_worker->stop()) {
+    const bool queryStopped = m_queryWorker->stop();
+    const bool databaseStopped = m_worker->stop();
+    if (queryStopped && databaseStopped) {
+        delete m_queryWorker;
         delete m_worker;
         delete m_dm;
     }
-    // Otherwise a client call never returned: worker and module stay to the
+    // Otherwise a client call never returned: workers and module stay to the
     // end of the process rather than being pulled from under it.
+}
+
+void ConnectionSession::abortRunning(const QList<db::JobHandle> &database, const QList<db::JobHandle> &query)
+{
+    const auto runs = [](const QList<db::JobHandle> &jobs) {
+        return std::any_of(jobs.cbegin(), jobs.cend(), [](const db::JobHandle &j) { return j->running(); });
+    };
+    if (runs(database)) {
+        qWarning("connection session: a call on the database connection ignored the cancel; aborting it");
+        m_myDB->abortOperation();
+    }
+    if (runs(query)) {
+        qWarning("connection session: a call on the query connection ignored the cancel; aborting it");
+        m_dm->SqlConConsulta->database().abortOperation();
+    }
+}
+
+void ConnectionSession::abortLater(const QList<db::JobHandle> &database, const QList<db::JobHandle> &query)
+{
+    if (database.isEmpty() && query.isEmpty())
+        return;
+    QTimer::singleShot(DetachGraceMs, this, [this, database, query] { abortRunning(database, query); });
+}
+
+void ConnectionSession::cancel(const db::JobHandle &job)
+{
+    if (!job)
+        return;
+    // A job belongs to one worker; the other leaves it alone.
+    m_worker->cancel(job);
+    m_queryWorker->cancel(job);
 }
 
 bool ConnectionSession::isUsable() const
@@ -158,7 +236,7 @@ void ConnectionSession::BuildQueryParams(int attempt)
     const profiles::ConnectionInputs in = m_inputs;
     m_params = profiles::queryParamLines(in);
     db::TDMPrinc *dm = m_dm;
-    m_worker->post([dm, in, attempt] { applyQueryParams(*dm->SqlConConsulta, in, attempt); });
+    m_queryWorker->post([dm, in, attempt] { applyQueryParams(*dm->SqlConConsulta, in, attempt); });
 }
 
 void ConnectionSession::ConfigureConnection(const profiles::ConnectionInputs &in, const QString &panelDriverLibrary)
@@ -180,7 +258,8 @@ void ConnectionSession::ConfigureConnection(const profiles::ConnectionInputs &in
                                                          : QStringLiteral("Configurando Interbase"));
     m_myDB = c.form.tcp ? m_dm->UIBDB1 : m_dm->UIBDBLocal;
     db::TDMPrinc *dm = m_dm;
-    m_worker->post([dm, c] { applySettings(*dm, c); });
+    m_queryWorker->post([dm, c] { applyQuerySettings(*dm, c); });
+    m_worker->post([dm, c] { applyDatabaseSettings(*dm, c); });
 }
 
 void ConnectionSession::Connect()
@@ -188,18 +267,19 @@ void ConnectionSession::Connect()
     m_connecting = true;
     updateState();
     db::TDMPrinc *dm = m_dm;
-    db::DatabaseConnection *myDB = m_myDB;
     const profiles::ConnectionInputs in = m_inputs;
-    // Splash lines are handed back from the worker as the steps happen; they
-    // reach the window thread in order, before the outcome.
-    db::DatabaseWorker *worker = m_worker;
-    m_worker->post(
+    // The query connection's attempts on its worker, then the database
+    // connection on its own. Splash lines are handed back from each worker as
+    // the steps happen; they reach the window thread in order, before the
+    // outcome that starts the next step.
+    db::DatabaseWorker *worker = m_queryWorker;
+    m_queryWorker->post(
         this,
-        [this, worker, dm, myDB, in] {
+        [this, worker, dm, in] {
             const auto splashLine = [this, worker](const QString &line) {
                 worker->notify(this, [this, line] { emit this->splashLine(line); });
             };
-            ConnectOutcome out;
+            QueryAttempts out;
             db::QueryConnection *query = dm->SqlConConsulta;
             try {
                 QString queryError;
@@ -219,31 +299,56 @@ void ConnectionSession::Connect()
                     }
                 }
                 splashLine(out.queryOpen ? QStringLiteral("SQLCon: OK")
-                                              : QStringLiteral("Erro no SQLCon:") + queryError);
-                try {
-                    myDB->setConnected(true);
-                    splashLine(QStringLiteral("UIBCon: OK"));
-                } catch (...) {
-                    splashLine(QStringLiteral("Erro no UIB:") + errorMessage(std::current_exception()));
-                }
-                out.databaseOpen = myDB->Connected();
+                                         : QStringLiteral("Erro no SQLCon:") + queryError);
                 out.queryOpen = query->Connected();
-                splashLine(out.databaseOpen && out.queryOpen ? QStringLiteral("Conexão bem sucedida.")
-                                                                  : QStringLiteral("Conexão mal sucedida."));
             } catch (...) {
                 out.unexpected = true;
-                splashLine(QStringLiteral("Conexão mal sucedida."));
-                out.databaseOpen = myDB->Connected();
             }
             return out;
         },
-        [this](ConnectOutcome out) {
-            m_connecting = false;
+        [this](QueryAttempts out) {
             if (!out.params.isEmpty())
                 m_params = out.params;
             m_queryReady = out.queryOpen;
             QueryConnectionReady = out.queryOpen;
             m_queryOpen = out.queryOpen;
+            m_lastConnectUnexpected = out.unexpected;
+            connectDatabase(out.queryOpen);
+        });
+}
+
+void ConnectionSession::connectDatabase(bool queryOpen)
+{
+    db::DatabaseConnection *myDB = m_myDB;
+    db::DatabaseWorker *worker = m_worker;
+    const bool unexpectedBefore = m_lastConnectUnexpected;
+    m_worker->post(
+        this,
+        [this, worker, myDB, queryOpen, unexpectedBefore] {
+            const auto splashLine = [this, worker](const QString &line) {
+                worker->notify(this, [this, line] { emit this->splashLine(line); });
+            };
+            DatabaseOutcome out;
+            out.unexpected = unexpectedBefore;
+            try {
+                if (!unexpectedBefore) {
+                    try {
+                        myDB->setConnected(true);
+                        splashLine(QStringLiteral("UIBCon: OK"));
+                    } catch (...) {
+                        splashLine(QStringLiteral("Erro no UIB:") + errorMessage(std::current_exception()));
+                    }
+                }
+                out.databaseOpen = myDB->Connected();
+            } catch (...) {
+                out.unexpected = true;
+            }
+            splashLine(out.databaseOpen && queryOpen && !out.unexpected ? QStringLiteral("Conexão bem sucedida.")
+                                                                          : QStringLiteral("Conexão mal sucedida."));
+            return out;
+        },
+        [this](DatabaseOutcome out) {
+            m_connecting = false;
             m_dbAttached = out.databaseOpen;
             m_holds = out.databaseOpen;
             if (out.databaseOpen) {
@@ -252,38 +357,30 @@ void ConnectionSession::Connect()
             }
             m_lastConnectUnexpected = out.unexpected;
             updateState();
-            emit connectFinished(out.databaseOpen, out.queryOpen);
+            emit connectFinished(out.databaseOpen, m_queryOpen);
         });
 }
 
 void ConnectionSession::Disconnect()
 {
+    // A connect under way is dropped with the rest.
+    m_connecting = false;
     m_holds = false;
     m_dbAttached = false;
     m_queryOpen = false;
     m_reconnect->stop();
     updateState();
+    // What runs is cancelled, so the detach does not wait behind it; a call
+    // that ignores the cancel is aborted after the grace period.
+    abortLater(m_worker->cancelAll(), m_queryWorker->cancelAll());
     db::TDMPrinc *dm = m_dm;
     db::DatabaseConnection *myDB = m_myDB;
-    m_worker->post(this, [dm, myDB] {
-        // Both steps run; the first error is reported after the second.
-        std::exception_ptr error;
-        try {
-            if (myDB->Connected())
-                myDB->setConnected(false);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        try {
-            if (dm->SqlConConsulta->Connected())
-                dm->SqlConConsulta->Close();
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
-        }
-        if (error)
-            std::rethrow_exception(error);
+    // Each detach runs on its own worker; an error reaches the handler.
+    m_worker->post(this, [myDB] {
+        if (myDB->Connected())
+            myDB->setConnected(false);
     }, [] {});
+    m_queryWorker->post(this, [dm] { closeQuery(*dm); }, [] {});
 }
 
 void ConnectionSession::markLost(bool showLabels)
@@ -300,8 +397,18 @@ void ConnectionSession::markLost(bool showLabels)
 
 void ConnectionSession::ProbeConnection(QObject *receiver, std::function<void(bool)> done)
 {
-    db::DatabaseConnection *myDB = m_myDB;
     QPointer<QObject> guard(receiver);
+    if (m_worker->busy()) {
+        // A job holds the database connection: it counts as alive, and the
+        // job reports a broken connection itself. The probe never waits
+        // behind a user's work.
+        QMetaObject::invokeMethod(this, [guard, done] {
+            if (guard && done)
+                done(true);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    db::DatabaseConnection *myDB = m_myDB;
     m_worker->post(
         this,
         [myDB] {
@@ -326,26 +433,41 @@ void ConnectionSession::tmrConnectionLostTimer()
     if (!m_holds || m_reconnecting)
         return;
     const bool lost = m_lost || !m_dbAttached;
-    if (!lost) {
+    // A job still holds the database worker: the attempt waits for a tick
+    // on which it is free, rather than queueing behind it.
+    if (!lost || m_worker->busy()) {
         emit reconnectTick();
         return;
     }
     emit connectionLost();
     m_reconnecting = true;
-    db::TDMPrinc *dm = m_dm;
     db::DatabaseConnection *myDB = m_myDB;
     m_worker->post(
-        this,
-        [dm, myDB] {
-            myDB->setConnected(true);
+        this, [myDB] { myDB->setConnected(true); },
+        [this] {
+            m_dbAttached = true;
             // The query attachment went down with the server: open it anew.
+            reopenQueryConnection();
+        },
+        [this](std::exception_ptr) {
+            m_reconnecting = false;
+            Reporter().SetiLogString(QStringLiteral("Erro ao conectar ao BD."));
+            emit reconnectTick();
+        });
+}
+
+void ConnectionSession::reopenQueryConnection()
+{
+    db::TDMPrinc *dm = m_dm;
+    m_queryWorker->post(
+        this,
+        [dm] {
             db::QueryConnection *query = dm->SqlConConsulta;
             letGo([query] { query->Close(); });
             query->Open();
         },
         [this] {
             m_reconnecting = false;
-            m_dbAttached = true;
             m_queryOpen = true;
             m_queryReady = true;
             QueryConnectionReady = true;
@@ -356,19 +478,15 @@ void ConnectionSession::tmrConnectionLostTimer()
         [this](std::exception_ptr) {
             m_reconnecting = false;
             Reporter().SetiLogString(QStringLiteral("Erro ao conectar ao BD."));
+            updateState();
             emit reconnectTick();
         });
 }
 
 void ConnectionSession::CancelOperation()
 {
-    // Safe from any thread: the client's cancel call and an atomic flag.
-    m_dm->UIBScript1->cancel();
-    try {
-        m_dm->SqlConConsulta->CancelOperation();
-    } catch (const db::EDatabaseError &) {
-        // Nothing was running on the query connection: there is nothing to stop.
-    }
+    m_worker->cancelAll();
+    m_queryWorker->cancelAll();
 }
 
 } // namespace quillet

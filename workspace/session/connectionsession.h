@@ -1,10 +1,13 @@
 #pragma once
 // The program's connection: the data module, the connection state, the
 // connect sequence with the query connection's three attempts, the liveness
-// probe and the reconnection timer. Every client call runs on the session's
-// database worker; the window thread only posts work and hears the outcome
-// through the signals below. Windows never read the connection state from
-// another window: they ask the session or listen to it.
+// probe and the reconnection timer. Every client call runs on a worker of the
+// attachment it uses: the database worker (database connection, script
+// runner, metadata, security service) or the query worker (query connection
+// and the grid's rows), so a long call on one never delays the other. The
+// window thread only posts work and hears the outcome through the signals
+// below. Windows never read the connection state from another window: they
+// ask the session or listen to it.
 
 #include "databaseworker.h"
 #include "profiles.h"
@@ -12,6 +15,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 class QTimer;
@@ -52,23 +56,36 @@ public:
     bool databaseAttached() const { return m_dbAttached; }
     bool queryConnectionReady() const { return m_queryReady; }
 
+    // The database connection's worker and the query connection's.
     db::DatabaseWorker &worker() { return *m_worker; }
-    // The data module. Its objects live on the worker thread: touch them only
-    // inside jobs run through worker() or run().
+    db::DatabaseWorker &queryWorker() { return *m_queryWorker; }
+    // The data module. Touch its objects only inside jobs: the database
+    // connection's (UIBDB1, UIBDBLocal, UIBTransaction1, UIBScript1,
+    // UIBSecurity1) through worker() or run(), the query connection's
+    // (SqlConConsulta, sqlqryConsulta) through queryWorker() or runQuery().
     db::TDMPrinc *dataModule() const { return m_dm; }
     // The connection in use (UIBDB1 or UIBDBLocal) as ConfigureConnection chose it.
     db::DatabaseConnection *MyDB() const { return m_myDB; }
 
-    // Runs job(dataModule) on the worker, then done(result) on the window
-    // thread while receiver exists; errors as DatabaseWorker::post says.
+    // Runs job(dataModule) on the database worker, then done(result) on the
+    // window thread while receiver exists; errors as DatabaseWorker::post
+    // says. The handle cancels it (cancel()).
     template <typename Job, typename Done>
-    void run(QObject *receiver, Job job, Done done, db::DatabaseWorker::ErrorHandler failed = {})
+    db::JobHandle run(QObject *receiver, Job job, Done done, db::DatabaseWorker::ErrorHandler failed = {})
     {
-        db::TDMPrinc *dm = m_dm;
-        m_worker->post(
-            receiver, [dm, job = std::move(job)]() mutable { return job(*dm); }, std::move(done),
-            std::move(failed));
+        return post(*m_worker, receiver, std::move(job), std::move(done), std::move(failed));
     }
+    // The same on the query worker.
+    template <typename Job, typename Done>
+    db::JobHandle runQuery(QObject *receiver, Job job, Done done, db::DatabaseWorker::ErrorHandler failed = {})
+    {
+        return post(*m_queryWorker, receiver, std::move(job), std::move(done), std::move(failed));
+    }
+    // Cancels a job of run() or runQuery(): a queued one does not run and
+    // reports db::EOperationCancelled; a running one gets the client's cancel
+    // on its attachment (and the script runner stops before its next
+    // statement), then reports what its call raised or its partial result.
+    void cancel(const db::JobHandle &job);
 
     // The profile fields of the last ConfigureConnection.
     const profiles::ConnectionInputs &inputs() const { return m_inputs; }
@@ -85,15 +102,22 @@ public:
     // The connect sequence on the last configuration: splash lines and
     // progress as it goes, then connectFinished.
     void Connect();
-    // Detaches both connections; the reconnection stops.
+    // Detaches both connections; the reconnection stops. Work under way is
+    // cancelled first; a call still running after DetachGraceMs is aborted
+    // (the client closes its side of the attachment).
     void Disconnect();
+    static int DetachGraceMs;
     // Re-reads the metadata of the connection in use; done(alive) on the
     // window thread. A failure while the user holds a connection marks it
     // lost and starts the reconnection.
     void ProbeConnection(QObject *receiver, std::function<void(bool alive)> done);
-    // Asks the server to cancel the running call on the query connection and
-    // the script runner to stop between statements; from any thread.
+    // Cancels whatever runs on either attachment.
     void CancelOperation();
+    // How long the longest running call of either worker has run, in ms (0: none).
+    qint64 commandRunningMs() const
+    {
+        return std::max(m_worker->runningForMs(), m_queryWorker->runningForMs());
+    }
 
     // One tick of the reconnection timer (tmrConnectionLost).
     void tmrConnectionLostTimer();
@@ -118,11 +142,26 @@ signals:
     void reconnectTick();
 
 private:
+    template <typename Job, typename Done>
+    db::JobHandle post(db::DatabaseWorker &worker, QObject *receiver, Job job, Done done,
+                       db::DatabaseWorker::ErrorHandler failed)
+    {
+        db::TDMPrinc *dm = m_dm;
+        return worker.post(
+            receiver, [dm, job = std::move(job)]() mutable { return job(*dm); }, std::move(done),
+            std::move(failed));
+    }
     void setState(ConnectionState state);
+    void connectDatabase(bool queryOpen);
+    void reopenQueryConnection();
+    // Aborts the calls of jobs that still run DetachGraceMs after a cancel.
+    void abortLater(const QList<db::JobHandle> &database, const QList<db::JobHandle> &query);
+    void abortRunning(const QList<db::JobHandle> &database, const QList<db::JobHandle> &query);
     void updateState();
     void markLost(bool showLabels);
 
     db::DatabaseWorker *m_worker;
+    db::DatabaseWorker *m_queryWorker;
     db::TDMPrinc *m_dm;
     db::DatabaseConnection *m_myDB = nullptr;
     QTimer *m_reconnect;
