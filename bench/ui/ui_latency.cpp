@@ -99,6 +99,14 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// A grid on the query result, as the Queries page shows it.
+void showGrid(QTableView &view, db::QueryResultModel *model)
+{
+    view.setModel(model);
+    view.resize(800, 600);
+    view.show();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -217,9 +225,7 @@ int main(int argc, char **argv)
         ConnectionSession &s = *session;
         db::QueryResultModel *model = s.dataModule()->dsConsulta;
         QTableView view;
-        view.setModel(model);
-        view.resize(800, 600);
-        view.show();
+        showGrid(view, model);
         model->setEnabled(true);
         meter.start();
         QElapsedTimer t;
@@ -243,9 +249,7 @@ int main(int argc, char **argv)
         ConnectionSession &s = *session;
         db::QueryResultModel *model = s.dataModule()->dsConsulta;
         QTableView view;
-        view.setModel(model);
-        view.resize(800, 600);
-        view.show();
+        showGrid(view, model);
         const auto firstRows = [&] {
             model->setEnabled(false);
             QElapsedTimer t;
