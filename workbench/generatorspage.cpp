@@ -79,7 +79,7 @@ GeneratorsPage::GeneratorsPage(TfrmScriptSQL &owner, QWidget *parent) : Workbenc
     cxbtnClear = newButton(scripts, "cxbtnClear", QStringLiteral("Limpar"));
     cxbtnGenDrop = newButton(scripts, "cxbtnGenDrop", QStringLiteral("Drop"));
     cxbtnCancelGen = newCancelButton(scripts, "cxbtnCancelGen");
-    for (QPushButton *b : {cxbtnGen, cxbtnExecGen, cxbtnClear, cxbtnGenDrop, cxbtnCancelGen})
+    for (QPushButton *b : {cxbtnGen, cxbtnExecGen, cxbtnClear, cxbtnGenDrop, static_cast<QPushButton *>(cxbtnCancelGen)})
         bottom->addWidget(b);
     scriptsLayout->addLayout(bottom);
     cxPageControlGenControl->addTab(scripts, QStringLiteral("Scripts"));
@@ -223,7 +223,7 @@ void GeneratorsPage::execute()
     for (QWidget *w : {static_cast<QWidget *>(cxbtnExecGen), static_cast<QWidget *>(cxbtnGen),
                        static_cast<QWidget *>(cxbtnGenDrop), static_cast<QWidget *>(cxbtnClear)})
         w->setEnabled(false);
-    cxbtnCancelGen->show();
+    cxbtnCancelGen->begin();
     m_job = runScriptJob(
         this, wb.context().session, plan.script, [this] { runFinished(); },
         [this](std::exception_ptr error) { runFailed(error); });
@@ -239,7 +239,7 @@ void GeneratorsPage::runFinished()
 {
     m_running = false;
     m_job.reset();
-    cxbtnCancelGen->hide();
+    cxbtnCancelGen->end();
     advMemoGen->setReadOnly(false);
     for (QPushButton *b : {cxbtnGen, cxbtnGenDrop, cxbtnClear})
         b->setEnabled(true);
@@ -280,7 +280,7 @@ void GeneratorsPage::runFailed(std::exception_ptr error)
 {
     m_running = false;
     m_job.reset();
-    cxbtnCancelGen->hide();
+    cxbtnCancelGen->end();
     advMemoGen->setReadOnly(false);
     for (QPushButton *b : {cxbtnGen, cxbtnGenDrop, cxbtnClear})
         b->setEnabled(true);

@@ -18,6 +18,8 @@ class QTimer;
 
 namespace quillet::workbench {
 
+class CancelButton;
+
 class TemplateList;
 
 class GeneratorsPage : public WorkbenchPage {
@@ -39,7 +41,7 @@ public:
     QPushButton *cxbtnExecGen = nullptr;
     QPushButton *cxbtnClear = nullptr;
     QPushButton *cxbtnGenDrop = nullptr;
-    QPushButton *cxbtnCancelGen = nullptr; // "Cancelar", while a run is under way
+    CancelButton *cxbtnCancelGen = nullptr; // "Cancelar", while a run is under way
     SqlEditor *advMemoGenHistory = nullptr;
     QAction *actDeleteGenEntry = nullptr; // "Excluir seleção"
     QAction *actEditGenEntry = nullptr;   // "Editar seleção"

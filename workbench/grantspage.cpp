@@ -436,13 +436,13 @@ void GrantsPage::execute()
     m_running = true;
     cxbtnGExec->setEnabled(false);
     advMemoGScript->setReadOnly(true);
-    cxbtnGCancel->show();
+    cxbtnGCancel->begin();
     m_job = runScriptJob(
         this, wb.context().session, lines,
         [this] {
             m_running = false;
             m_job.reset();
-            cxbtnGCancel->hide();
+            cxbtnGCancel->end();
             advMemoGScript->setReadOnly(false);
             cxbtnGExec->setEnabled(false);
             lblGExec->setText(QStringLiteral("executado"));
@@ -462,7 +462,7 @@ void GrantsPage::runFailed(std::exception_ptr error)
 {
     m_running = false;
     m_job.reset();
-    cxbtnGCancel->hide();
+    cxbtnGCancel->end();
     advMemoGScript->setReadOnly(false);
     cxbtnGExec->setEnabled(true);
     appendLine(advMemoGScript, QStringLiteral("Erro:") + errorMessage(error));

@@ -22,6 +22,8 @@ class QTimer;
 
 namespace quillet::workbench {
 
+class CancelButton;
+
 class GrantsPage : public WorkbenchPage {
     Q_OBJECT
 public:
@@ -71,7 +73,7 @@ public:
     SqlEditor *advMemoGScript = nullptr;
     QLabel *lblGExec = nullptr;
     QPushButton *cxbtnGExec = nullptr;
-    QPushButton *cxbtnGCancel = nullptr; // "Cancelar", while a run is under way
+    CancelButton *cxbtnGCancel = nullptr; // "Cancelar", while a run is under way
 
 signals:
     // Execute ended (run or not).

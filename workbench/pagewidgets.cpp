@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace quillet::workbench {
 
@@ -35,11 +36,46 @@ db::JobHandle runScriptJob(QObject *receiver, ConnectionSession *session, const 
         std::move(done), std::move(failed));
 }
 
-QPushButton *newCancelButton(QWidget *parent, const char *name)
+namespace {
+const QString kCancel = QStringLiteral("Cancelar");
+} // namespace
+
+CancelButton::CancelButton(QWidget *parent, const char *name, Idle idle)
+    : QPushButton(kCancel, parent), m_idle(idle), m_tick(new QTimer(this))
 {
-    QPushButton *b = newButton(parent, name, QStringLiteral("Cancelar"));
-    b->hide();
-    return b;
+    setObjectName(QLatin1String(name));
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, &CancelButton::tick);
+    end();
+}
+
+void CancelButton::begin()
+{
+    m_clock.start();
+    m_tick->start();
+    setText(kCancel);
+    setEnabled(true);
+    show();
+}
+
+void CancelButton::end()
+{
+    m_tick->stop();
+    setText(kCancel);
+    if (m_idle == Idle::Hidden)
+        hide();
+    else
+        setEnabled(false);
+}
+
+void CancelButton::tick()
+{
+    setText(QStringLiteral("%1 (%2 s)").arg(kCancel).arg(m_clock.elapsed() / 1000));
+}
+
+CancelButton *newCancelButton(QWidget *parent, const char *name, CancelButton::Idle idle)
+{
+    return new CancelButton(parent, name, idle);
 }
 
 void appendLine(SqlEditor *editor, const QString &text)

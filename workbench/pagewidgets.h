@@ -5,6 +5,8 @@
 #include "databaseworker.h"
 #include "widgets.h"
 
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,7 @@
 
 class QLabel;
 class QObject;
+class QTimer;
 class QWidget;
 
 namespace quillet {
@@ -32,9 +35,27 @@ QLabel *newBuddyLabel(const QString &text, QWidget *buddy, QWidget *parent);
 db::JobHandle runScriptJob(QObject *receiver, ConnectionSession *session, const QStringList &lines,
                            std::function<void()> done, std::function<void(std::exception_ptr)> failed);
 
-// The "Cancelar" button of a page that runs work on a worker: hidden while
-// the page is idle.
-QPushButton *newCancelButton(QWidget *parent, const char *name);
+// The "Cancelar" button of a page that runs work on a worker. While the work
+// runs it tells for how long ("Cancelar (12 s)", from the first second);
+// when the page is idle it is hidden, or only disabled where the page keeps
+// it in place.
+class CancelButton : public QPushButton {
+public:
+    enum class Idle { Hidden, Disabled };
+    CancelButton(QWidget *parent, const char *name, Idle idle);
+
+    void begin();
+    void end();
+
+private:
+    void tick();
+
+    Idle m_idle;
+    QTimer *m_tick;
+    QElapsedTimer m_clock;
+};
+
+CancelButton *newCancelButton(QWidget *parent, const char *name, CancelButton::Idle idle = CancelButton::Idle::Hidden);
 
 // Appends text as a new last line of the editor.
 void appendLine(SqlEditor *editor, const QString &text);

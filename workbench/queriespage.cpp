@@ -56,8 +56,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     row->addWidget(advMemoConsulta, 1);
     auto *buttons = new QVBoxLayout;
     cxbtnConsultaExec = newButton(editorRow, "cxbtnConsultaExec", QStringLiteral("Execute"));
-    cxbtnConsultaCancel = newButton(editorRow, "cxbtnConsultaCancel", QStringLiteral("Cancelar"));
-    cxbtnConsultaCancel->setEnabled(false);
+    cxbtnConsultaCancel = newCancelButton(editorRow, "cxbtnConsultaCancel", CancelButton::Idle::Disabled);
     buttons->addWidget(cxbtnConsultaExec);
     buttons->addWidget(cxbtnConsultaCancel);
     buttons->addStretch(1);
@@ -128,7 +127,10 @@ void QueriesPage::setBusy(bool busy)
 {
     m_running = busy;
     jvWaitGradient1->setVisible(busy);
-    cxbtnConsultaCancel->setEnabled(busy);
+    if (busy)
+        cxbtnConsultaCancel->begin();
+    else
+        cxbtnConsultaCancel->end();
 }
 
 void QueriesPage::execute()

@@ -17,6 +17,8 @@ class QTableView;
 
 namespace quillet::workbench {
 
+class CancelButton;
+
 class QueryGridModel;
 struct QueryRunResult;
 
@@ -39,7 +41,7 @@ public:
     QProgressBar *jvWaitGradient1 = nullptr;
     SqlEditor *advMemoConsulta = nullptr;
     QPushButton *cxbtnConsultaExec = nullptr;
-    QPushButton *cxbtnConsultaCancel = nullptr; // "Cancelar"
+    CancelButton *cxbtnConsultaCancel = nullptr; // "Cancelar", with the time the query has run
     QTableView *cxgrd1 = nullptr;
     QAction *actExportCsv = nullptr;
 

@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "grantspage.h"
 #include "inimanager.h"
+#include "pagewidgets.h"
 #include "queriespage.h"
 #include "querymodel.h"
 #include "scriptsql.h"
@@ -531,14 +532,19 @@ void TestToolPages::queryLargeResultAndCancel()
                         "RDB$RELATIONS D, RDB$RELATIONS E")});
     page->cxbtnConsultaExec->click();
     QTRY_VERIFY_WITH_TIMEOUT(!page->jvWaitGradient1->isHidden(), 5000);
-    QTest::qWait(500);
     QVERIFY(page->running());
     QVERIFY(page->cxbtnConsultaCancel->isEnabled());
+    // While it waits the button tells for how long.
+    QTRY_VERIFY_WITH_TIMEOUT(page->cxbtnConsultaCancel->text().startsWith(QStringLiteral("Cancelar (")) &&
+                                 page->cxbtnConsultaCancel->text().endsWith(QStringLiteral(" s)")),
+                             5000);
     page->cxbtnConsultaCancel->click();
     QVERIFY(done.wait(kDeadlineMs));
     QVERIFY(!errorLine(page->advMemoConsulta).isEmpty());
     QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado. Except"));
     QVERIFY(page->jvWaitGradient1->isHidden());
+    QCOMPARE(page->cxbtnConsultaCancel->text(), QStringLiteral("Cancelar"));
+    QVERIFY(!page->cxbtnConsultaCancel->isEnabled());
 }
 
 void TestToolPages::queryRowsTheFileRefusedOrLost()
