@@ -38,8 +38,18 @@ DatabaseConnection::~DatabaseConnection()
         for (DatabaseTransaction *t : std::as_const(m_transactions))
             if (t->m_tr)
                 client().isc_rollback_transaction(st, &t->m_tr);
-        client().isc_detach_database(st, &m_db);
+        detachHandle(st);
     }
+}
+
+void DatabaseConnection::detachHandle(Status &st)
+{
+    isc_db_handle db = 0;
+    {
+        const std::lock_guard<std::mutex> hold(m_handleLock);
+        std::swap(db, m_db);
+    }
+    client().isc_detach_database(st, &db);
 }
 
 void DatabaseConnection::setLibraryName(const QString &name)
@@ -187,7 +197,10 @@ void DatabaseConnection::setConnected(bool connected)
             }
             lib.check(st);
         }
-        m_db = db;
+        {
+            const std::lock_guard<std::mutex> hold(m_handleLock);
+            m_db = db;
+        }
         attached();
     } else {
         Status st;
@@ -196,7 +209,7 @@ void DatabaseConnection::setConnected(bool connected)
                 client().isc_rollback_transaction(st, &t->m_tr);
                 t->m_tr = 0;
             }
-        client().isc_detach_database(st, &m_db);
+        detachHandle(st);
         // A lost attachment detaches with OK or with a network error; either
         // way the handle is gone.
         dropHandles();
@@ -207,6 +220,7 @@ void DatabaseConnection::dropHandles()
 {
     for (DatabaseTransaction *t : std::as_const(m_transactions))
         t->forget();
+    const std::lock_guard<std::mutex> hold(m_handleLock);
     m_db = 0;
 }
 
@@ -217,7 +231,7 @@ void DatabaseConnection::check(Status &status)
     EDatabaseError err = client().error(status);
     if (err.isConnectionLost() && m_db) {
         Status ignored;
-        client().isc_detach_database(ignored, &m_db);
+        detachHandle(ignored);
         dropHandles();
         if (!m_lostReported) {
             m_lostReported = true;
@@ -243,18 +257,19 @@ bool sendCancel(FirebirdClientLibrary &lib, isc_db_handle db, int kind)
 
 bool DatabaseConnection::cancelOperation()
 {
-    const isc_db_handle db = m_db;
-    return db && sendCancel(client(), db, fb_cancel_raise);
+    const std::lock_guard<std::mutex> hold(m_handleLock);
+    return sendCancel(client(), m_db, fb_cancel_raise);
 }
 
 bool DatabaseConnection::abortOperation()
 {
-    const isc_db_handle db = m_db;
-    return db && sendCancel(client(), db, fb_cancel_abort);
+    const std::lock_guard<std::mutex> hold(m_handleLock);
+    return sendCancel(client(), m_db, fb_cancel_abort);
 }
 
 void DatabaseConnection::clearCancel()
 {
+    const std::lock_guard<std::mutex> hold(m_handleLock);
     if (!m_db || !client().fb_cancel_operation)
         return;
     // Disabling drops a pending cancel; enabling lets the next one through.
@@ -290,7 +305,10 @@ void DatabaseConnection::createDatabase(const QString &createStatement, int dial
     isc_tr_handle tr = 0;
     lib.isc_dsql_execute_immediate(st, &db, &tr, 0, sql.constData(), ushort(dialect), nullptr);
     lib.check(st);
-    m_db = db;
+    {
+        const std::lock_guard<std::mutex> hold(m_handleLock);
+        m_db = db;
+    }
     attached();
 }
 

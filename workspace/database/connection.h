@@ -12,6 +12,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <mutex>
+
 namespace quillet::db {
 
 class DatabaseTransaction;
@@ -101,6 +103,11 @@ private:
     mutable QStringDecoder m_decoder;
     std::shared_ptr<FirebirdClientLibrary> m_client;
     isc_db_handle m_db = 0;
+    // A cancel comes from another thread than the calls: the handle it uses
+    // is never detached or replaced while the cancel is sent.
+    mutable std::mutex m_handleLock;
+    // Takes the handle out under the lock and detaches it.
+    void detachHandle(Status &st);
     quint64 m_serial = 0;
     bool m_lostReported = false;
     QList<DatabaseTransaction *> m_transactions;
