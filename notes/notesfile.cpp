@@ -96,10 +96,7 @@ std::optional<NoteContent> NotesFile::content(const QString &title) const
 
 bool NotesFile::save()
 {
-    if (m_store->Save(kDescription, toNone, toNone))
-        return true;
-    m_store->Reload();
-    return false;
+    return m_store->SaveOrReload(kDescription);
 }
 
 QString NotesFile::saveError() const { return m_store->SaveError(); }

@@ -746,6 +746,14 @@ void TIniManager::Clear()
     FBody.clear();
 }
 
+bool TIniManager::SaveOrReload(const QString &aDesc)
+{
+    if (Save(aDesc, toNone, toNone))
+        return true;
+    Reload();
+    return false;
+}
+
 void TIniManager::Reload()
 {
     Clear();

@@ -321,6 +321,9 @@ public:
     // Reads the file again, dropping every change made since it was last
     // read or saved: after a failed save the store matches the file.
     void Reload();
+    // Save in stored order; a store that could not be written is reloaded,
+    // so what it holds is what the file holds.
+    [[nodiscard]] bool SaveOrReload(const QString &aDesc);
 
 private:
     void buildGuarded(bool aNoLoad);

@@ -123,10 +123,7 @@ GeneratorRegister::DeleteResult GeneratorRegister::DeleteEntry(const QString &en
 
 bool GeneratorRegister::Save()
 {
-    if (m_store->Save(Description, toNone, toNone))
-        return true;
-    m_store->Reload();
-    return false;
+    return m_store->SaveOrReload(Description);
 }
 
 } // namespace quillet::workbench

@@ -12,10 +12,7 @@ const QString kNote = QStringLiteral("Nota");
 
 bool ScriptRegister::write()
 {
-    if (m_store.Save(Description, toNone, toNone))
-        return true;
-    m_store.Reload();
-    return false;
+    return m_store.SaveOrReload(Description);
 }
 
 bool ScriptRegister::save(const QString &title, const QStringList &script, const QStringList &note)

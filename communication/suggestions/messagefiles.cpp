@@ -74,7 +74,7 @@ bool writeHistory(TIniManager &history, const QStringList &titles)
     for (const QString &t : titles)
         trimmed << t.trimmed();
     history.WriteMult(historySection(), QStringLiteral("Arqs"), trimmed, NoneName());
-    return history.Save(QStringLiteral("Mensagens enviadas"), toNone, toNone);
+    return history.SaveOrReload(QStringLiteral("Mensagens enviadas"));
 }
 
 } // namespace quillet::suggestions

@@ -50,6 +50,7 @@ QStringList render(TIniManager &store, const QString &description);
 // The history titles, trimmed (empty when the file has no such section).
 bool hasHistory(TIniManager &history);
 QStringList readHistory(TIniManager &history);
+// A history that could not be written is reloaded from its file.
 [[nodiscard]] bool writeHistory(TIniManager &history, const QStringList &titles);
 
 } // namespace quillet::suggestions

@@ -171,10 +171,7 @@ bool TfrmSugestoes::MessListSave()
     QStringList titles;
     for (int i = 0; i < cxListBoxMessList->count(); ++i)
         titles << cxListBoxMessList->item(i)->text();
-    if (suggestions::writeHistory(*FArqs, titles))
-        return true;
-    FArqs->Reload();
-    return false;
+    return suggestions::writeHistory(*FArqs, titles);
 }
 
 void TfrmSugestoes::openMessage(const QString &title)
