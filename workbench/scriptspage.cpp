@@ -294,13 +294,22 @@ void ScriptsPage::editEntry()
     if (!ScriptRegister(*wb.FSCRegister).find(item->text(), &script, &note))
         return;
     cxtextedtSCTitle->setText(item->text());
-    // Each editor gets its text in one call: a progress shown line by line
-    // was never painted (nothing returns to the event loop in between) and
-    // made a long script take seconds.
-    auto fill = [](SqlEditor *editor, QStringList lines) {
-        for (QString &line : lines)
-            line = line.trimmed();
-        editor->setTextLines(lines);
+    // Each editor gets its text in one call, built in one pass (trimming
+    // line by line in the stored list would copy every line first): a
+    // progress shown line by line was never painted and made a long script
+    // take seconds.
+    auto fill = [](SqlEditor *editor, const QStringList &lines) {
+        qsizetype size = 0;
+        for (const QString &line : lines)
+            size += line.size() + 1;
+        QString text;
+        text.reserve(size);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i)
+                text += u'\n';
+            text += QStringView(lines.at(i)).trimmed();
+        }
+        editor->setText(text);
     };
     fill(advMemoScriptNote, note);
     fill(advMemoProcTrig, script);

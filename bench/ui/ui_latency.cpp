@@ -65,12 +65,17 @@ private:
     qint64 m_worst = 0;
 };
 
+// Sleeps in the event loop as an application's window thread does: spinning
+// here would take a core from the workers being measured. The 5 ms timer only
+// bounds how late a condition that no event announces is seen.
 void waitUntil(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake;
+    wake.start(5);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 profiles::ConnectionInputs embedded(const QString &file)

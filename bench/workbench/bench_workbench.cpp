@@ -2,25 +2,33 @@
 // metadata load, tree, code register, check lists, Inicializar) against the
 // metadata read alone (TMetaDatabase loading the same database on the same
 // worker), alternated, in one run. Prints the medians and their ratio, then
-// how long expanding and selecting take on the built tree.
+// how long expanding and selecting take on the built tree, and "Editar
+// seleção" of a 20,000-line history entry against QsciScintilla::setText of
+// the same text into the same editor, alternated.
 
 #include "connectionsession.h"
 #include "datamodule.h"
 #include "globals.h"
 #include "meta.h"
+#include "scriptregister.h"
+#include "scriptspage.h"
 #include "scriptsql.h"
+#include "sqleditor.h"
 #include "treepage.h"
 #include "windowcontext.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QAction>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace quillet;
 
@@ -129,6 +137,44 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const double select = t.nsecsElapsed() / 1e6;
     std::printf("expand %d tables: %.1f ms, select a field: %.1f ms\n", tables->childCount(), expand, select);
+
+    // "Editar seleção" of a long history entry.
+    auto *scripts = qobject_cast<workbench::ScriptsPage *>(wb->page(2));
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("INSERT INTO CLIENTE (ID, NOME) VALUES (%1, 'cliente %1');").arg(i);
+    if (!workbench::ScriptRegister(*wb->FSCRegister).save(QStringLiteral("Longo"), lines, {QStringLiteral("nota")})) {
+        std::fprintf(stderr, "the script register was not saved\n");
+        return 1;
+    }
+    scripts->ScriptListLoad();
+    QListWidget *list = scripts->cxListBoxSCList;
+    list->setCurrentItem(list->findItems(QStringLiteral("Longo"), Qt::MatchExactly).value(0));
+    QAction *edit = scripts->findChild<QAction *>(QStringLiteral("actEditEntry"));
+    SqlEditor *editor = scripts->advMemoProcTrig;
+    const QString text = lines.join(u'\n');
+    auto timed = [&](const std::function<void()> &load) {
+        editor->clear();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        load();
+        QApplication::processEvents();
+        return clock.nsecsElapsed() / 1e6;
+    };
+    std::vector<double> entry, plain, ratios;
+    for (int i = 0; i < runs; ++i) {
+        entry.push_back(timed([edit] { edit->trigger(); }));
+        plain.push_back(timed([editor, &text] { editor->QsciScintilla::setText(text); }));
+        ratios.push_back(entry.back() / plain.back());
+    }
+    if (editor->lines() < 20000) {
+        std::fprintf(stderr, "the entry was not loaded (%d lines)\n", editor->lines());
+        return 1;
+    }
+    std::printf("edit a 20,000-line history entry: %.1f ms, setText of the same text: %.1f ms, "
+                "median ratio %.2f (aim at most 1.2)\n",
+                median(entry), median(plain), median(ratios));
     wb.reset();
     session.Disconnect();
     return 0;
