@@ -10,7 +10,6 @@
 #include "pagewidgets.h"
 #include "querymodel.h"
 #include "queryrun.h"
-#include "resultgrid.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
 

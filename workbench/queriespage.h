@@ -5,6 +5,7 @@
 // committed. A running query can be cancelled, a result exported as CSV.
 
 #include "databaseworker.h"
+#include "resultgrid.h"
 #include "workbenchpage.h"
 
 #include <exception>
@@ -21,7 +22,6 @@ class QueryResultModel;
 namespace quillet::workbench {
 
 class CancelButton;
-class ResultGrid;
 
 class QueryGridModel;
 struct QueryRunResult;

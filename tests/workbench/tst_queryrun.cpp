@@ -8,8 +8,6 @@
 #include "testenv.h"
 
 #include <QFile>
-#include <QLocale>
-#include <QStandardItemModel>
 #include <QTest>
 
 using namespace quillet;

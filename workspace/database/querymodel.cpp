@@ -298,7 +298,8 @@ void QueryResultModel::fetchAhead(int rows)
 
 void QueryResultModel::readAll()
 {
-    if (m_readingAll || !hasMore())
+    // Not while a stopped read has not ended yet.
+    if (m_readingAll || m_stopPending || !hasMore())
         return;
     m_readingAll = true;
     if (!m_worker) {
