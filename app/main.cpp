@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(quillet::TfrmPrincipal::AppTitle());
     // Standard dialogs ("Sim"/"Não", file choosers) in Portuguese.
     quillet::ui::installPortugueseTranslations();
+    // Dates, times and numbers in the windows, the standard ones included.
+    QLocale::setDefault(quillet::ui::displayLocale());
     // Errors escaping an event handler go to the event log and to the user.
     app.installReporterHandler();
     quillet::SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));

@@ -273,6 +273,7 @@ void GeneratorsPage::runFinished()
     cxbtnExecGen->setEnabled(false);
     lblExecGen->setText(QStringLiteral("Executado."));
     m_statusTimer->start();
+    wb.scriptRan(m_runLines);
     emit generatorFinished();
 }
 
@@ -287,6 +288,7 @@ void GeneratorsPage::runFailed(std::exception_ptr error)
     cxbtnExecGen->setEnabled(advMemoGen->lines() > 1);
     appendLine(advMemoGen, QStringLiteral("Erro: ") + errorMessage(error));
     lblExecGen->setText(QStringLiteral("Ainda não executado. Except"));
+    wb.scriptRan(m_runLines);
     emit generatorFinished();
 }
 

@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quillet::workbench {
 
 QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(owner, parent)
@@ -41,7 +43,11 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     lblConsultaMemoria = new QLabel(this);
     lblConsultaMemoria->setObjectName(QStringLiteral("lblConsultaMemoria"));
     lblConsultaMemoria->hide();
+    lblConsultaLinhas = new QLabel(this);
+    lblConsultaLinhas->setObjectName(QStringLiteral("lblConsultaLinhas"));
+    lblConsultaLinhas->hide();
     top->addWidget(lblConsultaExec);
+    top->addWidget(lblConsultaLinhas);
     top->addWidget(lblConsultaMemoria);
     top->addWidget(jvWaitGradient1, 1);
     top->addStretch(0);
@@ -57,12 +63,15 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     auto *buttons = new QVBoxLayout;
     cxbtnConsultaExec = newButton(editorRow, "cxbtnConsultaExec", QStringLiteral("Execute"));
     cxbtnConsultaCancel = newCancelButton(editorRow, "cxbtnConsultaCancel", CancelButton::Idle::Disabled);
+    cxbtnConsultaLerTodas = newButton(editorRow, "cxbtnConsultaLerTodas", QStringLiteral("Ler todas"));
+    cxbtnConsultaLerTodas->setEnabled(false);
     buttons->addWidget(cxbtnConsultaExec);
     buttons->addWidget(cxbtnConsultaCancel);
+    buttons->addWidget(cxbtnConsultaLerTodas);
     buttons->addStretch(1);
     row->addLayout(buttons);
 
-    cxgrd1 = new QTableView(split);
+    cxgrd1 = new ResultGrid(split);
     cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
     SetUpResultGrid(*cxgrd1);
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -85,11 +94,19 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
         connect(source, &db::QueryResultModel::fetchFailed, this, &QueriesPage::fetchFailed);
         connect(source, &QAbstractItemModel::rowsInserted, this, &QueriesPage::showMemoryNotice);
         connect(source, &QAbstractItemModel::modelReset, this, &QueriesPage::showMemoryNotice);
+        connect(source, &QAbstractItemModel::rowsInserted, this, &QueriesPage::showRowCount);
+        connect(source, &QAbstractItemModel::modelReset, this, &QueriesPage::showRowCount);
+        connect(source, &db::QueryResultModel::chunkFetched, this, &QueriesPage::showRowCount);
+        connect(source, &db::QueryResultModel::readAllEnded, this, &QueriesPage::readAllEnded);
+        // A drag to the end reads as many rows again as are held.
+        connect(cxgrd1, &ResultGrid::draggedToEnd, source, [source] { source->fetchAhead(source->rowCount()); });
+        connect(cxgrd1, &ResultGrid::endRequested, this, &QueriesPage::readAll);
     }
     cxgrd1->setModel(m_gridModel);
 
     connect(cxbtnConsultaExec, &QPushButton::clicked, this, &QueriesPage::execute);
     connect(cxbtnConsultaCancel, &QPushButton::clicked, this, &QueriesPage::cancelWork);
+    connect(cxbtnConsultaLerTodas, &QPushButton::clicked, this, &QueriesPage::readAll);
     connect(actExportCsv, &QAction::triggered, this, &QueriesPage::chooseExportFile);
     // The grants page's Execute follows this editor too.
     if (auto *grants = qobject_cast<GrantsPage *>(wb.page(3)))
@@ -108,6 +125,11 @@ void QueriesPage::cancelWork()
     ConnectionSession *session = wb.context().session;
     if (!session || !m_running)
         return;
+    if (m_readingAll) {
+        // The rows read stay, and so does the rest of the result.
+        session->dataModule()->dsConsulta->stopReading();
+        return;
+    }
     m_cancelRequested = true;
     if (m_awaitingFirstChunk) {
         // The first rows are being read by the data source's own job.
@@ -131,6 +153,53 @@ void QueriesPage::setBusy(bool busy)
         cxbtnConsultaCancel->begin();
     else
         cxbtnConsultaCancel->end();
+    showRowCount();
+}
+
+db::QueryResultModel *QueriesPage::dataSource() const
+{
+    ConnectionSession *session = wb.context().session;
+    return session ? session->dataModule()->dsConsulta : nullptr;
+}
+
+void QueriesPage::showRowCount()
+{
+    db::QueryResultModel *source = dataSource();
+    const bool shown = source && source->Enabled() && source->columnCount() > 0 && !m_awaitingFirstChunk;
+    lblConsultaLinhas->setVisible(shown);
+    cxbtnConsultaLerTodas->setEnabled(shown && !m_running && source->hasMore());
+    if (!shown)
+        return;
+    const int rows = source->rowCount();
+    const QString count = ui::displayLocale().toString(rows);
+    QString text = rows == 1 ? count + QStringLiteral(" linha lida") : count + QStringLiteral(" linhas lidas");
+    if (source->hasMore())
+        text += QStringLiteral(", há mais");
+    lblConsultaLinhas->setText(text);
+}
+
+void QueriesPage::readAll()
+{
+    db::QueryResultModel *source = dataSource();
+    if (!source || m_running || !source->hasMore())
+        return;
+    m_readingAll = true;
+    setBusy(true);
+    source->readAll();
+}
+
+void QueriesPage::readAllEnded(bool complete)
+{
+    if (!std::exchange(m_readingAll, false))
+        return;
+    setBusy(false);
+    const int rows = m_gridModel->rowCount();
+    if (complete && rows > 0) {
+        const int column = qMax(0, cxgrd1->currentIndex().column());
+        cxgrd1->setCurrentIndex(m_gridModel->index(rows - 1, column));
+        cxgrd1->scrollToBottom();
+    }
+    emit readAllFinished(complete);
 }
 
 void QueriesPage::execute()
@@ -180,6 +249,7 @@ void QueriesPage::firstChunkArrived()
         return;
     m_awaitingFirstChunk = false;
     setBusy(false);
+    cxgrd1->sizeColumns();
     if (m_cancelRequested)
         lblConsultaExec->setText(QStringLiteral("Cancelado."));
     emit queryFinished();
@@ -242,7 +312,7 @@ void QueriesPage::exportCsv(const QString &fileName)
         [sql = m_lastSql, fileName](db::TDMPrinc &dm) { return ExportQueryCsv(*dm.SqlConConsulta, sql, fileName); },
         [this](qint64 rows) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Exportado: %1 linha(s).").arg(rows));
+            lblConsultaExec->setText(QStringLiteral("Exportado: %1 linha(s).").arg(ui::displayLocale().toString(rows)));
             emit exportFinished(true);
         },
         [this](std::exception_ptr error) {

@@ -5,6 +5,7 @@
 // committed. A running query can be cancelled, a result exported as CSV.
 
 #include "databaseworker.h"
+#include "resultgrid.h"
 #include "workbenchpage.h"
 
 #include <exception>
@@ -13,7 +14,10 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTableView;
+
+namespace quillet::db {
+class QueryResultModel;
+}
 
 namespace quillet::workbench {
 
@@ -29,7 +33,8 @@ public:
     ~QueriesPage() override;
 
     SqlEditor *currentEditor() const override;
-    // From Execute until the first rows are shown (or the run failed).
+    // From Execute until the first rows are shown (or the run failed), and
+    // while "Ler todas" reads.
     bool running() const { return m_running; }
     bool busy() const override { return m_running; }
     void cancelWork() override;
@@ -38,20 +43,28 @@ public:
     // Shown while the result's rows are all kept in memory, the temporary
     // file having refused them.
     QLabel *lblConsultaMemoria = nullptr;
+    // How many rows were read and whether more remain ("1.024 linhas lidas, há mais").
+    QLabel *lblConsultaLinhas = nullptr;
     QProgressBar *jvWaitGradient1 = nullptr;
     SqlEditor *advMemoConsulta = nullptr;
     QPushButton *cxbtnConsultaExec = nullptr;
     CancelButton *cxbtnConsultaCancel = nullptr; // "Cancelar", with the time the query has run
-    QTableView *cxgrd1 = nullptr;
+    // Reads the rest of the result, then goes to its last row (as Ctrl+End in the grid).
+    QPushButton *cxbtnConsultaLerTodas = nullptr;
+    ResultGrid *cxgrd1 = nullptr;
     QAction *actExportCsv = nullptr;
 
     // Writes the whole result as CSV to fileName (the grid's "Exportar CSV").
     void exportCsv(const QString &fileName);
+    // "Ler todas": the rest of the result on the worker, "Cancelar" stops it.
+    void readAll();
 
 signals:
     // Execute ended (shown, executed, failed or refused).
     void queryFinished();
     void exportFinished(bool ok);
+    // "Ler todas" ended; complete when the last row was read.
+    void readAllFinished(bool complete);
 
 private:
     void execute();
@@ -62,6 +75,9 @@ private:
     void firstChunkArrived();
     void fetchFailed(const QString &message);
     void showMemoryNotice();
+    void showRowCount();
+    void readAllEnded(bool complete);
+    db::QueryResultModel *dataSource() const;
     void setBusy(bool busy);
     void chooseExportFile();
 
@@ -70,6 +86,7 @@ private:
     // A result opened and its first rows are on their way: the run is not over.
     bool m_awaitingFirstChunk = false;
     bool m_cancelRequested = false;
+    bool m_readingAll = false;
     db::JobHandle m_job;
     QString m_lastSql;
 };

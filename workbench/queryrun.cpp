@@ -1,5 +1,6 @@
 #include "queryrun.h"
 
+#include "dialogs.h"
 #include "exceptions.h"
 #include "querycsv.h"
 #include "querymodel.h"
@@ -8,6 +9,7 @@
 #include <QBrush>
 #include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <QFile>
 #include <QHeaderView>
 #include <QLocale>
@@ -38,7 +40,7 @@ QString QueryExecutedStatus(const QueryRunResult &result)
 {
     if (!result.rowCount)
         return QStringLiteral("Executado.");
-    return QStringLiteral("Executado. %1 linha(s) afetada(s).").arg(result.rowsAffected);
+    return QStringLiteral("Executado. %1 linha(s) afetada(s).").arg(ui::displayLocale().toString(result.rowsAffected));
 }
 
 qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName)
@@ -79,6 +81,39 @@ void SetUpResultGrid(QTableView &grid)
     grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
 }
 
+QVariant QueryGridModel::shownText(const QModelIndex &index, const QVariant &value) const
+{
+    static const QLocale locale = ui::displayLocale();
+    // Seconds' fractions only where there are any.
+    const auto timeText = [](const QTime &t) {
+        QString text = locale.toString(t, QStringLiteral("HH:mm:ss"));
+        if (t.msec() != 0)
+            text += locale.decimalPoint() + locale.toString(t, QStringLiteral("zzz"));
+        return text;
+    };
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return locale.toString(value.toDate(), QLocale::ShortFormat);
+    case QMetaType::QDateTime: {
+        const QDateTime t = value.toDateTime();
+        return locale.toString(t.date(), QLocale::ShortFormat) + u' ' + timeText(t.time());
+    }
+    case QMetaType::QTime:
+        return timeText(value.toTime());
+    case QMetaType::Float:
+    case QMetaType::Double:
+        break;
+    case QMetaType::QString:
+        if (QIdentityProxyModel::data(index, db::QueryResultModel::ExactDecimalRole).toBool())
+            break;
+        return QIdentityProxyModel::data(index, Qt::DisplayRole);
+    default:
+        return QIdentityProxyModel::data(index, Qt::DisplayRole);
+    }
+    // The decimal point only: the digits stay those that read back exactly.
+    return QIdentityProxyModel::data(index, Qt::DisplayRole).toString().replace(u'.', locale.decimalPoint());
+}
+
 QVariant QueryGridModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::DisplayRole || role == Qt::ForegroundRole) {
@@ -91,19 +126,8 @@ QVariant QueryGridModel::data(const QModelIndex &index, int role) const
                 return nullText();
             return QBrush(QColor(0x80, 0x80, 0x80));
         }
-        if (role == Qt::DisplayRole) {
-            const QLocale locale = QLocale::system();
-            switch (value.typeId()) {
-            case QMetaType::QDate:
-                return locale.toString(value.toDate(), QLocale::ShortFormat);
-            case QMetaType::QDateTime:
-                return locale.toString(value.toDateTime(), QLocale::ShortFormat);
-            case QMetaType::QTime:
-                return locale.toString(value.toTime(), QLocale::LongFormat);
-            default:
-                break;
-            }
-        }
+        if (role == Qt::DisplayRole)
+            return shownText(index, value);
     }
     return QIdentityProxyModel::data(index, role);
 }

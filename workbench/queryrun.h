@@ -35,8 +35,10 @@ qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const
 void SetUpResultGrid(QTableView &grid);
 
 // What the result grid shows over the query's model: nulls as a greyed
-// "<null>", dates and times in the system's format; rows the query's model
-// could not read back as empty cells.
+// "<null>", dates, times and decimal numbers as the program's Brazilian
+// Portuguese locale writes them (without digit grouping, so that a number
+// reads as the database gave it); rows the query's model could not read
+// back as empty cells.
 class QueryGridModel : public QIdentityProxyModel {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     static QString nullText() { return QStringLiteral("<null>"); }
+
+private:
+    QVariant shownText(const QModelIndex &index, const QVariant &value) const;
 };
 
 } // namespace quillet::workbench

@@ -2,6 +2,9 @@
 
 #include "databaseworker.h"
 #include "scriptrunner.h"
+#include "scriptsplitter.h"
+
+#include <algorithm>
 
 namespace quillet::workbench {
 
@@ -42,6 +45,13 @@ ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, Sc
     if (db::DatabaseTransaction *tr = runner.Transaction())
         tr->Commit();
     return result;
+}
+
+bool HoldsDdl(const QStringList &lines)
+{
+    const db::StatementSplitter split(lines);
+    return std::any_of(split.statements().cbegin(), split.statements().cend(),
+                       [](const db::ScriptStatement &s) { return s.kind == db::StatementKind::Ddl; });
 }
 
 } // namespace quillet::workbench

@@ -32,4 +32,9 @@ struct ScriptRunResult {
 // Runs on the worker thread.
 ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, ScriptProgress &progress);
 
+// The script changes metadata: one of its statements is DDL (CREATE, ALTER,
+// DROP, RECREATE, COMMENT, GRANT, REVOKE, ...) as the statement splitter
+// tags it; words inside strings and comments do not count.
+bool HoldsDdl(const QStringList &lines);
+
 } // namespace quillet::workbench

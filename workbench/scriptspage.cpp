@@ -411,6 +411,7 @@ void ScriptsPage::endRun()
 void ScriptsPage::runFinished(const ScriptRunResult &result)
 {
     endRun();
+    wb.scriptRan(m_runLines);
     if (result.cancelled) {
         cxbtnExecScript->setEnabled(advMemoProcTrig->lines() > 1);
         lblExecProcTrig->setText(QStringLiteral("Cancelado: %1 de %2 comandos executados.")
@@ -438,6 +439,7 @@ void ScriptsPage::runFailed(std::exception_ptr error)
         return;
     }
     endRun();
+    wb.scriptRan(m_runLines);
     cxbtnExecScript->setEnabled(advMemoProcTrig->lines() > 1);
     QString message;
     int line = 0;

@@ -7,6 +7,7 @@
 #include "databaseworker.h"
 #include "formbasic.h"
 #include "inimanager.h"
+#include "treepage.h"
 #include "windowcontext.h"
 
 #include <QIcon>
@@ -59,6 +60,9 @@ public:
     // Reads the metadata on the worker; the tree, the check lists and the
     // code register are rebuilt when it arrives (metadataLoaded).
     void MetadataLoad();
+    // A script or generator run on the database connection ended (however it
+    // ended): when its text held DDL, the tree follows with a MetadataLoad.
+    void scriptRan(const QStringList &lines);
     // Lists the generator register's entries in cxListBoxGenList.
     void GenListLoad();
     // "Anotações": what the opener supplies (the main window's notes action).
@@ -169,6 +173,7 @@ private:
     QList<QIcon> m_images;
     std::unique_ptr<workbench::CodeRegisterBuilder> m_codesBuilder;
     int m_loadSerial = 0;
+    workbench::TreeState m_treeState;
     db::JobHandle m_loadJob;
 };
 

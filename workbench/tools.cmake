@@ -6,6 +6,7 @@ target_sources(quillet_workbench PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/grantscript.h ${CMAKE_CURRENT_LIST_DIR}/grantscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grantcodes.h ${CMAKE_CURRENT_LIST_DIR}/grantcodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/queryrun.h ${CMAKE_CURRENT_LIST_DIR}/queryrun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resultgrid.h ${CMAKE_CURRENT_LIST_DIR}/resultgrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagewidgets.h ${CMAKE_CURRENT_LIST_DIR}/pagewidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/generatorspage.h ${CMAKE_CURRENT_LIST_DIR}/grantspage.h ${CMAKE_CURRENT_LIST_DIR}/queriespage.h
 )

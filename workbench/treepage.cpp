@@ -11,6 +11,7 @@
 #include "generatorregister.h"
 #include "meta.h"
 #include "myexception.h"
+#include "scriptrun.h"
 #include "scriptsql.h"
 #include "workbenchpage.h"
 
@@ -19,6 +20,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QSignalBlocker>
+
+#include <utility>
 
 namespace quillet {
 
@@ -43,6 +46,79 @@ const TMetaNode *MetaTreeView::nodeOf(const QTreeWidgetItem *item)
 {
     return item ? reinterpret_cast<const TMetaNode *>(item->data(0, MetaNodeRole).value<quintptr>())
                 : nullptr;
+}
+
+namespace {
+
+QString itemKey(const QTreeWidgetItem *item)
+{
+    if (const TMetaNode *node = MetaTreeView::nodeOf(item))
+        return QString::number(int(node->Kind())) + u':' + node->Name();
+    return u'g' + item->data(0, GroupKindRole).toString();
+}
+
+// Every item below parent (or the top level) with its path.
+template <typename Visit>
+void visitPaths(const QTreeWidget &tree, QTreeWidgetItem *parent, const QString &prefix, Visit &visit)
+{
+    const int count = parent ? parent->childCount() : tree.topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *item = parent ? parent->child(i) : tree.topLevelItem(i);
+        const QString path = prefix + u'/' + itemKey(item);
+        visit(item, path);
+        visitPaths(tree, item, path, visit);
+    }
+}
+
+} // namespace
+
+QString MetaTreeView::pathOf(const QTreeWidgetItem *item)
+{
+    QString path;
+    for (; item; item = item->parent())
+        path.prepend(u'/' + itemKey(item));
+    return path;
+}
+
+TreeState MetaTreeView::state() const
+{
+    TreeState s;
+    if (topLevelItemCount() == 0 || !nodeOf(topLevelItem(0)))
+        return s; // empty, or the waiting line
+    s.valid = true;
+    auto visit = [&s](QTreeWidgetItem *item, const QString &path) {
+        if (item->isExpanded())
+            s.expanded.insert(path);
+    };
+    visitPaths(*this, nullptr, QString(), visit);
+    s.current = pathOf(currentItem());
+    s.top = pathOf(itemAt(0, 0));
+    return s;
+}
+
+bool MetaTreeView::restore(const TreeState &s)
+{
+    if (!s.valid)
+        return true;
+    QTreeWidgetItem *current = nullptr;
+    QTreeWidgetItem *top = nullptr;
+    auto visit = [&](QTreeWidgetItem *item, const QString &path) {
+        // Only the nodes whose state changes are touched: each call costs.
+        if (s.expanded.contains(path))
+            item->setExpanded(true);
+        else if (item->isExpanded())
+            item->setExpanded(false);
+        if (path == s.current)
+            current = item;
+        if (path == s.top)
+            top = item;
+    };
+    visitPaths(*this, nullptr, QString(), visit);
+    if (current)
+        setCurrentItem(current);
+    if (top)
+        scrollToItem(top, PositionAtTop);
+    return current || s.current.isEmpty();
 }
 
 QStringList MetaTreeView::mimeTypes() const { return {QStringLiteral("text/plain")}; }
@@ -72,6 +148,10 @@ void TfrmScriptSQL::MetadataLoad()
         return;
     // Only the newest of several loads under way builds the tree.
     const int serial = ++m_loadSerial;
+    // Kept from the tree the user sees (not from a waiting line of an
+    // earlier load) and put back on the new one.
+    if (const workbench::TreeState shown = TreeView->state(); shown.valid)
+        m_treeState = shown;
     if (m_context.session->worker().busy()) {
         // The load waits behind work on the database connection: say so.
         const QSignalBlocker block(TreeView);
@@ -108,6 +188,12 @@ void TfrmScriptSQL::MetadataLoad()
         });
 }
 
+void TfrmScriptSQL::scriptRan(const QStringList &lines)
+{
+    if (workbench::HoldsDdl(lines))
+        MetadataLoad();
+}
+
 void TfrmScriptSQL::buildTree(std::shared_ptr<db::TMetaDatabase> meta)
 {
     {
@@ -125,6 +211,9 @@ void TfrmScriptSQL::buildTree(std::shared_ptr<db::TMetaDatabase> meta)
         AddMetaNode(*FMetaData, nullptr);
         TreeView->setUpdatesEnabled(true);
     }
+    // A selected node that is gone leaves no table or field chosen.
+    if (!TreeView->restore(std::exchange(m_treeState, {})))
+        TreeViewChange();
     for (workbench::WorkbenchPage *page : std::as_const(m_pages))
         page->metadataLoaded();
     emit metadataLoaded();
@@ -183,6 +272,7 @@ void TfrmScriptSQL::AddMetaNode(const TMetaNode &node, QTreeWidgetItem *parent)
             continue;
         auto *groupItem = new QTreeWidgetItem(item);
         groupItem->setText(0, TMetaNode::groupText(group));
+        groupItem->setData(0, workbench::GroupKindRole, int(group.kind));
         groupItem->setIcon(0, treeImage(db::metaKindInfo(group.kind).image));
         for (const auto &child : group.nodes)
             AddMetaNode(*child, groupItem);

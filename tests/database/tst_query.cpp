@@ -92,6 +92,8 @@ private slots:
 
     void chunkedFetch_data() { accessForms(); }
     void chunkedFetch();
+    void readAheadAndReadAll_data() { accessForms(); }
+    void readAheadAndReadAll();
     void cancelCloseAndDisable();
     void fetchErrorKeepsRows();
     void textBlobs_data() { accessForms(); }
@@ -423,6 +425,32 @@ void QueryTest::chunkedFetch()
     QVERIFY(q.Eof());
     QVERIFY(!c.transaction().InTransaction()); // reaching the end ends the transaction
     QVERIFY(model.lastError().isEmpty());
+}
+
+void QueryTest::readAheadAndReadAll()
+{
+    QFETCH(QString, form);
+    REQUIRE_FORM(form);
+    QueryConnection c;
+    openConnection(c, form);
+    SqlQuery q;
+    q.setSQLConnection(&c);
+    q.setSQL({kRows + QStringLiteral("SELECT N FROM R ORDER BY 1")});
+    QueryResultModel model;
+    model.setDataSet(&q);
+    q.Open();
+    model.setEnabled(true);
+    QCOMPARE(model.rowCount(), 256);
+    // A read-ahead larger than the usual fetch is read in one.
+    model.fetchAhead(300);
+    QCOMPARE(model.rowCount(), 556);
+    QSignalSpy ended(&model, &QueryResultModel::readAllEnded);
+    model.readAll();
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().at(0).toBool(), true);
+    QCOMPARE(model.rowCount(), 1000);
+    QVERIFY(!model.hasMore());
+    QCOMPARE(model.data(model.index(999, 0), Qt::EditRole).toInt(), 1000);
 }
 
 void QueryTest::cancelCloseAndDisable()

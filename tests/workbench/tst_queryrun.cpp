@@ -2,13 +2,12 @@
 
 #include "dbtest.h"
 #include "query.h"
+#include "querymodel.h"
 #include "queryrun.h"
 #include "statement.h"
 #include "testenv.h"
 
 #include <QFile>
-#include <QLocale>
-#include <QStandardItemModel>
 #include <QTest>
 
 using namespace quillet;
@@ -26,7 +25,8 @@ private slots:
     void failureLeavesQueryClosed();
     void unavailableLines();
     void exportWritesWholeResult();
-    void gridShowsNullsAndDates();
+    void gridTexts_data();
+    void gridTexts();
 
 private:
     qint64 scalar(const QString &sql);
@@ -154,20 +154,42 @@ void TestQueryRun::exportWritesWholeResult()
     QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
 }
 
-void TestQueryRun::gridShowsNullsAndDates()
+void TestQueryRun::gridTexts_data()
 {
-    QStandardItemModel source(1, 3);
-    source.setData(source.index(0, 0), QVariant(), Qt::EditRole);
-    source.setData(source.index(0, 1), QDate(2024, 2, 29), Qt::EditRole);
-    source.setData(source.index(0, 2), 42, Qt::EditRole);
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("right"); // aligned to the right
+    QTest::newRow("null") << "CAST(NULL AS INTEGER)" << "<null>" << false;
+    QTest::newRow("integer, no grouping") << "CAST(1234567 AS INTEGER)" << "1234567" << true;
+    QTest::newRow("numeric") << "CAST(10 AS NUMERIC(9,2))" << "10,00" << true;
+    QTest::newRow("negative numeric") << "CAST(-1234.5 AS NUMERIC(18,3))" << "-1234,500" << true;
+    QTest::newRow("double") << "CAST(2.5 AS DOUBLE PRECISION)" << "2,5" << true;
+    QTest::newRow("float") << "CAST(0.1 AS FLOAT)" << "0,1" << true;
+    QTest::newRow("text with a point stays") << "CAST('v1.5' AS VARCHAR(10))" << "v1.5" << false;
+    QTest::newRow("date") << "DATE '2024-02-29'" << "29/02/2024" << false;
+    QTest::newRow("time") << "TIME '08:30:00'" << "08:30:00" << false;
+    QTest::newRow("time with fraction") << "TIME '08:30:00.250'" << "08:30:00,250" << false;
+    QTest::newRow("timestamp") << "TIMESTAMP '2024-02-29 13:05:09'" << "29/02/2024 13:05:09" << false;
+}
+
+void TestQueryRun::gridTexts()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, text);
+    QFETCH(bool, right);
+    m_query.setSQL({QStringLiteral("SELECT ") + expression + QStringLiteral(" FROM CLIENTES WHERE ID = 1")});
+    db::QueryResultModel source;
+    source.setDataSet(&m_query);
+    m_query.Open();
+    source.setEnabled(true);
     QueryGridModel grid;
     grid.setSourceModel(&source);
-    QCOMPARE(grid.index(0, 0).data().toString(), QStringLiteral("<null>"));
-    QVERIFY(grid.index(0, 0).data(Qt::ForegroundRole).isValid());
-    QCOMPARE(grid.index(0, 1).data().toString(), QLocale::system().toString(QDate(2024, 2, 29), QLocale::ShortFormat));
-    QCOMPARE(grid.index(0, 2).data().toInt(), 42);
-    QVERIFY(!grid.index(0, 2).data(Qt::ForegroundRole).isValid());
-    QVERIFY(!(grid.flags(grid.index(0, 2)) & Qt::ItemIsEditable));
+    const QModelIndex cell = grid.index(0, 0);
+    QCOMPARE(cell.data().toString(), text);
+    QCOMPARE(bool(cell.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight), right);
+    QCOMPARE(cell.data(Qt::ForegroundRole).isValid(), text == QueryGridModel::nullText());
+    QVERIFY(!(grid.flags(cell) & Qt::ItemIsEditable));
+    m_query.Close();
 }
 
 QTEST_GUILESS_MAIN(TestQueryRun)

@@ -13,6 +13,7 @@
 #include "pagewidgets.h"
 #include "queriespage.h"
 #include "querymodel.h"
+#include "resultgrid.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
 #include "statement.h"
@@ -95,6 +96,9 @@ private slots:
     void queryUnavailable();
     void queryLargeResultAndCancel();
     void queryRowsTheFileRefusedOrLost();
+    void queryColumnsSizedAndRowCount();
+    void queryReadAheadAndReadAll();
+    void queryReadAllCancelled();
 
 private:
     bool openWorkbench();
@@ -611,6 +615,115 @@ void TestToolPages::queryRowsTheFileRefusedOrLost()
              qPrintable(page->lblConsultaMemoria->text()));
     for (int row = 0; row < 3600; ++row)
         QVERIFY2(rowShown(row), qPrintable(grid->index(row, 1).data().toString()));
+}
+
+namespace {
+
+// Runs sql on the query page until its first rows are shown.
+bool runQuery(QueriesPage *page, const QString &sql)
+{
+    QSignalSpy done(page, &QueriesPage::queryFinished);
+    page->advMemoConsulta->setTextLines({sql});
+    page->cxbtnConsultaExec->click();
+    return done.wait(kDeadlineMs) &&
+           QTest::qWaitFor([page] { return page->cxgrd1->model()->rowCount() > 0; }, kDeadlineMs);
+}
+
+// 10,000 rows, numbered from 1.
+const QString kTenThousand = QStringLiteral(
+    "WITH RECURSIVE R (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R WHERE N < 100) "
+    "SELECT (A.N - 1) * 100 + B.N AS ID FROM R A CROSS JOIN R B ORDER BY 1");
+
+} // namespace
+
+void TestToolPages::queryColumnsSizedAndRowCount()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    QVERIFY(runQuery(page, QStringLiteral("SELECT 1 AS IDENTIFICADOR_LONGO, CAST(RPAD('x', 300, 'x') AS "
+                                          "VARCHAR(300)) AS LONGO, 'a' AS C FROM RDB$DATABASE")));
+    ResultGrid *grid = page->cxgrd1;
+    // The header's text fits; a long text stops at the limit.
+    QVERIFY(grid->columnWidth(0) > grid->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                       QStringLiteral("IDENTIFICADOR_LONGO")));
+    QCOMPARE(grid->columnWidth(1), grid->maxColumnWidth());
+    QVERIFY(grid->columnWidth(2) < grid->columnWidth(0));
+    QCOMPARE(page->lblConsultaLinhas->text(), QStringLiteral("1 linha lida"));
+    QVERIFY(!page->cxbtnConsultaLerTodas->isEnabled());
+}
+
+void TestToolPages::queryReadAheadAndReadAll()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    db::QueryResultModel *source = m_session->session.dataModule()->dsConsulta;
+    QAbstractItemModel *grid = page->cxgrd1->model();
+    QSignalSpy readAll(page, &QueriesPage::readAllFinished);
+    QVERIFY(runQuery(page, kTenThousand));
+    const int first = grid->rowCount();
+    QVERIFY(first < 5000);
+    QCOMPARE(page->lblConsultaLinhas->text(), QStringLiteral("%1 linhas lidas, há mais").arg(first));
+    QVERIFY(page->cxbtnConsultaLerTodas->isEnabled());
+
+    // The slider dragged to the end, back and to the end again while rows
+    // are read: one fetch, as many rows as were held.
+    QSignalSpy fetched(source, &db::QueryResultModel::chunkFetched);
+    QScrollBar *bar = page->cxgrd1->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setValue(bar->maximum());
+    bar->setValue(bar->maximum() - 1);
+    bar->setValue(bar->maximum());
+    QVERIFY(fetched.wait(kDeadlineMs));
+    bar->setSliderDown(false);
+    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(grid->rowCount(), 2 * first);
+
+    // "Ler todas": the rest, then the last row.
+    page->cxbtnConsultaLerTodas->click();
+    QVERIFY(page->running());
+    QVERIFY(readAll.wait(kDeadlineMs));
+    QCOMPARE(readAll.last().at(0).toBool(), true);
+    QCOMPARE(grid->rowCount(), 10000);
+    QCOMPARE(page->lblConsultaLinhas->text(), QStringLiteral("10.000 linhas lidas"));
+    QCOMPARE(page->cxgrd1->currentIndex().row(), 9999);
+    QCOMPARE(page->cxgrd1->currentIndex().data().toString(), QStringLiteral("10000"));
+    QVERIFY(!page->running());
+    QVERIFY(!page->cxbtnConsultaLerTodas->isEnabled());
+
+    // Ctrl+End in the grid does the same.
+    QVERIFY(runQuery(page, kTenThousand));
+    QTest::keyClick(page->cxgrd1, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(readAll.wait(kDeadlineMs));
+    QCOMPARE(grid->rowCount(), 10000);
+    QCOMPARE(page->cxgrd1->currentIndex().row(), 9999);
+}
+
+void TestToolPages::queryReadAllCancelled()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    QAbstractItemModel *grid = page->cxgrd1->model();
+    QSignalSpy readAll(page, &QueriesPage::readAllFinished);
+    // Millions of rows.
+    QVERIFY(runQuery(page, QStringLiteral("SELECT A.RDB$RELATION_ID FROM RDB$RELATIONS A, RDB$RELATIONS B, "
+                                          "RDB$RELATIONS C, RDB$RELATIONS D")));
+    const int first = grid->rowCount();
+    page->cxbtnConsultaLerTodas->click();
+    // Rows arrive and the count follows while the window goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > first, kDeadlineMs);
+    QVERIFY(page->lblConsultaLinhas->text().endsWith(QStringLiteral(" linhas lidas, há mais")));
+    QVERIFY(page->cxbtnConsultaCancel->isEnabled());
+    QVERIFY(!page->cxbtnConsultaLerTodas->isEnabled());
+    page->cxbtnConsultaCancel->click();
+    QVERIFY(readAll.wait(kDeadlineMs));
+    QCOMPARE(readAll.last().at(0).toBool(), false);
+    const int kept = grid->rowCount();
+    QVERIFY(kept > first);
+    QVERIFY(!page->running());
+    QCOMPARE(page->cxbtnConsultaCancel->text(), QStringLiteral("Cancelar"));
+    // The result stays open: reading goes on from there.
+    QVERIFY(page->cxbtnConsultaLerTodas->isEnabled());
+    QCOMPARE(page->lblConsultaLinhas->text(),
+             ui::displayLocale().toString(kept) + QStringLiteral(" linhas lidas, há mais"));
+    page->cxgrd1->model()->fetchMore(QModelIndex());
+    QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > kept, kDeadlineMs);
 }
 
 QTEST_MAIN(TestToolPages)

@@ -54,6 +54,14 @@ QTreeWidgetItem *findItem(QTreeWidgetItem *from, const QStringList &path)
     return item;
 }
 
+QTreeWidgetItem *childStartingWith(QTreeWidgetItem *item, const QString &prefix)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        if (item->child(i)->text(0).startsWith(prefix))
+            return item->child(i);
+    return nullptr;
+}
+
 QStringList childTexts(const QTreeWidgetItem *item)
 {
     QStringList out;
@@ -114,6 +122,7 @@ private slots:
     void wholeDatabaseScript();
     void connectionLostLabelAndNotes();
     void longScriptCancelled();
+    void treeFollowsDdl();
 
 private:
     Bench &open();
@@ -778,6 +787,53 @@ void WorkbenchTest::longScriptCancelled()
     QCOMPARE(listTexts(page->cxListBoxSCList), QStringList{"Tabela longa"});
     QVERIFY(!page->advMemoProcTrig->isReadOnly());
     QVERIFY(!page->pnlInfo->isVisible());
+}
+
+void WorkbenchTest::treeFollowsDdl()
+{
+    Bench &b = open();
+    TfrmScriptSQL *wb = b.wb.get();
+    workbench::MetaTreeView *tree = wb->TreeView;
+    tree->resize(260, 120); // a short tree, so that it scrolls
+    const auto tables = [tree] { return childStartingWith(tree->topLevelItem(0), QStringLiteral("Tables:")); };
+    QTreeWidgetItem *pedidos = findItem(tables(), {"PEDIDOS"});
+    QVERIFY(pedidos);
+    tables()->setExpanded(true);
+    pedidos->setExpanded(true);
+    QTreeWidgetItem *fields = childStartingWith(pedidos, QStringLiteral("Fields:"));
+    fields->setExpanded(true);
+    tree->setCurrentItem(findItem(fields, {"CLIENTE_ID"}));
+    tree->scrollToItem(pedidos, QAbstractItemView::PositionAtTop);
+    QCOMPARE(tree->itemAt(0, 0), pedidos);
+
+    // DDL among the statements: the tree is read again by itself, and the
+    // user finds it as he left it.
+    QSignalSpy loaded(wb, &TfrmScriptSQL::metadataLoaded);
+    QVERIFY(runScript(QStringLiteral("Arvore"), {"CREATE TABLE ARVORE1 (A INTEGER);",
+                                                 "COMMENT ON TABLE ARVORE1 IS 'nova';", ""}));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kDeadlineMs);
+    QVERIFY(findItem(tables(), {"ARVORE1"}));
+    pedidos = findItem(tables(), {"PEDIDOS"});
+    QVERIFY(tables()->isExpanded() && pedidos->isExpanded());
+    QVERIFY(childStartingWith(pedidos, QStringLiteral("Fields:"))->isExpanded());
+    QVERIFY(!findItem(tables(), {"CLIENTES"})->isExpanded());
+    QCOMPARE(workbench::MetaTreeView::pathOf(tree->currentItem()),
+             workbench::MetaTreeView::pathOf(findItem(pedidos, {"Fields: TMetaTableField(4)", "CLIENTE_ID"})));
+    QCOMPARE(wb->lblInfo->text(), QStringLiteral("Tabela: PEDIDOS OK."));
+    QCOMPARE(tree->itemAt(0, 0), pedidos);
+
+    // Data alone: no reload.
+    QVERIFY(runScript(QStringLiteral("Dados"), {"INSERT INTO ARVORE1 VALUES (1); -- DROP TABLE PEDIDOS", ""}));
+    QVERIFY(!loaded.wait(500));
+
+    // The selected table dropped: nothing is chosen any more.
+    tree->setCurrentItem(findItem(tables(), {"ARVORE1"}));
+    QVERIFY(runScript(QStringLiteral("Apaga"), {"DROP TABLE ARVORE1;", ""}));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, kDeadlineMs);
+    QVERIFY(!findItem(tables(), {"ARVORE1"}));
+    QCOMPARE(tree->currentItem(), nullptr);
+    QCOMPARE(wb->lblInfo->text(), QStringLiteral("Caminho inválido."));
+    QCOMPARE(wb->FTable, QStringLiteral("None"));
 }
 
 QTEST_MAIN(WorkbenchTest)

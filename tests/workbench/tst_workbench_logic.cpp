@@ -60,6 +60,8 @@ private slots:
     void ddlLines();
     void grantRoleAfterTo_data();
     void grantRoleAfterTo();
+    void holdsDdl_data();
+    void holdsDdl();
     void codeRegisterOfFixture();
     void scriptRegisterTitles();
     void scriptRegisterSameNameIgnoringCase();
@@ -115,6 +117,30 @@ void WorkbenchLogicTest::grantRoleAfterTo()
     QFETCH(QString, ddl);
     QFETCH(QString, role);
     QCOMPARE(workbench::grantRoleAfterTo(ddl), role);
+}
+
+void WorkbenchLogicTest::holdsDdl_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("ddl");
+    QTest::newRow("create after data") << QStringList{"INSERT INTO T VALUES (1);", "create table U (A INTEGER);"} << true;
+    QTest::newRow("recreate") << QStringList{"RECREATE VIEW V AS SELECT 1 FROM RDB$DATABASE;"} << true;
+    QTest::newRow("comment on") << QStringList{"COMMENT ON TABLE T IS 'x';"} << true;
+    QTest::newRow("grant") << QStringList{"GRANT SELECT ON T TO PUBLIC;"} << true;
+    QTest::newRow("revoke") << QStringList{"REVOKE SELECT ON T FROM PUBLIC;"} << true;
+    QTest::newRow("PSQL body") << QStringList{"SET TERM ^ ;", "CREATE PROCEDURE P AS BEGIN END^", "SET TERM ; ^"} << true;
+    QTest::newRow("data and commit") << QStringList{"UPDATE T SET A = 1;", "COMMIT WORK;"} << false;
+    QTest::newRow("words in strings and comments")
+        << QStringList{"INSERT INTO T VALUES ('DROP TABLE T;'); -- ALTER TABLE T", "/* CREATE TABLE X (A INT); */"} << false;
+    QTest::newRow("select") << QStringList{"SELECT * FROM T;"} << false;
+    QTest::newRow("empty") << QStringList{} << false;
+}
+
+void WorkbenchLogicTest::holdsDdl()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, ddl);
+    QCOMPARE(workbench::HoldsDdl(lines), ddl);
 }
 
 void WorkbenchLogicTest::codeRegisterOfFixture()

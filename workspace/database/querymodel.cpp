@@ -43,8 +43,23 @@ void QueryResultModel::resetRows()
 {
     m_store.reset();
     m_headers.clear();
+    m_exactDecimal.clear();
     m_atEnd = true;
     m_unreadRows = false;
+    if (std::exchange(m_readingAll, false) | std::exchange(m_stopPending, false))
+        emit readAllEnded(false);
+}
+
+QList<bool> QueryResultModel::exactDecimals(const SqlQuery &query)
+{
+    QList<bool> out;
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        const ColumnInfo &c = query.field(i);
+        constexpr short kInt128 = 32752;
+        out << (c.sqlType == kInt128 ||
+                (c.scale < 0 && (c.sqlType == SQL_SHORT || c.sqlType == SQL_LONG || c.sqlType == SQL_INT64)));
+    }
+    return out;
 }
 
 void QueryResultModel::noteUnreadRows() const
@@ -82,6 +97,7 @@ void QueryResultModel::reload()
             bool active = false;
             bool eof = true;
             QStringList headers;
+            QList<bool> exactDecimal;
         };
         m_fetching = true;
         m_worker->post(
@@ -91,6 +107,7 @@ void QueryResultModel::reload()
                 if (query && query->Active()) {
                     h.active = true;
                     h.headers = query->FieldNames();
+                    h.exactDecimal = exactDecimals(*query);
                     h.eof = query->Eof();
                 }
                 return h;
@@ -100,6 +117,7 @@ void QueryResultModel::reload()
                 beginResetModel();
                 m_open = h.active;
                 m_headers = h.headers;
+                m_exactDecimal = h.exactDecimal;
                 m_store.reset(int(m_headers.size()));
                 m_atEnd = h.eof;
                 endResetModel();
@@ -115,6 +133,7 @@ void QueryResultModel::reload()
     m_lastError.clear();
     if (m_query && m_query->Active()) {
         m_headers = m_query->FieldNames();
+        m_exactDecimal = exactDecimals(*m_query);
         m_store.reset(int(m_headers.size()));
         m_atEnd = m_query->Eof();
     }
@@ -131,9 +150,9 @@ void QueryResultModel::setEnabled(bool enabled)
     endResetModel();
     if (m_enabled && m_store.rowCount() == 0 && canFetchMore(QModelIndex())) {
         if (m_worker)
-            requestChunk();
+            requestChunk(nextFetchSize());
         else
-            fetchChunk();
+            fetchChunk(nextFetchSize());
     }
 }
 
@@ -161,6 +180,7 @@ void QueryResultModel::cancel()
 {
     m_cancelled = true;
     m_atEnd = true;
+    stopReading();
     if (m_worker) {
         m_open = false;
         QPointer<SqlQuery> query = m_query;
@@ -194,6 +214,8 @@ QVariant QueryResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || !m_enabled || index.row() >= m_store.rowCount() ||
         index.column() >= m_store.columnCount())
         return QVariant();
+    if (role == ExactDecimalRole)
+        return m_exactDecimal.value(index.column());
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole && role != UnreadRole)
         return QVariant();
     bool read = false;
@@ -210,6 +232,8 @@ QVariant QueryResultModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return cell;
     case Qt::TextAlignmentRole:
+        if (m_exactDecimal.value(index.column()))
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         switch (cell.typeId()) {
         case QMetaType::Int:
         case QMetaType::LongLong:
@@ -240,26 +264,82 @@ Qt::ItemFlags QueryResultModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+bool QueryResultModel::hasMore() const
+{
+    return m_enabled && !m_atEnd && !m_cancelled && !m_unreadRows && m_query &&
+           (m_worker ? m_open : m_query->Active());
+}
+
 bool QueryResultModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !m_fetching && m_enabled && !m_atEnd && !m_cancelled && !m_unreadRows && m_query &&
-           (m_worker ? m_open : m_query->Active());
+    return !parent.isValid() && !m_fetching && hasMore();
 }
 
 void QueryResultModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid())
-        return;
+    if (!parent.isValid())
+        fetchAhead(0);
+}
+
+void QueryResultModel::fetchAhead(int rows)
+{
+    const int size = std::max(nextFetchSize(), std::min(rows, kMaxReadAhead));
     if (m_worker) {
-        requestChunk();
+        requestChunk(size);
         return;
     }
     try {
-        fetchChunk();
+        fetchChunk(size);
     } catch (const quillet::Exception &e) {
         // Views call this from painting and scrolling, where nothing may throw.
         emit fetchFailed(e.message());
     }
+}
+
+void QueryResultModel::readAll()
+{
+    // Not while a stopped read has not ended yet.
+    if (m_readingAll || m_stopPending || !hasMore())
+        return;
+    m_readingAll = true;
+    if (!m_worker) {
+        while (m_readingAll && canFetchMore(QModelIndex()))
+            fetchAhead(kMaxFetch);
+        continueReadAll();
+        return;
+    }
+    // A fetch under way goes on into the next one when it arrives.
+    if (!m_fetching)
+        requestChunk(kMaxFetch);
+}
+
+void QueryResultModel::stopReading()
+{
+    if (!std::exchange(m_readingAll, false))
+        return;
+    // The fetch under way holds this flag; later fetches take a new one.
+    std::exchange(m_stop, std::make_shared<std::atomic<bool>>(false))->store(true);
+    if (m_fetching)
+        m_stopPending = true; // the fetch under way ends early; its arrival ends readAll
+    else
+        emit readAllEnded(false);
+}
+
+void QueryResultModel::continueReadAll()
+{
+    if (std::exchange(m_stopPending, false)) {
+        emit readAllEnded(false);
+        return;
+    }
+    if (!m_readingAll)
+        return;
+    if (hasMore() && m_lastError.isEmpty()) {
+        if (m_worker)
+            requestChunk(kMaxFetch);
+        return;
+    }
+    m_readingAll = false;
+    emit readAllEnded(!hasMore() && m_lastError.isEmpty());
 }
 
 struct QueryResultModel::Chunk {
@@ -271,7 +351,7 @@ struct QueryResultModel::Chunk {
 
 // Up to size rows of an open result, read on the thread the query lives on
 // and packed in blocks of up to blockRows rows.
-QueryResultModel::Chunk QueryResultModel::readChunk(SqlQuery *query, int size, int blockRows)
+QueryResultModel::Chunk QueryResultModel::readChunk(SqlQuery *query, int size, int blockRows, const StopFlag &stop)
 {
     Chunk c;
     RowPacker packer;
@@ -284,7 +364,8 @@ QueryResultModel::Chunk QueryResultModel::readChunk(SqlQuery *query, int size, i
         c.blocks.emplace_back(packer.take(), rows);
     };
     try {
-        while (c.rows + packer.rows() < size && query && query->Active() && query->fetchRow(row)) {
+        while (c.rows + packer.rows() < size && !stop->load(std::memory_order_relaxed) && query &&
+               query->Active() && query->fetchRow(row)) {
             packer.add(row);
             if (packer.rows() == blockRows)
                 endBlock();
@@ -313,16 +394,15 @@ void QueryResultModel::appendRows(Chunk &chunk)
     endInsertRows();
 }
 
-void QueryResultModel::requestChunk()
+void QueryResultModel::requestChunk(int size)
 {
     if (!canFetchMore(QModelIndex()))
         return;
     m_fetching = true;
     QPointer<SqlQuery> query = m_query;
-    const int size = nextFetchSize();
     const int blockRows = m_chunkSize;
     m_worker->post(
-        this, [query, size, blockRows] { return readChunk(query, size, blockRows); },
+        this, [query, size, blockRows, stop = m_stop] { return readChunk(query, size, blockRows, stop); },
         [this](Chunk c) {
             if (c.atEnd)
                 m_atEnd = true;
@@ -335,21 +415,24 @@ void QueryResultModel::requestChunk()
                 m_lastError = c.error->message();
                 emit fetchFailed(m_lastError);
             }
+            continueReadAll();
         },
         [this](std::exception_ptr) {
             // Cancelled before it ran: nothing more comes.
             m_fetching = false;
             emit chunkFetched(0);
+            if (std::exchange(m_readingAll, false) | std::exchange(m_stopPending, false))
+                emit readAllEnded(false);
         });
 }
 
-void QueryResultModel::fetchChunk()
+void QueryResultModel::fetchChunk(int size)
 {
     // Views and testers may ask for more from inside the insert signals.
     if (m_fetching || !canFetchMore(QModelIndex()))
         return;
     m_fetching = true;
-    Chunk c = readChunk(m_query, nextFetchSize(), m_chunkSize);
+    Chunk c = readChunk(m_query, size, m_chunkSize, m_stop);
     if (c.atEnd)
         m_atEnd = true;
     appendRows(c);

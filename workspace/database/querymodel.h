@@ -17,6 +17,9 @@ class QThread;
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <atomic>
+#include <memory>
+
 namespace quillet::db {
 
 class DatabaseWorker;
@@ -51,6 +54,20 @@ public:
     // result arrive in far fewer inserts.
     int nextFetchSize() const;
     static constexpr int kMaxFetch = 65536;
+    // Asks for at least `rows` more rows in one fetch (a scroll bar dragged
+    // to the end reads ahead in proportion to what is held), capped at
+    // kMaxReadAhead so that one fetch stays short.
+    void fetchAhead(int rows);
+    static constexpr int kMaxReadAhead = 262144;
+    // Reads every remaining row, fetch after fetch (on the worker when there
+    // is one), until the end or stopReading(); readAllEnded tells which.
+    void readAll();
+    // Stops readAll within a row; the rows read stay and the result stays
+    // open, so reading can go on later.
+    void stopReading();
+    bool readingAll() const { return m_readingAll; }
+    // The result has rows not read yet.
+    bool hasMore() const;
     // The rows read so far (their memory budget can be set here).
     RowStore &rowStore() { return m_store; }
 
@@ -63,6 +80,9 @@ public:
     // Data role: true for a cell whose row could not be read back from the
     // store's file; it has no value at all (its other roles are empty).
     static constexpr int UnreadRole = Qt::UserRole + 1;
+    // Data role: true for a cell of an exact decimal column (NUMERIC or
+    // DECIMAL with a scale), whose value is its decimal text.
+    static constexpr int ExactDecimalRole = Qt::UserRole + 2;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -82,18 +102,25 @@ signals:
     void fetchFailed(const QString &message);
     // A chunk read through the worker arrived (also an empty last one).
     void chunkFetched(int rows);
+    // readAll ended: complete when every row was read (false when stopped
+    // or a fetch failed).
+    void readAllEnded(bool complete);
 
 private:
     void queryOpened();
     void queryClosing();
     void reload();
-    // Reads up to one chunk; raises the fetch error.
-    void fetchChunk();
+    // Reads up to size rows; raises the fetch error.
+    void fetchChunk(int size);
     // The same through the worker.
-    void requestChunk();
+    void requestChunk(int size);
+    // After a fetch: readAll goes on, or ends.
+    void continueReadAll();
     // Rows read in one fetch, packed in blocks.
     struct Chunk;
-    static Chunk readChunk(SqlQuery *query, int size, int blockRows);
+    using StopFlag = std::shared_ptr<std::atomic<bool>>;
+    static Chunk readChunk(SqlQuery *query, int size, int blockRows, const StopFlag &stop);
+    static QList<bool> exactDecimals(const SqlQuery &query);
     void appendRows(Chunk &chunk);
     void resetRows();
     // A cell could not be read back: no more rows are read (queued, as views
@@ -108,6 +135,12 @@ private:
     bool m_cancelled = false;
     bool m_fetching = false;
     bool m_atEnd = true;
+    bool m_readingAll = false;
+    bool m_stopPending = false; // readAll stopped with its fetch still under way
+    // The stop flag of the fetches asked for from now on; stopReading sets
+    // it for the fetch under way and puts a new one here.
+    StopFlag m_stop = std::make_shared<std::atomic<bool>>(false);
+    QList<bool> m_exactDecimal; // per column
     int m_chunkSize = 256;
     QStringList m_headers;
     mutable RowStore m_store; // reading a cell may bring its rows back from the file

@@ -213,6 +213,8 @@ bool installPortugueseTranslations()
     return any;
 }
 
+QLocale displayLocale() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
+
 void showBalloon(QWidget *anchor, const QString &title, const QString &text, int timeoutMs)
 {
     const QString header = title.isEmpty() ? QStringLiteral("Informação") : title;

@@ -3,6 +3,7 @@
 // questions, file and folder choosers and balloon hints. Tests install a
 // responder that answers instead of the real dialogs and see every request.
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,6 +47,9 @@ QString chooseSaveFile(QWidget *parent, const QString &title, const QString &sta
 // standard dialog and button speaks the program's language. False when the
 // translation files are not installed (the dialogs then stay in English).
 bool installPortugueseTranslations();
+// The program's Brazilian Portuguese locale, for the dates, times and
+// numbers windows show; files keep their own formats.
+QLocale displayLocale();
 
 // A balloon hint anchored at the widget, closing after timeoutMs (0: on click).
 // An empty title shows the default header "Informação".
