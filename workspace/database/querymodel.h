@@ -65,7 +65,6 @@ public:
     // Stops readAll within a row; the rows read stay and the result stays
     // open, so reading can go on later.
     void stopReading();
-    bool readingAll() const { return m_readingAll; }
     // The result has rows not read yet.
     bool hasMore() const;
     // The rows read so far (their memory budget can be set here).
