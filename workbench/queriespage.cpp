@@ -5,6 +5,8 @@
 
 #include "connectionsession.h"
 #include "datamodule.h"
+#include "drafts.h"
+#include "gridcopy.h"
 #include "dialogs.h"
 #include "grantspage.h"
 #include "pagewidgets.h"
@@ -65,6 +67,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     cxgrd1 = new QTableView(split);
     cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
     SetUpResultGrid(*cxgrd1);
+    AddCopyAction(*cxgrd1);
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
     actExportCsv = newAction(cxgrd1, "actExportCsv", QStringLiteral("Exportar CSV..."));
     actExportCsv->setEnabled(false);
@@ -94,6 +97,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     // The grants page's Execute follows this editor too.
     if (auto *grants = qobject_cast<GrantsPage *>(wb.page(3)))
         connect(advMemoConsulta, &QsciScintilla::textChanged, grants, &GrantsPage::enableExecute);
+    wb.drafts->track(advMemoConsulta, QStringLiteral("Consultas"));
 }
 
 QueriesPage::~QueriesPage()
@@ -160,6 +164,7 @@ void QueriesPage::execute()
 
 void QueriesPage::runFinished(const QueryRunResult &result)
 {
+    wb.drafts->settled(advMemoConsulta);
     wb.Flista = result.fieldNames;
     if (result.resultSet) {
         // The server does the query's work while the first rows are read:

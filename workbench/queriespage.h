@@ -29,6 +29,7 @@ public:
     ~QueriesPage() override;
 
     SqlEditor *currentEditor() const override;
+    QPushButton *executeButton() const override { return cxbtnConsultaExec; }
     // From Execute until the first rows are shown (or the run failed).
     bool running() const { return m_running; }
     bool busy() const override { return m_running; }
