@@ -10,6 +10,7 @@
 #include "gridcopy.h"
 #include "queriespage.h"
 #include "scriptspage.h"
+#include "treepage.h"
 #include "sqleditor.h"
 #include "wbtest.h"
 #include "wbwindow.h"
@@ -304,9 +305,9 @@ void WorkbenchKeysTest::copiedCells()
 
 void WorkbenchKeysTest::fitsSmallScreen()
 {
-    // The offscreen screen (800x600) is smaller than the workbench's 1024x768.
+    // The screen of the report (see main): the workbench's 768 pixels do not fit.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(area.height() < 768);
+    QCOMPARE(area, QRect(0, 0, 1366, 768));
     open();
     TfrmScriptSQL *wb = m_bench->wb.get();
     QCOMPARE(wb->p_Width(), 1024);
@@ -317,5 +318,17 @@ void WorkbenchKeysTest::fitsSmallScreen()
         QTRY_VERIFY(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())));
 }
 
-QTEST_MAIN(WorkbenchKeysTest)
+// A 1366x768 screen: the offscreen platform reads its screens from a file.
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    test::writeBytes(config, R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366, "height": 768,
+                                              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    WorkbenchKeysTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_workbench_keys.moc"

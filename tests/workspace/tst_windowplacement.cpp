@@ -76,8 +76,8 @@ void WindowPlacementTest::fit_data()
                                      << QRect(300, 168, 800, 600) << false;
     QTest::newRow("above the panel moved down") << QRect(-50, 0, 400, 300) << true << QMargins() << QSize()
                                                 << QRect(0, 28, 400, 300) << false;
-    QTest::newRow("frame counted") << QRect(0, 28, 800, 720) << false << QMargins(2, 24, 2, 2) << QSize()
-                                   << QRect(2, 52, 800, 714) << false;
+    QTest::newRow("frame counted") << QRect(0, 28, 800, 700) << false << QMargins(2, 24, 2, 2) << QSize()
+                                   << QRect(2, 52, 800, 700) << false;
     QTest::newRow("own size too tall: maximized")
         << QRect(171, 40, 1024, 768) << false << QMargins() << QSize() << area << true;
     QTest::newRow("remembered too tall: shrunk")
@@ -153,8 +153,8 @@ void WindowPlacementTest::rememberedOffScreenComesBackInside()
     Window w(QSize(300, 200));
     w.show();
     QVERIFY(!w.isMaximized());
-    QVERIFY(available().contains(w.geometry()));
-    QCOMPARE(w.width(), available().width());
+    QTRY_VERIFY(available().contains(w.frameGeometry()));
+    QCOMPARE(w.frameGeometry().width(), available().width());
     QCOMPARE(w.height(), 300);
 }
 

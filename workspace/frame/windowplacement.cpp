@@ -20,6 +20,7 @@ namespace quillet::ui {
 namespace {
 
 const char *const kMovedProperty = "quilletSplitterMoved";
+const QString kKeeperName = QStringLiteral("quilletPlacementKeeper");
 const QString kSplitterPrefix = QStringLiteral("splitter_");
 
 // One "[window]" group of the file: its keys and values, in file order.
@@ -108,6 +109,7 @@ class PlacementKeeper : public QObject {
 public:
     explicit PlacementKeeper(QWidget *window) : QObject(window), m_window(window)
     {
+        setObjectName(kKeeperName);
         window->installEventFilter(this);
     }
 
@@ -192,7 +194,7 @@ WindowPlacement fitToScreen(const QRect &wanted, bool remembered, const QRect &a
 
 void rememberPlacement(QWidget *window)
 {
-    if (!window->findChild<PlacementKeeper *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!window->findChild<QObject *>(kKeeperName, Qt::FindDirectChildrenOnly))
         new PlacementKeeper(window);
 }
 
