@@ -5,10 +5,10 @@
 
 #include "connectionsession.h"
 #include "datamodule.h"
-#include "drafts.h"
-#include "gridcopy.h"
 #include "dialogs.h"
+#include "drafts.h"
 #include "grantspage.h"
+#include "gridcopy.h"
 #include "pagewidgets.h"
 #include "querymodel.h"
 #include "queryrun.h"

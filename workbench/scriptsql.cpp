@@ -94,12 +94,13 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
     splitterMain->addWidget(TreeView);
     splitterMain->addWidget(right);
     splitterMain->setStretchFactor(1, 1);
-    drafts = new workbench::EditorDrafts(this);
     splitterMain->setSizes({280, 740});
     layout->addWidget(splitterMain, 1);
     buildBottomPanel(content());
     layout->addWidget(pnlBottom);
 
+    // The pages hand their editors to the drafts as they are built.
+    drafts = new workbench::EditorDrafts(this);
     using Factory = workbench::WorkbenchPage *(*)(TfrmScriptSQL &, QWidget *);
     const struct {
         Factory create;

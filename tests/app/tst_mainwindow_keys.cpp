@@ -115,9 +115,11 @@ void MainWindowKeysTest::pictures()
             QTest::keyClick(picture, Qt::Key_Space);
         else
             QTest::keySequence(m_app->w.get(), QKeySequence(key));
-        if (effect.startsWith(QLatin1String("message:")))
+        if (effect.startsWith(QLatin1String("message:"))) {
+            // The windows that need a connection ask the session first.
+            QTest::qWaitFor([] { return !requestTexts(ui::DialogKind::Message).isEmpty(); }, 10000);
             seen = QStringLiteral("message:") + requestTexts(ui::DialogKind::Message).join(u'|');
-        else if (effect.startsWith(QLatin1String("kind:")))
+        } else if (effect.startsWith(QLatin1String("kind:")))
             seen = QStringLiteral("kind:") + kind->currentText();
         return seen;
     };
