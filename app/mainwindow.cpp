@@ -26,6 +26,7 @@
 #include "textfile.h"
 #include "textroutines.h"
 #include "versioninfo.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,6 +77,7 @@ QString TfrmPrincipal::AppTitle() { return QStringLiteral("Quillet"); }
 TfrmPrincipal::TfrmPrincipal(ConnectionSession *session, QWidget *parent) : QWidget(parent), FSession(session)
 {
     buildControls();
+    ui::rememberPlacement(this);
     tmrConnectionLost = FSession->reconnectionTimer();
     // The session tells; the window shows.
     connect(FSession, &ConnectionSession::splashLine, this, &TfrmPrincipal::splashInfo);

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "installsettings.h"
 #include "linklabel.h"
+#include "picturebutton.h"
 #include "styles.h"
 
 #include <QCheckBox>
@@ -59,7 +60,7 @@ QComboBox *makeCombo(QWidget *parent, const char *name, const QStringList &items
 
 QLabel *makePicture(QWidget *parent, const char *name, const QString &resource)
 {
-    auto *l = named(new QLabel(parent), name);
+    auto *l = named(new PictureButton(parent), name);
     l->setPixmap(QPixmap(resource));
     l->setAlignment(Qt::AlignCenter);
     l->setCursor(Qt::PointingHandCursor);
@@ -307,6 +308,18 @@ void TfrmPrincipal::buildControls()
         *a.member = picture;
         row->add(picture);
         FActionImages << picture;
+    }
+    // The keyboard reaches every picture: Tab, then Space or Enter, or its Alt
+    // key from anywhere in the window (letters no label of the window uses).
+    const std::pair<QLabel *, QKeySequence> keys[] = {
+        {jvImg1, Qt::ALT | Qt::Key_Q},      {jvImgFB, Qt::ALT | Qt::Key_F},     {jvImgIB, Qt::ALT | Qt::Key_J},
+        {jvImgINI, Qt::ALT | Qt::Key_C},    {jvImgScript, Qt::ALT | Qt::Key_M}, {jvImgNotes, Qt::ALT | Qt::Key_A},
+        {jvImgUsers, Qt::ALT | Qt::Key_G},  {jvImgConfig, Qt::ALT | Qt::Key_L},
+    };
+    for (const auto &[picture, key] : keys) {
+        auto *button = static_cast<PictureButton *>(picture);
+        button->setShortcut(key);
+        connect(button, &PictureButton::activated, this, [this, picture] { pictureClicked(picture); });
     }
 
     {

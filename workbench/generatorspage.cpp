@@ -4,6 +4,7 @@
 #include "generatorspage.h"
 
 #include "dialogs.h"
+#include "drafts.h"
 #include "errorreport.h"
 #include "generatorrecord.h"
 #include "generatorscript.h"
@@ -101,6 +102,7 @@ GeneratorsPage::GeneratorsPage(TfrmScriptSQL &owner, QWidget *parent) : Workbenc
 
     advMemoGen->setTextLines(GeneratorInstructions());
     cxbtnExecGen->setEnabled(false);
+    wb.drafts->track(advMemoGen, QStringLiteral("Generators"));
 
     m_statusTimer = new QTimer(this);
     m_statusTimer->setSingleShot(true);
@@ -270,6 +272,7 @@ void GeneratorsPage::runFinished()
     }
     wb.FGenManual = false;
     wb.FDrop = false;
+    wb.drafts->settled(advMemoGen);
     cxbtnExecGen->setEnabled(false);
     lblExecGen->setText(QStringLiteral("Executado."));
     m_statusTimer->start();

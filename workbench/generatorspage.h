@@ -28,6 +28,7 @@ public:
     GeneratorsPage(TfrmScriptSQL &wb, QWidget *parent);
 
     SqlEditor *currentEditor() const override;
+    QPushButton *executeButton() const override { return cxbtnExecGen; }
     void pageShown() override;
     void pageHidden() override;
 

@@ -4,6 +4,7 @@
 
 #include "connectionsession.h"
 #include "datamodule.h"
+#include "drafts.h"
 #include "exceptions.h"
 #include "generatorscript.h"
 #include "grantcodes.h"
@@ -255,6 +256,7 @@ void GrantsPage::connectRules()
     connect(advMemoGScript, &QsciScintilla::textChanged, this, &GrantsPage::enableExecute);
     connect(cxbtnGExec, &QPushButton::clicked, this, &GrantsPage::execute);
     connect(cxbtnGCancel, &QPushButton::clicked, this, &GrantsPage::cancelWork);
+    wb.drafts->track(advMemoGScript, QStringLiteral("Grants"));
 }
 
 void GrantsPage::singleBoxChanged()
@@ -444,6 +446,7 @@ void GrantsPage::execute()
             m_job.reset();
             cxbtnGCancel->end();
             advMemoGScript->setReadOnly(false);
+            wb.drafts->settled(advMemoGScript);
             cxbtnGExec->setEnabled(false);
             lblGExec->setText(QStringLiteral("executado"));
             m_statusTimer->start();

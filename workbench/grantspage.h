@@ -30,6 +30,7 @@ public:
     GrantsPage(TfrmScriptSQL &wb, QWidget *parent);
 
     SqlEditor *currentEditor() const override;
+    QPushButton *executeButton() const override { return cxbtnGExec; }
 
     // Lists the server's users into the grid (at the workbench's creation).
     void UsersLoad();

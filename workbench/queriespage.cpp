@@ -6,7 +6,9 @@
 #include "connectionsession.h"
 #include "datamodule.h"
 #include "dialogs.h"
+#include "drafts.h"
 #include "grantspage.h"
+#include "gridcopy.h"
 #include "pagewidgets.h"
 #include "querymodel.h"
 #include "queryrun.h"
@@ -74,6 +76,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     cxgrd1 = new ResultGrid(split);
     cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
     SetUpResultGrid(*cxgrd1);
+    AddCopyAction(*cxgrd1);
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
     actExportCsv = newAction(cxgrd1, "actExportCsv", QStringLiteral("Exportar CSV..."));
     actExportCsv->setEnabled(false);
@@ -111,6 +114,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     // The grants page's Execute follows this editor too.
     if (auto *grants = qobject_cast<GrantsPage *>(wb.page(3)))
         connect(advMemoConsulta, &QsciScintilla::textChanged, grants, &GrantsPage::enableExecute);
+    wb.drafts->track(advMemoConsulta, QStringLiteral("Consultas"));
 }
 
 QueriesPage::~QueriesPage()
@@ -229,6 +233,7 @@ void QueriesPage::execute()
 
 void QueriesPage::runFinished(const QueryRunResult &result)
 {
+    wb.drafts->settled(advMemoConsulta);
     wb.Flista = result.fieldNames;
     if (result.resultSet) {
         // The server does the query's work while the first rows are read:

@@ -33,6 +33,7 @@ public:
     ~QueriesPage() override;
 
     SqlEditor *currentEditor() const override;
+    QPushButton *executeButton() const override { return cxbtnConsultaExec; }
     // From Execute until the first rows are shown (or the run failed), and
     // while "Ler todas" reads.
     bool running() const { return m_running; }

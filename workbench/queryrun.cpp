@@ -75,8 +75,11 @@ qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const
 void SetUpResultGrid(QTableView &grid)
 {
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid.setFocusPolicy(Qt::NoFocus);
-    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The keyboard moves through the cells (arrows, Page Up/Down, Ctrl+Home/End)
+    // and selects ranges of them to copy.
+    grid.setFocusPolicy(Qt::StrongFocus);
+    grid.setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid.setWordWrap(false);
     grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
 }

@@ -5,6 +5,7 @@
 #include "connectionsession.h"
 #include "datamodule.h"
 #include "dialogs.h"
+#include "drafts.h"
 #include "errorreport.h"
 #include "exceptions.h"
 #include "scriptregister.h"
@@ -202,6 +203,7 @@ ScriptsPage::ScriptsPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     connect(wb.SpeedButtonOpenScript, &QToolButton::clicked, this, &ScriptsPage::openScriptFile);
     connect(m_progressTimer, &QTimer::timeout, this, &ScriptsPage::showRunProgress);
     connect(m_statusTimer, &QTimer::timeout, this, [this] { lblExecProcTrig->setText(kNotRun); });
+    wb.drafts->track(advMemoProcTrig, QStringLiteral("Scripts"));
 }
 
 ScriptsPage::~ScriptsPage()
@@ -264,6 +266,7 @@ void ScriptsPage::ScriptSave()
         ui::reportSaveFailure(this, wb.FSCRegister->FullFileName(), wb.FSCRegister->SaveError());
         return;
     }
+    wb.drafts->settled(advMemoProcTrig);
     for (int i = 0; i < cxListBoxSCList->count(); ++i)
         if (cxListBoxSCList->item(i)->text() == title)
             return;

@@ -40,6 +40,7 @@ public:
     ~ScriptsPage() override;
 
     SqlEditor *currentEditor() const override;
+    QPushButton *executeButton() const override { return cxbtnExecScript; }
     void pageShown() override;
     void pageHidden() override;
     void initialised() override;

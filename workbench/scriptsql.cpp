@@ -3,6 +3,7 @@
 #include "coderegister.h"
 #include "connectionsession.h"
 #include "dialogs.h"
+#include "drafts.h"
 #include "frametop.h"
 #include "globals.h"
 #include "meta.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -97,6 +99,8 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
     buildBottomPanel(content());
     layout->addWidget(pnlBottom);
 
+    // The pages hand their editors to the drafts as they are built.
+    drafts = new workbench::EditorDrafts(this);
     using Factory = workbench::WorkbenchPage *(*)(TfrmScriptSQL &, QWidget *);
     const struct {
         Factory create;
@@ -115,6 +119,14 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
         cxPageControlMaster->addTab(page, p.text);
         m_pages.append(page);
     }
+
+    // F9 and Ctrl+Enter run the page's "Execute" (QScintilla binds neither);
+    // Ctrl+W closes the window as "OK" does, keeping the drafts.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_F9), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &TfrmScriptSQL::executePage);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+            &QWidget::close);
 
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeViewChange(); });
     connect(cxPageControlMaster, &QTabWidget::currentChanged, this, &TfrmScriptSQL::pageChanged);
@@ -145,7 +157,16 @@ void TfrmScriptSQL::done(int result)
         !ui::askYesNo(this, QStringLiteral("Há um comando em execução. Cancelar e fechar?")))
         return;
     cancelWork();
+    drafts->keepAll();
     TformBasic::done(result);
+}
+
+void TfrmScriptSQL::executePage()
+{
+    const workbench::WorkbenchPage *page = m_pages.value(cxPageControlMaster->currentIndex());
+    QPushButton *button = page ? page->executeButton() : nullptr;
+    if (button && button->isVisible() && button->isEnabled())
+        button->click();
 }
 
 void TfrmScriptSQL::cancelWork()
@@ -297,6 +318,7 @@ void TfrmScriptSQL::Inicializar()
     GenListLoad();
     for (workbench::WorkbenchPage *page : std::as_const(m_pages))
         page->initialised();
+    drafts->open(FPath);
 }
 
 QIcon TfrmScriptSQL::treeImage(int index) const { return m_images.value(index); }

@@ -38,6 +38,7 @@ class TMetaNode;
 
 namespace workbench {
 class CodeRegisterBuilder;
+class EditorDrafts;
 class MetaTreeView;
 class ScriptsPage;
 class WorkbenchPage;
@@ -81,6 +82,8 @@ public:
     void done(int result) override;
     // Cancels the work of every page and the metadata load.
     void cancelWork();
+    // The visible page's "Execute", when it shows and is enabled.
+    void executePage();
 
     // --- Controls (member name = object name) ---
     workbench::MetaTreeView *TreeView = nullptr;
@@ -120,6 +123,8 @@ public:
     QListWidget *checkListBoxRoleUm = nullptr;
 
     // --- State shared with the pages ---
+    // The editors' unsaved texts, kept when the window closes.
+    workbench::EditorDrafts *drafts = nullptr;
     std::unique_ptr<TIniManager> FCodeBlocks;
     QString FBlockFileName;
     std::shared_ptr<db::TMetaDatabase> FMetaData;

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QPushButton;
+
 namespace quillet {
 
 class SqlEditor;
@@ -21,6 +23,8 @@ public:
     // The editor the tool panel and the find/replace bar act on while this
     // page shows (the table of current editors), or null.
     virtual SqlEditor *currentEditor() const { return nullptr; }
+    // The page's "Execute" (F9, Ctrl+Enter), or null.
+    virtual QPushButton *executeButton() const { return nullptr; }
     // The main page control changed to this page, or away from it.
     virtual void pageShown() {}
     virtual void pageHidden() {}

@@ -1,4 +1,5 @@
 #include "downloaddialog.h"
+#include "windowplacement.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -30,6 +31,7 @@ QLabel *addRow(QFormLayout *form, const char *objectName, const QString &caption
 TVersionDownloadDialog::TVersionDownloadDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TVersionDownloadDialog"));
+    ui::rememberPlacement(this);
     setWindowTitle(QStringLiteral("Baixando Version UPD Info"));
     auto *layout = new QVBoxLayout(this);
     lblStatus = new QLabel(QStringLiteral("Baixando Version UPD Info"), this);

@@ -1,6 +1,7 @@
 #include "updatewizard.h"
 
 #include "mailtransport.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -85,6 +86,7 @@ TfrmUpdateWizard::TfrmUpdateWizard(const QString &currentVersion, const QString 
     m_engine = std::make_unique<update::UpdateEngine>(update::updateServer(), update::updatePublicKey(),
                                                       installRoot, workFolder);
     setObjectName(QStringLiteral("tmsUpdateWizard1"));
+    ui::rememberPlacement(this);
     setWindowTitle(QStringLiteral("Atualização"));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage);

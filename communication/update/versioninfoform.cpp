@@ -1,4 +1,5 @@
 #include "versioninfoform.h"
+#include "windowplacement.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@ namespace quillet {
 TfrmVersionInfo::TfrmVersionInfo(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmVersionInfo"));
+    ui::rememberPlacement(this);
     setWindowTitle(QStringLiteral("Informações sobre atualização disponível"));
     auto *layout = new QVBoxLayout(this);
     mmoVersionInfo = new QPlainTextEdit(this);

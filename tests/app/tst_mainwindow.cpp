@@ -356,7 +356,9 @@ void MainWindowTest::hoverLiftAndBalloons()
     QCoreApplication::sendEvent(ini, &tip);
     QCOMPARE(ui::requests().last().kind, ui::DialogKind::Balloon);
     QCOMPARE(ui::requests().last().title, QStringLiteral("Informação"));
-    QCOMPARE(ui::requests().last().text, QStringLiteral("Configuração atual.\n\nVer Script e editar manualmente."));
+    // The hint, then the picture's Alt key.
+    QCOMPARE(ui::requests().last().text,
+             QStringLiteral("Configuração atual.\n\nVer Script e editar manualmente.\n\nAtalho: Alt+C"));
 
     // Entering the connection combo warns for 5000 ms.
     a.w->setEnabled(true);

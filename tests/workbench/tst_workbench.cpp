@@ -183,7 +183,8 @@ void WorkbenchTest::controls()
     TfrmScriptSQL *wb = b.wb.get();
     QCOMPARE(wb->windowTitle(), QStringLiteral("Orvan - Gerenciamento de Script SQL"));
     QCOMPARE(wb->frameTopBasic->p_FrameTopTitle(), QStringLiteral("Orvan - Meta Dados"));
-    QCOMPARE(wb->size(), QSize(1024, 768));
+    // Its size on creation; shown, it fits the screen (tst_workbench_keys).
+    QCOMPARE(QSize(wb->p_Width(), wb->p_Height()), QSize(1024, 768));
     QCOMPARE(wb->p_path(), m_env.file(QStringLiteral("Projetos/TESTE")));
     QVERIFY(wb->FInitiated);
     QCOMPARE(wb->FTable, QStringLiteral("None"));

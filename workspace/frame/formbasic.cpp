@@ -1,6 +1,7 @@
 #include "formbasic.h"
 
 #include "frametop.h"
+#include "windowplacement.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@ TformBasic::TformBasic(QWidget *parent, const QString &caption) : QDialog(parent
     // The frame's "X" closes the window it stands in, as Escape does (docked,
     // that is the window holding the page).
     connect(frameTopBasic->btnCloseForm, &QPushButton::clicked, this, [this] { window()->close(); });
+    ui::rememberPlacement(this);
 }
 
 QPushButton *TformBasic::addOkPanel(QVBoxLayout *layout)
