@@ -147,23 +147,4 @@ bool makeOwnerOnlyFolder(const QString &folder, QString *error)
     return true;
 }
 
-bool makeOwnerOnlyFile(const QString &fileName, QString *error)
-{
-    const QByteArray path = QFile::encodeName(fileName);
-    int code = 0;
-    if (QFileInfo::exists(fileName)) {
-        if (::chmod(path.constData(), 0600) != 0)
-            code = errno;
-    } else {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            code = errno;
-        else
-            ::close(fd);
-    }
-    if (code != 0 && error)
-        *error = QStringLiteral("Cannot restrict file \"%1\". %2").arg(fileName, reason(code));
-    return code == 0;
-}
-
 } // namespace quillet

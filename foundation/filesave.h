@@ -27,11 +27,6 @@ void saveFileAtomically(const QString &fileName, QByteArrayView bytes,
 // The folder with every missing level created; the last level is set to 0700
 // (created so, or tightened when it exists).
 bool makeOwnerOnlyFolder(const QString &folder, QString *error = nullptr);
-// An existing file set to 0600; a missing one is created empty with 0600, so
-// a writer that keeps the permissions of the file it replaces (QSettings)
-// never makes it readable by others.
-bool makeOwnerOnlyFile(const QString &fileName, QString *error = nullptr);
-
 // Brings a folder's entries (a rename, a new file) to the disk; a folder that
 // cannot be synced (some file systems refuse) is left as it is.
 void syncFolder(const QByteArray &folder);

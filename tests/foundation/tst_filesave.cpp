@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -56,7 +55,7 @@ private slots:
     void permissions_data();
     void permissions();
     void symbolicLinkStays();
-    void ownerOnlyHelpers();
+    void ownerOnlyFolder();
 };
 
 void TestFileSave::fullDiskKeepsOldFile_data()
@@ -172,7 +171,7 @@ void TestFileSave::symbolicLinkStays()
     QCOMPARE(test::readBytes(target), QByteArray("new\r\n"));
 }
 
-void TestFileSave::ownerOnlyHelpers()
+void TestFileSave::ownerOnlyFolder()
 {
     test::TestEnv env;
     // A folder made new, and an old 0755 one tightened.
@@ -184,31 +183,6 @@ void TestFileSave::ownerOnlyHelpers()
     ::chmod(QFile::encodeName(old).constData(), 0755);
     QVERIFY(makeOwnerOnlyFolder(old));
     QCOMPARE(int(modeOf(old)), 0700);
-
-    // An INI file written by QSettings (the mail settings) stays 0600 once
-    // the helper made it so, before its first write and after re-saving an
-    // old 0644 file.
-    const QString ini = env.file(QStringLiteral("old/SMTPConfig.ini"));
-    QVERIFY(makeOwnerOnlyFile(ini));
-    QCOMPARE(int(modeOf(ini)), 0600);
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("SMTP/Password"), QStringLiteral("enciphered"));
-    }
-    QCOMPARE(int(modeOf(ini)), 0600);
-    ::chmod(QFile::encodeName(ini).constData(), 0644);
-    QVERIFY(makeOwnerOnlyFile(ini));
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("SMTP/Host"), QStringLiteral("127.0.0.1"));
-    }
-    QCOMPARE(int(modeOf(ini)), 0600);
-    QCOMPARE(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("SMTP/Password")).toString(),
-             QStringLiteral("enciphered"));
-
-    QString error;
-    QVERIFY(!makeOwnerOnlyFile(env.file(QStringLiteral("missing/x.ini")), &error));
-    QVERIFY2(error.contains(QStringLiteral("No such file")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestFileSave)
