@@ -50,6 +50,11 @@ TFrameTop::TFrameTop(QWidget *parent) : QFrame(parent)
     jvImg1->setFixedWidth(105);
     jvImg1->setPixmap(QPixmap(QStringLiteral(":/quillet/images/logo-small.png")));
     jvImg1->setScaledContents(false);
+    // The logo is dark lettering: it keeps a light ground of its own on any style.
+    jvImg1->setAutoFillBackground(true);
+    QPalette plate = jvImg1->palette();
+    plate.setColor(QPalette::Window, QColor(248, 252, 252));
+    jvImg1->setPalette(plate);
     layout->addWidget(jvImg1);
 
     FrameTopTitle = new GradientBar(QStringLiteral("Orvan -"), this);
