@@ -65,16 +65,20 @@ inline QStringList misnamedLabels(QWidget *window)
 inline QStringList misnamedLabelsOnEveryPage(QWidget *window)
 {
     QStringList out = misnamedLabels(window);
-    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
-        const int shown = tabs->currentIndex();
+    const QList<QTabWidget *> all = window->findChildren<QTabWidget *>();
+    QList<int> shown;
+    for (QTabWidget *tabs : all) {
+        shown << tabs->currentIndex();
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             for (const QString &m : misnamedLabels(window))
                 if (!out.contains(m))
                     out << m;
         }
-        tabs->setCurrentIndex(shown);
     }
+    // Inner pages first, so each outer page comes back with its own state.
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        all[i]->setCurrentIndex(shown[i]);
     return out;
 }
 

@@ -157,11 +157,10 @@ void showMessage(QWidget *parent, const QString &text, DialogKind kind, const QS
                                    : kind == DialogKind::Error ? QMessageBox::Critical
                                                                : QMessageBox::Information;
     // A message asks nothing back, so nothing waits for it: no event loop of
-    // its own and no modality. A box left open never keeps its window from
-    // closing nor the program from quitting (a modal box makes the window
-    // manager's close of the main window be ignored), and it goes with its
-    // parent.
-    // Under a modal window the box belongs to that window, which would block it otherwise.
+    // its own and no modality (a modal box makes the window manager's close
+    // of the main window be ignored, so one left open kept the program from
+    // quitting). The box goes with its parent; under a modal window it
+    // belongs to that window, which would block it otherwise.
     QWidget *owner = parent;
     if (QWidget *modal = QApplication::activeModalWidget(); modal && !within(owner, modal))
         owner = modal;
