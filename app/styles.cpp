@@ -8,6 +8,10 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 namespace quillet {
 
 namespace {
@@ -38,6 +42,97 @@ const Look kLooks[] = {
     {"Turquoise Gray", 0x3c4446, 0xe6eeee, 0x2e3436, 0x4b5558, 0x2fb5a8, 0x000000},
 };
 
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast ratio of two colours (1 to 21), as accessibility guidelines measure it.
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The faces the Fusion style paints for a button of that colour: its
+// gradient runs between these two (lighter and greyer than the colour itself
+// on dark buttons).
+QList<QColor> buttonFaces(const QColor &button)
+{
+    QColor face = button.lighter(100 + std::max(1, (180 - qGray(button.rgb())) / 6));
+    face.setHsv(face.hue(), int(face.saturation() * 0.75), face.value());
+    face = face.darker(104);
+    return {face.lighter(124), face.lighter(102)};
+}
+
+// The first colour on the straight way from c to target whose look (the
+// colour itself, or what drawn reveals of it) reaches the ratio against
+// every ground; target itself when none does.
+QColor readable(const QColor &c, const QColor &target, const QList<QColor> &grounds, double ratio,
+                const std::function<QList<QColor>(const QColor &)> &drawn = {})
+{
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor x = QColor::fromRgbF(float(c.redF() + (target.redF() - c.redF()) * t),
+                                          float(c.greenF() + (target.greenF() - c.greenF()) * t),
+                                          float(c.blueF() + (target.blueF() - c.blueF()) * t));
+        const QList<QColor> looks = drawn ? drawn(x) : QList<QColor>{x};
+        const bool enough = std::all_of(looks.begin(), looks.end(), [&](const QColor &look) {
+            return std::all_of(grounds.begin(), grounds.end(),
+                               [&](const QColor &g) { return contrast(look, g) >= ratio; });
+        });
+        if (enough)
+            return x;
+    }
+    return target;
+}
+
+// Black or white, whichever stands farther from the colour.
+QColor farthest(const QColor &c) { return luminance(c) > 0.18 ? QColor(Qt::black) : QColor(Qt::white); }
+
+// Enabled text at 4.5:1 and disabled text at 3:1 against the grounds it is
+// drawn on (windows, fields and button faces), with a margin for
+// antialiased strokes: a colour that falls short is moved towards black or
+// white. A button moves only when its text is already as far as it goes
+// (white text on a mid-tone button). Warnings and links keep their colour
+// when their field is disabled.
+void makeReadable(QPalette &p)
+{
+    constexpr double kText = 4.7, kDisabled = 3.3;
+    const QColor window = p.color(QPalette::Window), base = p.color(QPalette::Base);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor selected = p.color(g, QPalette::HighlightedText);
+        p.setColor(g, QPalette::Highlight,
+                   readable(p.color(g, QPalette::Highlight), farthest(selected), {selected}, kText));
+    }
+    const QColor buttonText = p.color(QPalette::Active, QPalette::ButtonText);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Button,
+                   readable(p.color(g, QPalette::Button), farthest(buttonText), {buttonText}, kText, buttonFaces));
+        const QList<QColor> faces = buttonFaces(p.color(g, QPalette::Button));
+        p.setColor(g, QPalette::ButtonText,
+                   readable(p.color(g, QPalette::ButtonText), farthest(faces.first()), faces, kText));
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::PlaceholderText})
+            p.setColor(g, role, readable(p.color(g, role), farthest(window), {window, base}, kText));
+    }
+    for (auto role : {QPalette::Link, QPalette::LinkVisited, QPalette::BrightText}) {
+        const QColor warning = readable(p.color(QPalette::Active, role), farthest(window), {window, base}, kText);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(g, role, warning);
+    }
+    const QList<QColor> disabledGrounds =
+        QList<QColor>{window, base} + buttonFaces(p.color(QPalette::Disabled, QPalette::Button));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role,
+                   readable(p.color(QPalette::Disabled, role), p.color(QPalette::Active, role), disabledGrounds,
+                            kDisabled));
+    const QColor disabledText = p.color(QPalette::Disabled, QPalette::ButtonText);
+    p.setColor(QPalette::Disabled, QPalette::Button,
+               readable(p.color(QPalette::Disabled, QPalette::Button), farthest(disabledText), {disabledText},
+                        kDisabled, buttonFaces));
+}
+
 QPalette paletteOf(const Look &l)
 {
     const QColor window(l.window), text(l.text), base(l.base), button(l.button);
@@ -65,6 +160,7 @@ QPalette paletteOf(const Look &l)
                        (text.blue() + window.blue()) / 2);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, muted);
+    makeReadable(p);
     return p;
 }
 
@@ -105,7 +201,11 @@ void SetVisualStyle(const QString &name)
         if (!style)
             style = QStyleFactory::create(QStringLiteral("Fusion"));
         QApplication::setStyle(style);
-        QApplication::setPalette(style->standardPalette());
+        QPalette p = style->standardPalette();
+        // Warnings in red, as on the other styles.
+        p.setColor(QPalette::BrightText, QColor(176, 0, 0));
+        makeReadable(p);
+        QApplication::setPalette(p);
         activeName() = name;
         return;
     }

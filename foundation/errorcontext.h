@@ -19,5 +19,8 @@ void setErrorContext(const QString &unit, const QString &operation, const QStrin
 void setErrorContext(const QString &unit, const QString &operation);
 void setErrorPhrase(const QString &phrase);
 void resetErrorContext();
+// The line a caught failure logs: unit - operation - phrase : message
+// (the current context unless another is given).
+QString errorContextLine(const QString &message, const ErrorContext &context = errorContext());
 
 } // namespace quillet

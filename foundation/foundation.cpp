@@ -49,6 +49,12 @@ void setErrorPhrase(const QString &phrase) { errorContext().phrase = phrase; }
 
 void resetErrorContext() { errorContext() = ErrorContext{}; }
 
+QString errorContextLine(const QString &message, const ErrorContext &c)
+{
+    return c.unit + QLatin1String(" - ") + c.operation + QLatin1String(" - ") + c.phrase + QLatin1String(" : ") +
+           message;
+}
+
 QStringList &PendingLog()
 {
     static QStringList lines;

@@ -47,9 +47,7 @@ void bumpKeyRenameGeneration() { ++g_keyRenames; }
 
 void reportFailure(const QString &message)
 {
-    const ErrorContext &c = errorContext();
-    Reporter().SetiLogString(c.unit + QLatin1String(" - ") + c.operation + QLatin1String(" - ") + c.phrase +
-                             QLatin1String(" : ") + message);
+    Reporter().SetiLogString(errorContextLine(message));
 }
 
 QString caughtMessage(const std::exception &e)

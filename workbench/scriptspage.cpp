@@ -241,6 +241,8 @@ void ScriptsPage::pageShown()
 
 void ScriptsPage::pageHidden()
 {
+    // The open-script button belongs to this page's "Script" tab only.
+    wb.SpeedButtonOpenScript->hide();
     advMemoProcTrig->setAcceptDrops(false);
     advMemoProcTrig->viewport()->setAcceptDrops(false);
     advCodeListProcTrig->setDragEnabled(false);

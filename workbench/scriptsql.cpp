@@ -9,6 +9,7 @@
 #include "meta.h"
 #include "scriptspage.h"
 #include "sqleditor.h"
+#include "tintedicon.h"
 #include "treepage.h"
 #include "workbenchpage.h"
 
@@ -200,7 +201,7 @@ void TfrmScriptSQL::buildToolPanel(QWidget *parent)
         member->setAutoRaise(true);
         member->setIconSize(QSize(20, 20));
         if (picture)
-            member->setIcon(QIcon(QStringLiteral(":/workbench/tools/%1.png").arg(QLatin1String(picture))));
+            ui::setTintedIcon(member, QStringLiteral(":/workbench/tools/%1.png").arg(QLatin1String(picture)));
         member->setToolTip(hint);
         member->setAccessibleName(hint);
         row->addWidget(member);
@@ -225,7 +226,11 @@ void TfrmScriptSQL::buildToolPanel(QWidget *parent)
     row->addStretch(1);
     lblConnectionLost = new QLabel(QStringLiteral("Conexão perdida"), Panel1);
     lblConnectionLost->setObjectName(QStringLiteral("lblConnectionLost"));
-    lblConnectionLost->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    // The style's warning colour, which every style keeps readable on its window.
+    lblConnectionLost->setForegroundRole(QPalette::BrightText);
+    QFont bold = lblConnectionLost->font();
+    bold.setBold(true);
+    lblConnectionLost->setFont(bold);
     lblConnectionLost->hide();
     row->addWidget(lblConnectionLost);
 

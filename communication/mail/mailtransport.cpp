@@ -1,5 +1,6 @@
 #include "mailtransport.h"
 
+#include "curlerror.h"
 #include "loopbackguard.h"
 
 #include <QDateTime>
@@ -333,10 +334,8 @@ Outcome send(const ServerSettings &server, const Message &message, const std::at
         const CURLcode code = curl_easy_perform(c);
         if (code != CURLE_OK) {
             // The error buffer is only meaningful after a failed call.
-            const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-            result.error = detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
-            if (code == CURLE_ABORTED_BY_CALLBACK)
-                result.error = QStringLiteral("Envio cancelado.");
+            result.error = code == CURLE_ABORTED_BY_CALLBACK ? QStringLiteral("Envio cancelado.")
+                                                             : comm::describeCurlFailure(code, errorBuffer).text();
             return result;
         }
         result.ok = true;

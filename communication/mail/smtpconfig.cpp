@@ -2,11 +2,13 @@
 
 #include "cipher.h"
 #include "dialogs.h"
+#include "errorcontext.h"
 #include "errorreport.h"
 #include "frametop.h"
 #include "globals.h"
 #include "linklabel.h"
 #include "mailjob.h"
+#include "myexception.h"
 #include "plainini.h"
 #include "smtpsettings.h"
 #include "windowparts.h"
@@ -104,6 +106,8 @@ void TfrmSMTPConfig::buildWindow()
     cxtxtdtHost = comm::addLabelledEdit(server, "cxtxtdtHost", QStringLiteral("Host"));
     cxtxtdtusername = comm::addLabelledEdit(server, "cxtxtdtusername", QStringLiteral("Username"));
     cxtxtdtporta = comm::addLabelledEdit(server, "cxtxtdtporta", QStringLiteral("Porta"));
+    // Only a port can be typed, so SMTPSetup never meets a text it cannot convert.
+    cxtxtdtporta->setValidator(new mail::PortValidator(cxtxtdtporta));
     cxtxtdtsenha = comm::addLabelledEdit(server, "cxtxtdtsenha", QStringLiteral("Senha"));
     cxtxtdtsenha->setEchoMode(QLineEdit::Password);
     cxbtnDefault = new QPushButton(QStringLiteral("Retornar padrão"), cxgrpbxSMTP);
@@ -187,8 +191,23 @@ void TfrmSMTPConfig::IniRead()
     edtCCO->setText(ini.value(QStringLiteral("Geral/CCO"), contact).toString());
     cxtxtdtHost->setText(ini.value(QStringLiteral("SMTP/Host"), mail::defaultRelayHost()).toString());
     cxtxtdtusername->setText(ini.value(QStringLiteral("SMTP/Username"), mail::defaultRelayUser()).toString());
-    // The default relay's port (587 unless the installation says otherwise).
-    cxtxtdtporta->setText(ini.value(QStringLiteral("SMTP/Porta"), mail::defaultRelayPort()).toString());
+    // The default relay's port (587 unless the installation says otherwise),
+    // also in place of a stored port that is no port at all.
+    const QString port = ini.value(QStringLiteral("SMTP/Porta"), mail::defaultRelayPort()).toString();
+    if (mail::portNumber(port) > 0) {
+        cxtxtdtporta->setText(port);
+    } else {
+        cxtxtdtporta->setText(mail::defaultRelayPort());
+        // Logged as the settings store logs a value it cannot convert.
+        Reporter().SetiLogString(errorContextLine(QStringLiteral("'%1' is not a valid integer value").arg(port),
+                                                  {QStringLiteral("uSMTPConfig"), QStringLiteral("IniRead"),
+                                                   QStringLiteral("Leitura da porta")}));
+        ui::showMessage(this,
+                        QStringLiteral("O campo \"Porta\" das configurações de e-mail (%1) tinha \"%2\", que não é "
+                                       "uma porta de 1 a 65535; foi usada a porta %3.")
+                            .arg(FIniFileName, port, cxtxtdtporta->text()),
+                        ui::DialogKind::Warning);
+    }
     const QString senha = ini.value(QStringLiteral("SMTP/Senha")).toString();
     if (!senha.isEmpty())
         cxtxtdtsenha->setText(CipherText(QStringLiteral("D"), senha, QString()));
@@ -279,8 +298,18 @@ void TfrmSMTPConfig::lblCondicoesClick()
     QDesktopServices::openUrl(QUrl::fromLocalFile(ExeFolder + QStringLiteral("help/") + page));
 }
 
+bool TfrmSMTPConfig::portUsable()
+{
+    if (mail::portNumber(cxtxtdtporta->text()) > 0)
+        return true;
+    lblInfo->setText(QStringLiteral("Informe no campo \"Porta\" um número de 1 a 65535."));
+    return false;
+}
+
 void TfrmSMTPConfig::btnAceitarClick()
 {
+    if (!portUsable())
+        return;
     SMTPSetup();
     if (IniWrite())
         lblInfo->setText(QStringLiteral("Gravado com sucesso."));
@@ -288,15 +317,18 @@ void TfrmSMTPConfig::btnAceitarClick()
 
 void TfrmSMTPConfig::cxbtnTestarClick()
 {
-    SMTPSetup();
-    if (cxtxtdtHost->text().isEmpty() || cxtxtdtusername->text().isEmpty() || cxtxtdtporta->text().isEmpty()
-        || cxtxtdtsenha->text().isEmpty()) {
-        FTestOK = false;
-        return;
+    // An empty field stops the test without a word; a port that is no port is named.
+    FTestOK = false;
+    if (!cxtxtdtporta->text().isEmpty()) {
+        if (!portUsable())
+            return;
+        SMTPSetup();
     }
+    if (cxtxtdtHost->text().isEmpty() || cxtxtdtusername->text().isEmpty() || cxtxtdtporta->text().isEmpty()
+        || cxtxtdtsenha->text().isEmpty())
+        return;
     const QStringList lines = {QStringLiteral("Teste de envio com configurações do usuário. Para SMTP Config Orvan.")};
     const QString to = edtEMail->text();
-    FTestOK = false;
     cxbtnTestar->setEnabled(false);
     SendMail(QStringLiteral("Teste de envio SMTP Config Orvan"), lines, cxtxtdtusername->text(), to, QString(),
              QString(), 0, true, nullptr, [this, to](bool ok, const QString &error) {

@@ -97,6 +97,8 @@ signals:
 private:
     void buildWindow();
     void addInfo(const QString &text);
+    // False, with the field named in lblInfo, when the port text is no port.
+    bool portUsable();
 
     std::unique_ptr<comm::PlainIni> FIni;
     QString FIniFileName;

@@ -63,6 +63,27 @@ QString conditionsPage(const QString &linkText)
     return {};
 }
 
+int portNumber(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return 0;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return 0;
+    const int port = text.toInt();
+    return port <= 65535 ? port : 0;
+}
+
+QValidator::State PortValidator::validate(QString &input, int &) const
+{
+    if (input.isEmpty())
+        return Intermediate;
+    if (portNumber(input) > 0)
+        return Acceptable;
+    // "0", "00": digits that a further digit may still turn into a port.
+    return input.size() < 5 && input.count(u'0') == input.size() ? Intermediate : Invalid;
+}
+
 ServerSettings setupServer(const QString &type, const QString &host, const QString &user,
                            const QString &password, const QString &portText)
 {

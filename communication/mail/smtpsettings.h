@@ -5,6 +5,7 @@
 #include "mailtransport.h"
 
 #include <QString>
+#include <QValidator>
 
 namespace quillet::mail {
 
@@ -32,6 +33,19 @@ ProviderStep providerStep(int index);
 
 // The help page a conditions link opens, by the link's text ("" for none).
 QString conditionsPage(const QString &linkText);
+
+// The port a text names: a whole number from 1 to 65535 written in digits
+// only; 0 for anything else.
+int portNumber(const QString &text);
+
+// What the port field accepts while it is typed: digits that can still make
+// a port (empty or "0" are on the way; letters, signs, blanks and numbers
+// above 65535 are refused).
+class PortValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
 
 // SMTPSetup's server part. Throws EConvertError when the port text is not a
 // whole number.

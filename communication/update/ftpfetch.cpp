@@ -1,5 +1,6 @@
 #include "ftpfetch.h"
 
+#include "curlerror.h"
 #include "installsettings.h"
 #include "loopbackguard.h"
 #include "mailtransport.h"
@@ -147,9 +148,10 @@ FetchResult run(const FtpServer &server, const QString &remoteName, Transfer &t)
         r.ok = true;
         return r;
     }
-    // libcurl's own words, for the log and whoever reads the detail.
-    const QString detail = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)) +
-                           QStringLiteral(" (") + remoteUrl(server, remoteName) + u')';
+    // A Portuguese sentence first; libcurl's own words and the address after
+    // it, for the log and whoever reads the detail.
+    comm::CurlFailure failure = comm::describeCurlFailure(code, errorBuffer);
+    failure.detail += QStringLiteral(", ") + remoteUrl(server, remoteName);
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         r.error = QStringLiteral("Arquivo maior que o esperado: ") + remoteUrl(server, remoteName);
     else if (t.writeFailed)
@@ -158,9 +160,9 @@ FetchResult run(const FtpServer &server, const QString &remoteName, Transfer &t)
         r.error = QStringLiteral("Transferência cancelada");
     else if (code == CURLE_USE_SSL_FAILED)
         r.error = QStringLiteral("O servidor de atualização não oferece conexão cifrada (TLS); "
-                                 "a senha da conta não foi enviada.\n") + detail;
+                                 "a senha da conta não foi enviada.\n(") + failure.detail + u')';
     else
-        r.error = detail;
+        r.error = failure.text(QStringLiteral("\n"));
     return r;
 }
 

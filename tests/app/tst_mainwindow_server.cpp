@@ -8,6 +8,8 @@
 #include "profiles.h"
 #include "textfile.h"
 
+#include <QPointer>
+#include <QProgressBar>
 #include <QUuid>
 
 using namespace quillet;
@@ -111,6 +113,8 @@ void MainWindowServerTest::wrongPasswordEnablesFieldsAgain()
                                   [](const QString &l) { return l.startsWith(QStringLiteral("Erro no UIB:")); });
     QVERIFY2(uib != lines.end(), qPrintable(lines.join(u'|')));
     QVERIFY(uib->size() > QStringLiteral("Erro no UIB:").size());
+    // "Erro no UIB:" directly followed by the server's message, on one line.
+    QVERIFY2(!uib->contains(u'\n') && !uib->at(12).isSpace(), qPrintable(*uib));
     QVERIFY(lines.contains(QStringLiteral("SQLCon: Configuração alternativa II ")));
     QVERIFY(std::any_of(lines.begin(), lines.end(),
                         [](const QString &l) { return l.startsWith(QStringLiteral("Erro no SQLCon:")); }));
@@ -123,6 +127,32 @@ void MainWindowServerTest::wrongPasswordEnablesFieldsAgain()
     QVERIFY(a.get<QPushButton>("cxbtnConectar")->isEnabled());
     QVERIFY(!a.get<QPushButton>("cxbtnDesconectar")->isEnabled());
     QVERIFY(!QFileInfo::exists(project + QStringLiteral("/SERVIDOR/SERVIDOR.ConfigConex")));
+    // The splash ends at the sequence's last step and stays still: nothing
+    // in it repaints or runs a timer by itself once the attempt is over.
+    QPointer<TfrmSplashFB> splash = CurrentSplash;
+    QVERIFY(splash && splash->isVisible());
+    QCOMPARE(splash->SplashProgress->value(), 0);
+    QCOMPARE(splash->SplashProgress->maximum(), 100);
+    struct Stillness : QObject {
+        QWidget *watched = nullptr;
+        QStringList moved;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() != QEvent::Paint && e->type() != QEvent::Timer)
+                return false;
+            for (QObject *p = o; p; p = p->parent())
+                if (p == watched)
+                    moved << o->objectName() + QStringLiteral(" event %1").arg(int(e->type()));
+            return false;
+        }
+    } still;
+    still.watched = splash;
+    qApp->installEventFilter(&still);
+    QTest::qWait(1500);
+    qApp->removeEventFilter(&still);
+    QVERIFY2(still.moved.isEmpty(), qPrintable(still.moved.join(u'\n')));
+    splash->btnFechar->click();
+    QVERIFY(!splash || !splash->isVisible());
 }
 
 void MainWindowServerTest::lostConnectionAndRecovery()

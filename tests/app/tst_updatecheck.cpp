@@ -3,6 +3,7 @@
 // options stored on "Aceitar", the driver library handed to the session,
 // and the version file fetched at start from a real FTP server on loopback.
 
+#include "accessibilitycheck.h"
 #include "apptest.h"
 #include "controlpanel.h"
 #include "downloaddialog.h"
@@ -49,6 +50,7 @@ QString clickLabel(App &a)
     onNextModal([&shown](QWidget *w) {
         if (auto *info = qobject_cast<TfrmVersionInfo *>(w)) {
             shown = info->mmoVersionInfo->toPlainText();
+            QUILLET_VERIFY_LABELS_READ_AS_SHOWN(info);
             info->cxbtnClose->click();
         }
     });
@@ -161,6 +163,10 @@ void UpdateCheckTest::picturesShowPanel()
     QCOMPARE(showFrom(a.w->jvImg1), 1);
     QCOMPARE(showFrom(a.w->jvImgConfig), 1);
     QVERIFY(!panel->isVisible());
+    // Every page of the panel as the program docks them.
+    panel->show();
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(panel);
+    panel->hide();
 }
 
 void UpdateCheckTest::aceitarStoresOptions()
@@ -270,6 +276,7 @@ void UpdateCheckTest::checkAtStart()
         QCOMPARE(d->lblDestino->text(), AppDataFolder);
         QCOMPARE(d->lblStatus->text() == QLatin1String("Completo"), served != QLatin1String("-"));
         QVERIFY(d->btnFechar->isEnabled());
+        QUILLET_VERIFY_LABELS_READ_AS_SHOWN(d);
     } else {
         QVERIFY(!a.w->versionCheck()->dialog());
     }

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QStringList>
+#include <QTabWidget>
 #include <QWidget>
 
 namespace quillet::test {
@@ -59,4 +60,34 @@ inline QStringList misnamedLabels(QWidget *window)
     return out;
 }
 
+// misnamedLabels on every page of every tab widget of the window, each page
+// shown in turn; the pages shown before are shown again afterwards.
+inline QStringList misnamedLabelsOnEveryPage(QWidget *window)
+{
+    QStringList out = misnamedLabels(window);
+    const QList<QTabWidget *> all = window->findChildren<QTabWidget *>();
+    QList<int> shown;
+    for (QTabWidget *tabs : all) {
+        shown << tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            for (const QString &m : misnamedLabels(window))
+                if (!out.contains(m))
+                    out << m;
+        }
+    }
+    // Inner pages first, so each outer page comes back with its own state.
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        all[i]->setCurrentIndex(shown[i]);
+    return out;
+}
+
 } // namespace quillet::test
+
+// Fails the running test when a label on any page of the window is
+// announced with a name other than the text it shows.
+#define QUILLET_VERIFY_LABELS_READ_AS_SHOWN(window)                                                \
+    do {                                                                                           \
+        const QStringList misnamed_ = quillet::test::misnamedLabelsOnEveryPage(window);                       \
+        QVERIFY2(misnamed_.isEmpty(), qPrintable(misnamed_.join(QLatin1Char('\n'))));             \
+    } while (false)

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -43,6 +45,7 @@ private slots:
     void serverCloses();
     void refusedWhileOffline();
     void testarEnvio();
+    void unreachableServerSaysSo();
 
 private:
     struct Result {
@@ -361,6 +364,27 @@ void TestSendMail::testarEnvio()
     QVERIFY(!w->p_TestOK());
     QCOMPARE(w->pendingMails(), 0);
     QCOMPARE(ui::requests().size(), 2);
+}
+
+void TestSendMail::unreachableServerSaysSo()
+{
+    // A loopback port nobody listens on.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const int closed = probe.serverPort();
+    probe.close();
+    auto w = window(1, closed);
+    w->edtEMail->setText(QStringLiteral("eu@casa.test"));
+    w->cxbtnTestarClick();
+    QTRY_VERIFY_WITH_TIMEOUT(w->cxbtnTestar->isEnabled(), 30000);
+    QVERIFY(!w->p_TestOK());
+    QCOMPARE(ui::requests().size(), 1);
+    // The sentence in Portuguese, libcurl's English words after it.
+    const QString shown = ui::requests().last().text;
+    static const QRegularExpression form(
+        QStringLiteral("^Erro! Não foi possível conectar ao servidor\\. \\((.*connect.*)\\)$"));
+    QVERIFY2(form.match(shown).hasMatch(), qPrintable(shown));
+    QVERIFY(w->mmoInfo->toPlainText().contains(shown.mid(6)));
 }
 
 QTEST_MAIN(TestSendMail)

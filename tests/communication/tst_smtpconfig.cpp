@@ -1,15 +1,17 @@
 // The mail settings window without sending: the provider step, the defaults
 // of a first start, "SMTPConfig.ini" after "Aceitar", the conditions links.
 
+#include "accessibilitycheck.h"
 #include "cipher.h"
 #include "dialogs.h"
-#include "exceptions.h"
+#include "eventlog.h"
 #include "fulldisk.h"
 #include "globals.h"
 #include "linklabel.h"
 #include "smtpconfig.h"
 #include "smtppeer.h"
 #include "testenv.h"
+#include "textfile.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -43,7 +45,10 @@ private slots:
     void iniAfterAceitar();
     void fullDiskKeepsFileAndSaysSo();
     void storedHotmailWithoutPassword();
+    void portField_data();
+    void portField();
     void portWithLetter();
+    void storedBadPort();
     void lockedUntilSei();
     void conditionsLinks_data();
     void conditionsLinks();
@@ -232,6 +237,29 @@ void TestSmtpConfig::storedHotmailWithoutPassword()
     QCOMPARE(w.edtEMail->text(), QStringLiteral("eu@casa.test"));
 }
 
+void TestSmtpConfig::portField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("letters") << "abc" << "";
+    QTest::newRow("letter inside") << "58a7" << "587";
+    QTest::newRow("above 65535") << "70000" << "7000";
+    QTest::newRow("sign and blank") << "- 25" << "25";
+    QTest::newRow("highest") << "65535" << "65535";
+}
+
+void TestSmtpConfig::portField()
+{
+    QFETCH(QString, typed);
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    w.show();
+    w.lblSeiClick();
+    w.cxtxtdtporta->clear();
+    QTest::keyClicks(w.cxtxtdtporta, typed);
+    QTEST(w.cxtxtdtporta->text(), "kept");
+}
+
 void TestSmtpConfig::portWithLetter()
 {
     TfrmSMTPConfig w;
@@ -239,11 +267,44 @@ void TestSmtpConfig::portWithLetter()
     w.btnAceitarClick();
     const QByteArray before = readBytes(w.iniFileName());
     w.edtNome->setText(QStringLiteral("Outro"));
-    w.cxtxtdtporta->setText(QStringLiteral("58a7"));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, w.btnAceitarClick());
-    QCOMPARE(readBytes(w.iniFileName()), before);
-    QVERIFY_THROWS_EXCEPTION(EConvertError, w.cxbtnTestarClick());
-    QCOMPARE(w.pendingMails(), 0);
+    // Set from code, past the field's validator: still nothing stored or sent.
+    for (const QString &bad : {QStringLiteral("58a7"), QStringLiteral("0"), QString()}) {
+        w.cxtxtdtporta->setText(bad);
+        w.lblInfo->clear();
+        w.btnAceitarClick();
+        QCOMPARE(readBytes(w.iniFileName()), before);
+        QCOMPARE(w.lblInfo->text(), QStringLiteral("Informe no campo \"Porta\" um número de 1 a 65535."));
+        w.cxbtnTestarClick();
+        QVERIFY(!w.p_TestOK());
+        QCOMPARE(w.pendingMails(), 0);
+    }
+}
+
+void TestSmtpConfig::storedBadPort()
+{
+    LogFileName = m_env.file(QStringLiteral("Log.log"));
+    QFile::remove(LogFileName);
+    writeBytes(m_folder + QStringLiteral("/SMTPConfig.ini"),
+               "[Geral]\r\nSMTPType=1\r\n[SMTP]\r\nHost=127.0.0.9\r\nPorta=abc\r\n");
+    ui::requests().clear();
+    ui::setResponder([](const ui::DialogRequest &) { return QString(); });
+    TfrmSMTPConfig w;
+    w.Inicializar(m_folder);
+    ui::setResponder(nullptr);
+    QCOMPARE(w.cxtxtdtporta->text(), QStringLiteral("587"));
+    QCOMPARE(w.serverSettings().port, 587);
+    QCOMPARE(w.cxtxtdtHost->text(), QStringLiteral("127.0.0.9"));
+    // The log gets the failure as the settings store logs its own.
+    const QString log = readTextLines(LogFileName).join(u'\n');
+    QVERIFY2(log.contains(QStringLiteral("-Exception=Ocorreu uma exceção")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("uSMTPConfig - IniRead - Leitura da porta : 'abc' is not a valid integer value")),
+             qPrintable(log));
+    // The user one sentence that names the field.
+    QCOMPARE(ui::requests().size(), 1);
+    QCOMPARE(ui::requests().first().kind, ui::DialogKind::Warning);
+    QVERIFY2(ui::requests().first().text.startsWith(QStringLiteral("O campo \"Porta\" das configurações de e-mail")),
+             qPrintable(ui::requests().first().text));
+    QVERIFY(ui::requests().first().text.contains(QStringLiteral("\"abc\"")));
 }
 
 void TestSmtpConfig::lockedUntilSei()
@@ -257,6 +318,8 @@ void TestSmtpConfig::lockedUntilSei()
     QVERIFY(w.cxgrpbxSMTP->isEnabled());
     QVERIFY(w.cxtxtdtHost->isEnabled());
     QCOMPARE(w.lblSei->text(), QStringLiteral("Sei o que estou fazendo. Vou alterar o SMTP Server"));
+    w.cbbSMTPType->setCurrentIndex(4); // the conditions link changes its text
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(&w);
     // Every field is named by its label.
     for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
         bool named = false;

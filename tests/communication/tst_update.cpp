@@ -3,6 +3,7 @@
 // swap that keeps the previous version, and the refusals that leave the
 // installed program untouched.
 
+#include "accessibilitycheck.h"
 #include "ftppeer.h"
 #include "ftpfetch.h"
 #include "smtppeer.h"
@@ -315,13 +316,18 @@ void UpdateTest::checkTexts_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("same version") << "same" << "Não há novas versões disponíveis.";
-    QTest::newRow("older version") << "older" << "Não há novas versões disponíveis.";
-    QTest::newRow("no control file") << "missing" << "Nenhum arquivo encontrado para a atualização\nNenhuma atualização encontrada no servidor...";
-    QTest::newRow("server down") << "down" << "Não foi possível conectar ao servidor de atualização ou";
-    QTest::newRow("wrong password") << "password" << "Não foi possível conectar ao servidor de atualização ou";
+    // The transfer's failure as a Portuguese line, libcurl's words after it in parentheses.
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("same version") << "same" << "Não há novas versões disponíveis." << "";
+    QTest::newRow("older version") << "older" << "Não há novas versões disponíveis." << "";
+    QTest::newRow("no control file") << "missing" << "Nenhum arquivo encontrado para a atualização\nNenhuma atualização encontrada no servidor..." << "";
+    QTest::newRow("server down") << "down" << "Não foi possível conectar ao servidor de atualização ou"
+                                 << "Não foi possível conectar ao servidor.";
+    QTest::newRow("wrong password") << "password" << "Não foi possível conectar ao servidor de atualização ou"
+                                    << "O servidor recusou o usuário ou a senha.";
     QTest::newRow("password to a server without TLS")
-        << "plain" << "Falha no download da atualização\nO servidor de atualização não oferece conexão cifrada (TLS)";
+        << "plain" << "Falha no download da atualização\nO servidor de atualização não oferece conexão cifrada (TLS)"
+        << "";
 }
 
 void UpdateTest::checkTexts()
@@ -347,6 +353,15 @@ void UpdateTest::checkTexts()
     TfrmUpdateWizard w(kCurrent, p.root, p.work());
     QVERIFY(startCheck(w));
     QVERIFY2(w.lblStatus->text().startsWith(expected), qPrintable(w.lblStatus->text()));
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(&w);
+    QFETCH(QString, sentence);
+    if (!sentence.isEmpty()) {
+        const QStringList status = w.lblStatus->text().split(u'\n');
+        QCOMPARE(status.size(), 3);
+        QCOMPARE(status[1], sentence);
+        QVERIFY2(status[2].startsWith(u'(') && status[2].endsWith(u')') && status[2].contains(QLatin1String("ftp://")),
+                 qPrintable(status[2]));
+    }
     QVERIFY(!w.button(QWizard::NextButton)->isEnabled());
     QCOMPARE(w.button(QWizard::CancelButton)->text(), QStringLiteral("Sair"));
     QVERIFY(p.untouched());

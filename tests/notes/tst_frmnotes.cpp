@@ -1,6 +1,7 @@
 // The notes window driven through its widgets in a temporary connection
 // folder: notes in "<connection>.Notes", to-dos in "<connection>.TodoList".
 
+#include "accessibilitycheck.h"
 #include "dialogs.h"
 #include "frametop.h"
 #include "frmnotes.h"
@@ -136,6 +137,8 @@ void FrmNotesTest::createdState()
     QCOMPARE(w.findChild<QSpinBox *>("cxspnedtTodoPreviewHeigth")->value(), 100);
     QCOMPARE(w.findChild<QSpinBox *>("cxspnedtTodoPreviewHeigth")->maximum(), 200);
     QCOMPARE(w.findChild<QLabel *>("lblNoteTitle")->buddy(), w.notePage->cxTextEditNoteTitle);
+    w.show();
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(&w);
     QCOMPARE(w.noteListPage->cxListBoxNotesList->actions().first()->text(),
              QStringLiteral("Apagar anotação selecionada"));
     const QStringList captions{QString(),  QString(),    QString(),         QStringLiteral("Tidulo"),

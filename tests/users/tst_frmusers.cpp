@@ -1,6 +1,7 @@
 // The users window against the private test server's security service,
 // driven through its widgets; the service runs through the direct runner.
 
+#include "accessibilitycheck.h"
 #include "dbtest.h"
 #include "dialogs.h"
 #include "frametop.h"
@@ -223,6 +224,7 @@ void FrmUsersTest::createdState()
     QCOMPARE(w->cxTabSheet1->cxtextedtUsrSenha->echoMode(), QLineEdit::Password);
     QVERIFY(!w->cxTabSheet1->cxbtnUsrSave->isEnabled());
     QCOMPARE(w->findChild<QLabel *>("lblPasswordConfirm")->buddy(), w->cxTabSheet1->cxtextedtUsrConfirm);
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(w.get());
     QTableWidget *grid = w->cxTabSheet2->stGridUsrList;
     const QStringList headers{QStringLiteral("Nome Usr"),  QStringLiteral("Nome"),    QStringLiteral("Nome do meio"),
                               QStringLiteral("Sobrenome"), QStringLiteral("User ID"), QStringLiteral("Group ID")};

@@ -3,6 +3,7 @@
 // the tree, script page with its register, markers, code blocks and a long
 // script cancelled half way.
 
+#include "accessibilitycheck.h"
 #include "codeblockswindow.h"
 #include "codepage.h"
 #include "datamodule.h"
@@ -199,6 +200,8 @@ void WorkbenchTest::controls()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(pages->tabText(i), texts[i]);
     QCOMPARE(pages->currentIndex(), 0);
+    // Every page's labels are announced as they read.
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(wb);
 
     for (const char *name : {"SpeedButton1", "SpeedButton2", "SpeedButton4", "SpeedButton5", "SpeedButton6",
                              "SpeedButton8", "SpeedButton9", "btnDate"}) {
@@ -699,6 +702,7 @@ void WorkbenchTest::codeBlocks()
     emit w->cxlstBoxLista->itemClicked(w->cxlstBoxLista->item(10));
     QCOMPARE(w->pnlTitle->text(), QStringLiteral("Teste"));
     QCOMPARE(w->advmemoView->textLines(), (QStringList{"select 1", "from rdb$database"}));
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(w);
     // Deleting an entry touches the list only.
     w->cxlstBoxLista->setCurrentRow(9);
     w->actDeleteBlock->trigger();

@@ -1,3 +1,4 @@
+#include "accessibilitycheck.h"
 #include "bdcreate.h"
 #include "datamodule.h"
 #include "dbtest.h"
@@ -133,6 +134,8 @@ void BDCreateTest::createsWindowInItsInitialState()
     QCOMPARE(text("lblExecProcTrig"), QStringLiteral("Ainda não executado"));
     QCOMPARE(text("mmoParse"), QStringLiteral("mmoParse"));
     QVERIFY(w.findChild<SqlEditor *>(QStringLiteral("advMemoScript")));
+    w.show();
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(&w);
 
     // The passed path never reaches the script: the folder edit does.
     w.Inicializar(QStringLiteral("/somewhere/else/DB.FDB"));

@@ -1,3 +1,4 @@
+#include "accessibilitycheck.h"
 #include "dialogs.h"
 #include "exceptions.h"
 #include "formbasic.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <memory>
+
 using namespace quillet;
 
 class FrameTest : public QObject {
@@ -25,6 +28,7 @@ private slots:
     void fbSplashClosesOnFechar();
     void standardDialogsSpeakPortuguese();
     void frameCloseButtonClosesWindow();
+    void openMessageNeverBlocksQuitting();
 };
 
 void FrameTest::basicWindowShowsCaptionInTitleBar()
@@ -119,6 +123,7 @@ void FrameTest::fbSplashClosesOnFechar()
     QVERIFY(s.SplashWelcome->isVisible());
     QVERIFY(s.SplashIcone->isVisible());
     QVERIFY(!s.SplashMemo->isVisible());
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(&s);
     s.btnFechar->click();
     QVERIFY(!s.isVisible());
 }
@@ -143,6 +148,29 @@ void FrameTest::frameCloseButtonClosesWindow()
     QTest::mouseClick(w.frameTopBasic->btnCloseForm, Qt::LeftButton);
     QVERIFY(!w.isVisible());
     QCOMPARE(rejected.count(), 1);
+}
+
+void FrameTest::openMessageNeverBlocksQuitting()
+{
+    auto w = std::make_unique<TformBasic>(nullptr, QStringLiteral("Orvan - Teste"));
+    w->setAttribute(Qt::WA_QuitOnClose, true);
+    // A message left open, as a user who walked away leaves it.
+    QTimer::singleShot(0, w.get(), [&w] {
+        w->show();
+        ui::showMessage(w.get(), QStringLiteral("Erro de Conversão de tipos."), ui::DialogKind::Error);
+        auto *box = w->findChild<QMessageBox *>();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        // The window under it still takes the click on its "X"; the last window closed ends the run.
+        QTest::mouseClick(w->frameTopBasic->btnCloseForm, Qt::LeftButton);
+    });
+    // Still running after this long: something kept the program from quitting.
+    QTimer blocked;
+    blocked.setSingleShot(true);
+    connect(&blocked, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    blocked.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!w->isVisible());
 }
 
 QTEST_MAIN(FrameTest)

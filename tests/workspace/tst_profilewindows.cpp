@@ -1,3 +1,4 @@
+#include "accessibilitycheck.h"
 #include "configscript.h"
 #include "dialogs.h"
 #include "frametop.h"
@@ -78,6 +79,8 @@ void ProfileWindowsTest::pickerInitialState()
     QCOMPARE(w.p_Dominio(), TfrmMyIPs::LocalWorkgroup());
     QVERIFY(w.p_IP().isEmpty());
     QVERIFY(!w.p_Result());
+    w.show();
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(&w);
 }
 
 void ProfileWindowsTest::pickerAlwaysListsLocalAddress()
@@ -190,6 +193,8 @@ void ProfileWindowsTest::editorShowsRenderedProfile()
              QStringLiteral("Não mude o nome da nas tags... só edite o conteúdo"));
     auto *editor = w.findChild<SqlEditor *>(QStringLiteral("advMemoScript"));
     QVERIFY(editor->text().isEmpty());
+    w.show();
+    QUILLET_VERIFY_LABELS_READ_AS_SHOWN(&w);
 
     w.setP_Path(project);
     w.setP_Config(QStringLiteral("VENDAS"));

@@ -35,6 +35,15 @@ bool answered(const DialogRequest &request, QString *answer)
     return true;
 }
 
+// True when widget is top or lies inside it, across window boundaries.
+bool within(const QWidget *widget, const QWidget *top)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (widget == top)
+            return true;
+    return false;
+}
+
 // Converts the file filter "Name|*.a;*.b|Other|*.c" into Qt's "Name (*.a *.b);;Other (*.c)".
 QString qtFilter(const QString &filter)
 {
@@ -144,18 +153,24 @@ void showMessage(QWidget *parent, const QString &text, DialogKind kind, const QS
     QString ignored;
     if (answered({kind, title, text}, &ignored))
         return;
-    const QString t = title.isEmpty() ? QStringLiteral("Quillet") : title;
-    switch (kind) {
-    case DialogKind::Warning:
-        QMessageBox::warning(parent, t, text);
-        break;
-    case DialogKind::Error:
-        QMessageBox::critical(parent, t, text);
-        break;
-    default:
-        QMessageBox::information(parent, t, text);
-        break;
-    }
+    const QMessageBox::Icon icon = kind == DialogKind::Warning ? QMessageBox::Warning
+                                   : kind == DialogKind::Error ? QMessageBox::Critical
+                                                               : QMessageBox::Information;
+    // A message asks nothing back, so nothing waits for it: no event loop of
+    // its own and no modality (a modal box makes the window manager's close
+    // of the main window be ignored, so one left open kept the program from
+    // quitting). The box goes with its parent; under a modal window it
+    // belongs to that window, which would block it otherwise.
+    QWidget *owner = parent;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && !within(owner, modal))
+        owner = modal;
+    auto *box = new QMessageBox(icon, title.isEmpty() ? QStringLiteral("Quillet") : title, text,
+                                QMessageBox::Ok, owner);
+    box->setObjectName(QStringLiteral("messageBox"));
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->show();
 }
 
 bool askYesNo(QWidget *parent, const QString &text, const QString &title, DialogKind look)

@@ -33,6 +33,8 @@ void setResponder(Responder responder);
 // Every request made since the last clear, in order.
 QList<DialogRequest> &requests();
 
+// Shows the message and returns at once: the box is not modal and closes
+// with its parent, so an unanswered message never blocks closing or quitting.
 void showMessage(QWidget *parent, const QString &text, DialogKind kind = DialogKind::Message,
                  const QString &title = QString());
 bool askYesNo(QWidget *parent, const QString &text, const QString &title = QString(),

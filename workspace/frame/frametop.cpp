@@ -8,6 +8,21 @@
 
 namespace quillet {
 
+namespace {
+
+// Bold white, the title bar's lettering on its dark gradient.
+void titleLettering(QWidget *w, QPalette::ColorRole role)
+{
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+    QPalette p = w->palette();
+    p.setColor(role, Qt::white);
+    w->setPalette(p);
+}
+
+} // namespace
+
 GradientBar::GradientBar(const QString &text, QWidget *parent) : QWidget(parent)
 {
     m_label = new QLabel(text, this);
@@ -16,12 +31,7 @@ GradientBar::GradientBar(const QString &text, QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(6, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_label, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    QFont f = m_label->font();
-    f.setBold(true);
-    m_label->setFont(f);
-    QPalette p = m_label->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    m_label->setPalette(p);
+    titleLettering(m_label, QPalette::WindowText);
 }
 
 QString GradientBar::text() const { return m_label->text(); }
@@ -50,6 +60,11 @@ TFrameTop::TFrameTop(QWidget *parent) : QFrame(parent)
     jvImg1->setFixedWidth(105);
     jvImg1->setPixmap(QPixmap(QStringLiteral(":/quillet/images/logo-small.png")));
     jvImg1->setScaledContents(false);
+    // The logo is dark lettering: it keeps a light ground of its own on any style.
+    jvImg1->setAutoFillBackground(true);
+    QPalette plate = jvImg1->palette();
+    plate.setColor(QPalette::Window, QColor(248, 252, 252));
+    jvImg1->setPalette(plate);
     layout->addWidget(jvImg1);
 
     FrameTopTitle = new GradientBar(QStringLiteral("Orvan -"), this);
@@ -60,6 +75,9 @@ TFrameTop::TFrameTop(QWidget *parent) : QFrame(parent)
     btnCloseForm->setObjectName(QStringLiteral("btnCloseForm"));
     btnCloseForm->setFixedWidth(36);
     btnCloseForm->setAccessibleName(QStringLiteral("Fechar"));
+    // Drawn on the title bar itself, in the title's lettering, whatever the style.
+    btnCloseForm->setFlat(true);
+    titleLettering(btnCloseForm, QPalette::ButtonText);
     static_cast<QHBoxLayout *>(FrameTopTitle->layout())->addWidget(btnCloseForm, 0, Qt::AlignRight);
 }
 
