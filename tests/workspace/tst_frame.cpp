@@ -150,6 +150,16 @@ void FrameTest::frameCloseButtonClosesWindow()
     QCOMPARE(rejected.count(), 1);
 }
 
+namespace {
+QMessageBox *openMessage()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+} // namespace
+
 void FrameTest::openMessageNeverBlocksQuitting()
 {
     auto w = std::make_unique<TformBasic>(nullptr, QStringLiteral("Orvan - Teste"));
@@ -158,7 +168,7 @@ void FrameTest::openMessageNeverBlocksQuitting()
     QTimer::singleShot(0, w.get(), [&w] {
         w->show();
         ui::showMessage(w.get(), QStringLiteral("Erro de Conversão de tipos."), ui::DialogKind::Error);
-        auto *box = w->findChild<QMessageBox *>();
+        QMessageBox *box = openMessage();
         QVERIFY(box && box->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         // The window under it still takes the click on its "X"; the last window closed ends the run.
@@ -171,6 +181,13 @@ void FrameTest::openMessageNeverBlocksQuitting()
     blocked.start(10000);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!w->isVisible());
+    // The message outlives the window that showed it: a window that reports
+    // a failure and then closes leaves the report on screen.
+    QMessageBox *box = openMessage();
+    QVERIFY(box);
+    w.reset();
+    QVERIFY(box->isVisible());
+    box->close();
 }
 
 QTEST_MAIN(FrameTest)

@@ -159,17 +159,22 @@ void showMessage(QWidget *parent, const QString &text, DialogKind kind, const QS
     // A message asks nothing back, so nothing waits for it: no event loop of
     // its own and no modality (a modal box makes the window manager's close
     // of the main window be ignored, so one left open kept the program from
-    // quitting). The box goes with its parent; under a modal window it
-    // belongs to that window, which would block it otherwise.
-    QWidget *owner = parent;
+    // quitting). It stacks over its window (over the modal window, when one
+    // blocks the rest) but is not that window's child: a window that reports
+    // a failure and then closes must not take the report with it.
+    QWidget *owner = parent ? parent->window() : nullptr;
     if (QWidget *modal = QApplication::activeModalWidget(); modal && !within(owner, modal))
         owner = modal;
     auto *box = new QMessageBox(icon, title.isEmpty() ? QStringLiteral("Quillet") : title, text,
-                                QMessageBox::Ok, owner);
+                                QMessageBox::Ok);
     box->setObjectName(QStringLiteral("messageBox"));
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_QuitOnClose, false);
+    if (owner && owner->windowHandle()) {
+        box->winId();
+        box->windowHandle()->setTransientParent(owner->windowHandle());
+    }
     box->show();
 }
 
