@@ -80,27 +80,47 @@ bool startsQString(const QString &s, qsizetype pos)
         && (pos == 0 || !isWordChar(s[pos - 1]));
 }
 
+enum class CommentScan { None, Closed, Unclosed };
+
+// Skips one -- or /* comment starting at pos; an unclosed /* leaves pos.
+CommentScan skipComment(const QString &s, qsizetype &pos)
+{
+    const qsizetype n = s.size();
+    if (pos + 1 >= n)
+        return CommentScan::None;
+    if (s[pos] == u'-' && s[pos + 1] == u'-') {
+        const qsizetype eol = s.indexOf(u'\n', pos);
+        pos = eol < 0 ? n : eol + 1;
+        return CommentScan::Closed;
+    }
+    if (s[pos] == u'/' && s[pos + 1] == u'*') {
+        const qsizetype close = s.indexOf(QLatin1String("*/"), pos + 2);
+        if (close < 0)
+            return CommentScan::Unclosed;
+        pos = close + 2;
+        return CommentScan::Closed;
+    }
+    return CommentScan::None;
+}
+
 // Skips blanks and comments. False (with the comment's start) for a /* that
 // never closes.
 bool skipBlanksAndComments(const QString &s, qsizetype &pos, qsizetype *commentStart)
 {
     const qsizetype n = s.size();
     while (pos < n) {
-        const QChar c = s[pos];
-        if (isBlank(c)) {
+        if (isBlank(s[pos])) {
             ++pos;
-        } else if (c == u'-' && pos + 1 < n && s[pos + 1] == u'-') {
-            const qsizetype eol = s.indexOf(u'\n', pos);
-            pos = eol < 0 ? n : eol + 1;
-        } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'*') {
-            const qsizetype close = s.indexOf(QLatin1String("*/"), pos + 2);
-            if (close < 0) {
-                *commentStart = pos;
-                return false;
-            }
-            pos = close + 2;
-        } else {
-            break;
+            continue;
+        }
+        switch (skipComment(s, pos)) {
+        case CommentScan::Closed:
+            continue;
+        case CommentScan::Unclosed:
+            *commentStart = pos;
+            return false;
+        case CommentScan::None:
+            return true;
         }
     }
     return true;
@@ -190,6 +210,47 @@ struct PsqlBlocks {
 };
 
 } // namespace
+
+QList<ScriptToken> tokenize(const QString &s, qsizetype from, qsizetype to)
+{
+    QList<ScriptToken> tokens;
+    to = qMin(to, s.size());
+    qsizetype pos = qMax<qsizetype>(0, from);
+    while (pos < to) {
+        const QChar c = s[pos];
+        if (isBlank(c)) {
+            ++pos;
+            continue;
+        }
+        ScriptToken t;
+        t.begin = pos;
+        bool closed = true;
+        if (c == u'\'' || c == u'"') {
+            t.kind = c == u'"' ? TokenKind::QuotedIdentifier : TokenKind::String;
+            closed = skipQuoted(s, pos);
+        } else if (startsQString(s, pos)) {
+            t.kind = TokenKind::String;
+            closed = skipQString(s, pos);
+        } else if (const CommentScan comment = skipComment(s, pos); comment != CommentScan::None) {
+            t.kind = TokenKind::Comment;
+            closed = comment == CommentScan::Closed;
+        } else if (isWordChar(c)) {
+            t.kind = TokenKind::Word;
+            while (pos < to && isWordChar(s[pos]))
+                ++pos;
+        } else {
+            ++pos;
+        }
+        // A token that does not close before `to` runs to it.
+        if (!closed || pos > to) {
+            t.unterminated = true;
+            pos = to;
+        }
+        t.end = pos;
+        tokens.append(t);
+    }
+    return tokens;
+}
 
 StatementSplitter::StatementSplitter(const QString &text) : m_text(text)
 {

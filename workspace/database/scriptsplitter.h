@@ -78,6 +78,27 @@ struct ScriptSyntaxError {
     QString message;
 };
 
+// One token of script text, as the splitter's tokenizer sees it.
+enum class TokenKind {
+    Word,             // letters, digits, '_' and '$' (keywords, names, numbers)
+    QuotedIdentifier, // "…"
+    String,           // '…' or q'…'
+    Comment,          // -- to the end of the line, or /* … */
+    Symbol,           // any other single character
+};
+
+struct ScriptToken {
+    TokenKind kind = TokenKind::Symbol;
+    qsizetype begin = 0;
+    qsizetype end = 0;        // just past the token
+    bool unterminated = false; // a string, identifier or comment that never closes (it runs to `to`)
+};
+
+// The tokens of text between from and to (blanks left out). Tokens are those
+// the splitter scans with, so an editor that needs the words around its caret
+// sees a statement the way the runner does.
+QList<ScriptToken> tokenize(const QString &text, qsizetype from, qsizetype to);
+
 class StatementSplitter {
 public:
     explicit StatementSplitter(const QString &text);
