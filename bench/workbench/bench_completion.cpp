@@ -13,6 +13,7 @@
 #include "meta.h"
 #include "sqlcompletion.h"
 #include "sqleditor.h"
+#include "scriptsplitter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,6 +91,11 @@ QString makeScript(const db::TMetaDatabase &meta, int lines)
 
 int main(int argc, char **argv)
 {
+    // The offscreen platform warns about every popup it cannot raise.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtWarningMsg && type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -145,28 +151,33 @@ int main(int argc, char **argv)
     editor.show();
     const QString script = makeScript(*meta, 2000);
     editor.setText(script);
+    // A keystroke at a random place: a letter typed there, then the list
+    // for the word it ends (asked for, so that every place gets one).
     QRandomGenerator random(7);
-    std::vector<double> toList, analysis;
+    std::vector<double> toList;
     int shown = 0;
     for (int i = 0; i < 1000; ++i) {
-        const qsizetype offset = random.bounded(int(script.size()) + 1);
         // ASCII script: the character offset is the byte position.
-        editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, long(offset));
+        const long offset = long(random.bounded(int(script.size()) + 1));
+        editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, offset);
         QElapsedTimer t;
         t.start();
+        editor.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "e");
         shown += editor.showCompletions(SqlEditor::CompletionTrigger::Request) ? 1 : 0;
         toList.push_back(t.nsecsElapsed() / 1e6);
         editor.SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
-        t.restart();
-        completeAt(index.get(), script, offset);
-        analysis.push_back(t.nsecsElapsed() / 1e6);
+        editor.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, offset, 1L);
     }
     const double p99 = percentile(toList, 0.99);
-    std::printf("keystroke to list over 1000 places of %lld lines (%d lists shown): p50 %.2f ms, p99 %.2f ms, "
+    std::printf("keystroke to list over 1000 places of %d lines (%d lists shown): p50 %.2f ms, p99 %.2f ms, "
                 "ratio to a 16 ms frame %.3f (target at most 0.5)\n",
-                static_cast<long long>(editor.lines()), shown, percentile(toList, 0.5), p99, p99 / 16.0);
-    std::printf("context and candidates alone: p50 %.2f ms, p99 %.2f ms\n", percentile(analysis, 0.5),
-                percentile(analysis, 0.99));
+                editor.lines(), shown, percentile(toList, 0.5), p99, p99 / 16.0);
+    {
+        QElapsedTimer t;
+        t.start();
+        const db::StatementSplitter whole(script);
+        std::printf("(a split of the whole script alone: %.2f ms)\n", t.nsecsElapsed() / 1e6);
+    }
     session.Disconnect();
     return 0;
 }

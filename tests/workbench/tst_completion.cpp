@@ -10,6 +10,7 @@
 #include "wbtest.h"
 #include "wbwindow.h"
 
+#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -43,6 +44,7 @@ private slots:
     void symbols_data();
     void symbols();
     void keywordsWithoutIndex();
+    void locatorFollowsEdits();
     void queriesPageKeys();
 
 private:
@@ -185,6 +187,34 @@ void TestCompletion::keywordsWithoutIndex()
     const SqlCompletion c = completeAt(nullptr, QStringLiteral("create datab"), 12);
     QCOMPARE(texts(c.items), QStringList{"DATABASE"});
     QVERIFY(completeAt(nullptr, QStringLiteral("select * from CUSTOMER where CUS"), 32).items.isEmpty());
+}
+
+void TestCompletion::locatorFollowsEdits()
+{
+    // An editor's locator re-splits only around each change; after every
+    // edit it must agree with a split of the whole text (a new locator).
+    QString text = QStringLiteral(
+        "select 1 from RDB$DATABASE;\n"
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P AS BEGIN SELECT 1 FROM RDB$DATABASE INTO :X; END^\n"
+        "SET TERM ; ^\n"
+        "update CUSTOMER set CITY = 'a;b' where CUST_NO = 1;\n"
+        "/* ; */ delete from EMPLOYEE;\n"
+        "select 2 from RDB$DATABASE;\n");
+    const QStringList inserts{"x", ";", "'", "/*", "*/", "SET TERM # ;\n", "\n", "\"", "END^"};
+    StatementLocator kept;
+    QRandomGenerator random(5);
+    for (int edit = 0; edit < 300; ++edit) {
+        const qsizetype at = random.bounded(int(text.size()) + 1);
+        if (random.bounded(3) == 0 && at < text.size())
+            text.remove(at, random.bounded(1, 6));
+        else
+            text.insert(at, inserts.at(random.bounded(int(inserts.size()))));
+        for (qsizetype offset = 0; offset <= text.size(); offset += 7) {
+            StatementLocator fresh;
+            QCOMPARE(kept.rangeAt(text, offset), fresh.rangeAt(text, offset));
+        }
+    }
 }
 
 void TestCompletion::queriesPageKeys()

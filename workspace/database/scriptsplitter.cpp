@@ -263,6 +263,14 @@ StatementSplitter::StatementSplitter(const QStringList &lines)
     split();
 }
 
+StatementSplitter::StatementSplitter(const QString &text, qsizetype from, const QString &terminator,
+                                     qsizetype stopAfter)
+    : m_text(text), m_from(qBound<qsizetype>(0, from, text.size())), m_stopAfter(stopAfter),
+      m_terminator(terminator)
+{
+    split();
+}
+
 namespace {
 
 bool isWord(QStringView word, const char *keyword)
@@ -419,7 +427,7 @@ void StatementSplitter::split()
                    - lineStarts.begin());
     };
 
-    QString terminator = QStringLiteral(";");
+    QString &terminator = m_terminator;
     int terminatorLine = 0; // where SET TERM set it
     const std::function<bool(qsizetype)> terminatorAt = [&](qsizetype pos) {
         if (!QStringView(s).sliced(pos).startsWith(terminator, Qt::CaseInsensitive))
@@ -434,7 +442,7 @@ void StatementSplitter::split()
     };
 
     int number = 0;
-    qsizetype pos = 0;
+    qsizetype pos = m_from;
     const auto fail = [&](qsizetype at, const QString &message) {
         m_error.number = number;
         m_error.line = lineAt(at);
@@ -487,6 +495,8 @@ void StatementSplitter::split()
             terminatorLine = st.line;
             m_statements.append(st);
             pos = st.end;
+            if (m_stopAfter >= 0 && st.end > m_stopAfter)
+                return;
             continue;
         }
 
@@ -519,6 +529,8 @@ void StatementSplitter::split()
         st.command = classify(st.text, &st.argument);
         st.kind = kindOf(st.keywords, st.command);
         m_statements.append(st);
+        if (m_stopAfter >= 0 && st.end > m_stopAfter)
+            return;
     }
 }
 
@@ -584,22 +596,27 @@ ClientCommand StatementSplitter::classify(const QString &statement, QString *arg
 
 int StatementSplitter::indexAt(qsizetype position) const
 {
-    if (m_statements.isEmpty())
+    return indexAt(m_statements, m_text, position);
+}
+
+int StatementSplitter::indexAt(const QList<ScriptStatement> &statements, const QString &text, qsizetype position)
+{
+    if (statements.isEmpty())
         return -1;
     // First statement that ends after the position.
-    const auto it = std::upper_bound(m_statements.begin(), m_statements.end(), position,
+    const auto it = std::upper_bound(statements.begin(), statements.end(), position,
                                      [](qsizetype p, const ScriptStatement &st) { return p < st.end; });
-    const int next = int(it - m_statements.begin());
+    const int next = int(it - statements.begin());
     const int previous = next - 1;
     // Right after a terminator, on its line, the cursor still belongs to it.
     if (previous >= 0) {
-        const qsizetype from = m_statements[previous].end;
-        const qsizetype to = qMin(position, m_text.size());
-        if (!QStringView(m_text).sliced(from, to - from).contains(u'\n')
-            && (next >= m_statements.size() || position < m_statements[next].begin))
+        const qsizetype from = statements[previous].end;
+        const qsizetype to = qMin(position, text.size());
+        if (from <= to && !QStringView(text).sliced(from, to - from).contains(u'\n')
+            && (next >= statements.size() || position < statements[next].begin))
             return previous;
     }
-    return next < m_statements.size() ? next : -1;
+    return next < statements.size() ? next : -1;
 }
 
 } // namespace quillet::db

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 #include <functional>
 
 namespace quillet {
@@ -107,17 +109,24 @@ bool isSymbol(const Tok &t, char16_t c)
 // The range of the text the caret's statement takes: from the end of the
 // statement before to the end of its own (the whole rest of a script the
 // splitter stopped in).
-std::pair<qsizetype, qsizetype> statementRange(const QString &text, qsizetype caret)
+std::pair<qsizetype, qsizetype> statementRange(const QList<db::ScriptStatement> &all, const QString &text,
+                                               qsizetype caret)
 {
-    const db::StatementSplitter splitter(text);
-    const auto &all = splitter.statements();
-    const int i = splitter.indexAt(caret);
+    const int i = db::StatementSplitter::indexAt(all, text, caret);
     if (i < 0)
         return {all.isEmpty() ? 0 : all.last().end, text.size()};
     const db::ScriptStatement &st = all[i];
     if (st.terminated && caret >= st.end) // after its terminator, on its line
         return {st.end, i + 1 < all.size() ? all[i + 1].begin : text.size()};
     return {i > 0 ? all[i - 1].end : 0, st.end};
+}
+
+std::pair<qsizetype, qsizetype> rangeOf(const QString &text, qsizetype caret, StatementLocator *locator)
+{
+    if (locator)
+        return locator->rangeAt(text, caret);
+    const db::StatementSplitter splitter(text);
+    return statementRange(splitter.statements(), text, caret);
 }
 
 // A relation the statement names, with its alias; derived tables and CTE
@@ -641,6 +650,80 @@ bool caretWord(const QString &text, const QList<ScriptToken> &tokens, qsizetype 
 
 } // namespace
 
+StatementLocator::StatementLocator() = default;
+StatementLocator::~StatementLocator() = default;
+
+std::pair<qsizetype, qsizetype> StatementLocator::rangeAt(const QString &text, qsizetype offset)
+{
+    update(text);
+    return statementRange(m_statements, text, offset);
+}
+
+void StatementLocator::update(const QString &text)
+{
+    const qsizetype oldSize = m_text.size(), newSize = text.size();
+    const qsizetype common = qMin(oldSize, newSize);
+    const QChar *a = m_text.constData(), *b = text.constData();
+    // Compared in blocks first: this runs on every keystroke over the whole text.
+    constexpr qsizetype block = 256;
+    qsizetype d = 0;
+    while (d + block <= common && std::memcmp(a + d, b + d, block * sizeof(QChar)) == 0)
+        d += block;
+    while (d < common && a[d] == b[d])
+        ++d;
+    if (m_valid && d == oldSize && d == newSize)
+        return;
+    qsizetype suffix = 0;
+    while (suffix + block <= common - d
+           && std::memcmp(a + oldSize - suffix - block, b + newSize - suffix - block, block * sizeof(QChar)) == 0)
+        suffix += block;
+    while (suffix < common - d && a[oldSize - 1 - suffix] == b[newSize - 1 - suffix])
+        ++suffix;
+    const qsizetype delta = newSize - oldSize;
+    const qsizetype oldChangeEnd = oldSize - suffix, newChangeEnd = newSize - suffix;
+
+    // Statements ended before the change stay as they are.
+    int keep = 0;
+    while (keep < m_statements.size() && m_statements[keep].terminated && m_statements[keep].end < d)
+        ++keep;
+    const auto terminatorAfter = [](const QList<db::ScriptStatement> &list, int count) {
+        QString terminator = QStringLiteral(";");
+        for (int i = 0; i < count; ++i)
+            if (list[i].command == db::ClientCommand::SetTerm)
+                terminator = list[i].argument;
+        return terminator;
+    };
+    QList<db::ScriptStatement> result = m_statements.mid(0, keep);
+    const db::StatementSplitter part(text, keep > 0 ? result.last().end : 0, terminatorAfter(result, keep),
+                                     newChangeEnd);
+    result += part.statements();
+    // Past the change, the old statements hold again from where an old one
+    // ends at the same place with the same terminator.
+    const bool stopped = !part.hasError() && !result.isEmpty() && result.last().terminated
+        && result.last().end > newChangeEnd && result.last().end < newSize;
+    if (stopped) {
+        const qsizetype end = result.last().end;
+        int match = -1;
+        for (int j = keep; j < m_statements.size() && m_statements[j].end + delta <= end; ++j)
+            if (m_statements[j].end + delta == end && m_statements[j].terminated && m_statements[j].end >= oldChangeEnd
+                && terminatorAfter(m_statements, j + 1) == part.terminator())
+                match = j;
+        if (match >= 0) {
+            for (int j = match + 1; j < m_statements.size(); ++j) {
+                db::ScriptStatement st = m_statements[j];
+                st.begin += delta;
+                st.end += delta;
+                result.append(st);
+            }
+        } else {
+            result += db::StatementSplitter(text, end, part.terminator(), -1).statements();
+        }
+    }
+    m_text = text;
+    m_statements = std::move(result);
+    m_valid = true;
+}
+
 const SqlNameIndex &SqlNameIndex::keywordsOnly()
 {
     static const SqlNameIndex index = [] {
@@ -767,12 +850,13 @@ SqlNameKind SqlNameIndex::kindOf(const QString &name) const
     return m_kinds.value(name, SqlNameKind::None);
 }
 
-SqlCompletion completeAt(const SqlNameIndex *index, const QString &text, qsizetype caret)
+SqlCompletion completeAt(const SqlNameIndex *index, const QString &text, qsizetype caret,
+                         StatementLocator *locator)
 {
     const SqlNameIndex &idx = index ? *index : SqlNameIndex::keywordsOnly();
     SqlCompletion out;
     caret = qBound<qsizetype>(0, caret, text.size());
-    const auto [from, to] = statementRange(text, caret);
+    const auto [from, to] = rangeOf(text, caret, locator);
     const QList<ScriptToken> raw = db::tokenize(text, from, to);
     if (!caretWord(text, raw, caret, out.begin)) {
         out.inactive = true;
@@ -839,12 +923,12 @@ SqlCompletion completeAt(const SqlNameIndex *index, const QString &text, qsizety
     return out;
 }
 
-SqlSymbol symbolAt(const SqlNameIndex *index, const QString &text, qsizetype offset)
+SqlSymbol symbolAt(const SqlNameIndex *index, const QString &text, qsizetype offset, StatementLocator *locator)
 {
     SqlSymbol symbol;
     if (!index || offset < 0 || offset > text.size())
         return symbol;
-    const auto [from, to] = statementRange(text, offset);
+    const auto [from, to] = rangeOf(text, offset, locator);
     const QList<ScriptToken> raw = db::tokenize(text, from, to);
     const ScriptToken *hit = nullptr;
     for (const ScriptToken &t : raw)

@@ -4,6 +4,8 @@
 // tokenizer (scriptsplitter.h). Completion lists, go to definition and the
 // column hints all come from here, with no database call per keystroke.
 
+#include "scriptsplitter.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -89,6 +91,26 @@ private:
     QHash<QString, SqlNameKind> m_kinds;
 };
 
+// The statements of an editor's text, kept between keystrokes: after a
+// change the text is split again only from the statement the change starts
+// in until the split meets the old statements again (an editor keeps one).
+// Statement numbers and lines are not kept up to date, only offsets.
+class StatementLocator {
+public:
+    StatementLocator();
+    ~StatementLocator();
+    // The range [from, to) of the text the statement at an offset takes:
+    // from the end of the statement before to the end of its own.
+    std::pair<qsizetype, qsizetype> rangeAt(const QString &text, qsizetype offset);
+
+private:
+    void update(const QString &text);
+
+    bool m_valid = false;
+    QString m_text;
+    QList<db::ScriptStatement> m_statements;
+};
+
 struct SqlCompletionItem {
     QString text; // as it is inserted (quoted where the name needs it)
     SqlNameKind kind = SqlNameKind::None;
@@ -103,8 +125,9 @@ struct SqlCompletion {
 };
 
 // The candidates at a caret offset of a script's text: the best first.
-// index may be null (keywords only).
-SqlCompletion completeAt(const SqlNameIndex *index, const QString &text, qsizetype caret);
+// index may be null (keywords only); an editor passes its locator.
+SqlCompletion completeAt(const SqlNameIndex *index, const QString &text, qsizetype caret,
+                         StatementLocator *locator = nullptr);
 
 // The name under an offset, resolved against the index and the statement
 // (aliases, the relations of a FROM).
@@ -115,7 +138,8 @@ struct SqlSymbol {
     const SqlColumnInfo *columnInfo = nullptr;
     bool valid() const { return kind != SqlNameKind::None; }
 };
-SqlSymbol symbolAt(const SqlNameIndex *index, const QString &text, qsizetype offset);
+SqlSymbol symbolAt(const SqlNameIndex *index, const QString &text, qsizetype offset,
+                   StatementLocator *locator = nullptr);
 
 // The tool tip of a column: name, type, nullability and default.
 QString columnHint(const SqlSymbol &symbol);

@@ -149,7 +149,7 @@ bool SqlEditor::showCompletions(CompletionTrigger trigger)
     if (!m_assist || isReadOnly())
         return false;
     const bool wasShown = isCompletionListShown();
-    const SqlCompletion c = completeAt(m_names.get(), documentText(), caretOffset());
+    const SqlCompletion c = completeAt(m_names.get(), documentText(), caretOffset(), &m_statements);
     const bool wanted = trigger == CompletionTrigger::Request || c.qualified || c.prefix.size() >= 3
         || (wasShown && !c.prefix.isEmpty());
     if (c.inactive || c.items.isEmpty() || !wanted) {
@@ -157,8 +157,10 @@ bool SqlEditor::showCompletions(CompletionTrigger trigger)
             SendScintilla(SCI_AUTOCCANCEL);
         return false;
     }
+    // The best entries only: each letter typed filters the list again.
+    constexpr qsizetype shownAtMost = 200;
     QByteArray list;
-    for (const SqlCompletionItem &item : c.items) {
+    for (const SqlCompletionItem &item : c.items.mid(0, shownAtMost)) {
         if (!list.isEmpty())
             list += '\n';
         list += item.text.toUtf8();
@@ -185,9 +187,9 @@ void SqlEditor::insertCompletion(int list, const QString &text)
     qsizetype end = caret;
     while (end < all.size() && (all[end].isLetterOrNumber() || all[end] == u'_' || all[end] == u'$'))
         ++end;
-    const SqlCompletion c = completeAt(m_names.get(), all, caret);
-    const long from = long(QStringView(all).left(c.begin).toUtf8().size());
-    const long to = from + long(QStringView(all).sliced(c.begin, end - c.begin).toUtf8().size());
+    const SqlCompletion c = completeAt(m_names.get(), all, caret, &m_statements);
+    const long from = bytePosition(c.begin);
+    const long to = bytePosition(end);
     const QByteArray bytes = text.toUtf8();
     SendScintilla(SCI_SETTARGETSTART, from);
     SendScintilla(SCI_SETTARGETEND, to);
@@ -208,7 +210,7 @@ void SqlEditor::charAdded(int ch)
 
 SqlSymbol SqlEditor::symbolAt(qsizetype offset) const
 {
-    return quillet::symbolAt(m_names.get(), documentText(), offset);
+    return quillet::symbolAt(m_names.get(), documentText(), offset, &m_statements);
 }
 
 bool SqlEditor::goToDefinition(qsizetype offset)

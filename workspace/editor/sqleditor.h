@@ -124,6 +124,7 @@ private:
     bool m_notFoundMessages = false;
     bool m_assist = false;
     std::shared_ptr<const SqlNameIndex> m_names;
+    mutable StatementLocator m_statements; // the split kept between keystrokes
 };
 
 // The small find/replace bar the editor shows at its top right corner
