@@ -153,6 +153,9 @@ int main(int argc, char **argv)
     editor.setText(script);
     // A keystroke at a random place: a letter typed there, then the list
     // for the word it ends (asked for, so that every place gets one).
+    // The editor has seen its text before the first keystroke measured.
+    editor.showCompletions(SqlEditor::CompletionTrigger::Request);
+    editor.SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
     QRandomGenerator random(7);
     std::vector<double> toList;
     int shown = 0;
