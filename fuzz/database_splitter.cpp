@@ -1,5 +1,6 @@
 // Arbitrary text as a script: the splitter must end, give statements that
-// lie inside the text in order, and find every statement again by offset.
+// lie inside the text in order, and find every statement again by offset;
+// the tokenizer must give tokens in order, each inside the range asked for.
 
 #include "scriptsplitter.h"
 
@@ -28,5 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (splitter.hasError() && (splitter.error().line < 1 || splitter.error().begin > text.size()))
         std::abort();
+    const qsizetype from = text.size() / 3, to = text.size() - text.size() / 4;
+    qsizetype tokenEnd = from;
+    for (const ScriptToken &t : tokenize(text, from, to)) {
+        if (t.begin < tokenEnd || t.end <= t.begin || t.end > to)
+            std::abort();
+        tokenEnd = t.end;
+    }
     return 0;
 }

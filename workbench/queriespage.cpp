@@ -13,7 +13,9 @@
 #include "querymodel.h"
 #include "queryrun.h"
 #include "scriptsql.h"
+#include "scriptsplitter.h"
 #include "sqleditor.h"
+#include "textfile.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -208,6 +210,22 @@ void QueriesPage::readAllEnded(bool complete)
 
 void QueriesPage::execute()
 {
+    run(advMemoConsulta->textLines());
+}
+
+bool QueriesPage::executeStatementAtCaret()
+{
+    // The same split as a script's, so terminators, strings and SET TERM
+    // blocks divide the text as they do when it runs as a script.
+    const db::StatementSplitter splitter(advMemoConsulta->text());
+    const int index = splitter.indexAt(advMemoConsulta->caretOffset());
+    if (index >= 0)
+        run(splitLines(splitter.statements()[index].text));
+    return true;
+}
+
+void QueriesPage::run(const QStringList &lines)
+{
     ConnectionSession *session = wb.context().session;
     if (!session || !session->queryConnectionReady()) {
         for (const QString &line : QueryUnavailableLines())
@@ -220,7 +238,6 @@ void QueriesPage::execute()
     setBusy(true);
     m_cancelRequested = false;
     m_awaitingFirstChunk = false;
-    const QStringList lines = advMemoConsulta->textLines();
     wb.Flista.clear();
     m_lastSql = lines.join(u'\n');
     actExportCsv->setEnabled(false);

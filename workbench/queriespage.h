@@ -59,6 +59,9 @@ public:
     void exportCsv(const QString &fileName);
     // "Ler todas": the rest of the result on the worker, "Cancelar" stops it.
     void readAll();
+    // Ctrl+Enter: runs only the statement the caret is in (Execute and F9
+    // run the whole text).
+    bool executeStatementAtCaret() override;
 
 signals:
     // Execute ended (shown, executed, failed or refused).
@@ -69,6 +72,7 @@ signals:
 
 private:
     void execute();
+    void run(const QStringList &lines);
     void runFinished(const QueryRunResult &result);
     void runFailed(std::exception_ptr error);
     void failRun(const QString &message);

@@ -121,11 +121,17 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
         m_pages.append(page);
     }
 
-    // F9 and Ctrl+Enter run the page's "Execute" (QScintilla binds neither);
-    // Ctrl+W closes the window as "OK" does, keeping the drafts.
-    for (const QKeySequence &key : {QKeySequence(Qt::Key_F9), QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                    QKeySequence(Qt::CTRL | Qt::Key_Enter)})
-        connect(new QShortcut(key, this), &QShortcut::activated, this, &TfrmScriptSQL::executePage);
+    // F9 and Ctrl+Enter run the page's "Execute" (QScintilla binds neither), but
+    // Ctrl+Enter on a page that runs the statement under the caret runs that
+    // one; Ctrl+W closes the window as "OK" does, keeping the drafts.
+    connect(new QShortcut(QKeySequence(Qt::Key_F9), this), &QShortcut::activated, this,
+            &TfrmScriptSQL::executePage);
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+            workbench::WorkbenchPage *page = m_pages.value(cxPageControlMaster->currentIndex());
+            if (!page || !page->executeStatementAtCaret())
+                executePage();
+        });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
             &QWidget::close);
 

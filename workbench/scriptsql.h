@@ -8,6 +8,7 @@
 #include "formbasic.h"
 #include "inimanager.h"
 #include "treepage.h"
+#include "sqlcompletion.h"
 #include "windowcontext.h"
 
 #include <QIcon>
@@ -128,6 +129,8 @@ public:
     std::unique_ptr<TIniManager> FCodeBlocks;
     QString FBlockFileName;
     std::shared_ptr<db::TMetaDatabase> FMetaData;
+    // The names the SQL editors complete from, built with each load.
+    std::shared_ptr<const SqlNameIndex> FNameIndex;
     std::unique_ptr<TIniManager> FGenRegister;
     std::unique_ptr<TIniManager> FSCRegister;
     std::unique_ptr<TIniManager> FSCTemplates;
@@ -162,6 +165,9 @@ private:
     void AddMetaNode(const db::TMetaNode &node, QTreeWidgetItem *parent);
     void setKindFlags(const db::TMetaNode &node);
     void TreeViewChange();
+    // F12 or Ctrl+click in an editor: selects the name's node (its DDL
+    // shows on the Code page).
+    void showDefinition(SqlNameKind kind, const QString &object, const QString &column);
 
     // Window (scriptsql.cpp).
     void buildToolPanel(QWidget *parent);

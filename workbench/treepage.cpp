@@ -13,6 +13,8 @@
 #include "myexception.h"
 #include "scriptrun.h"
 #include "scriptsql.h"
+#include "sqlcompletion.h"
+#include "sqleditor.h"
 #include "workbenchpage.h"
 
 #include <QDrag>
@@ -160,17 +162,25 @@ void TfrmScriptSQL::MetadataLoad()
         waiting->setFlags(Qt::NoItemFlags);
         TreeView->addTopLevelItem(waiting);
     }
+    struct Loaded {
+        std::shared_ptr<db::TMetaDatabase> meta;
+        std::shared_ptr<const SqlNameIndex> names;
+    };
     m_loadJob = m_context.session->run(
         this,
         [](db::TDMPrinc &dm) {
             auto meta = std::make_shared<db::TMetaDatabase>();
             meta->LoadFromDatabase(*dm.UIBTransaction1);
             dm.UIBTransaction1->Commit();
-            return meta;
+            // The editors' names, once per load and off the window thread.
+            auto names = SqlNameIndex::build(*meta);
+            return Loaded{std::move(meta), std::move(names)};
         },
-        [this, serial](std::shared_ptr<db::TMetaDatabase> meta) {
-            if (serial == m_loadSerial)
-                buildTree(std::move(meta));
+        [this, serial](const Loaded &loaded) {
+            if (serial != m_loadSerial)
+                return;
+            FNameIndex = loaded.names;
+            buildTree(loaded.meta);
         },
         [this](std::exception_ptr error) {
             if (db::isCancellation(error))
@@ -211,12 +221,71 @@ void TfrmScriptSQL::buildTree(std::shared_ptr<db::TMetaDatabase> meta)
         AddMetaNode(*FMetaData, nullptr);
         TreeView->setUpdatesEnabled(true);
     }
+    // Every SQL editor of the window completes from the new names.
+    for (SqlEditor *editor : findChildren<SqlEditor *>()) {
+        editor->setNameIndex(FNameIndex);
+        connect(editor, &SqlEditor::definitionRequested, this, &TfrmScriptSQL::showDefinition,
+                Qt::UniqueConnection);
+    }
     // A selected node that is gone leaves no table or field chosen.
     if (!TreeView->restore(std::exchange(m_treeState, {})))
         TreeViewChange();
     for (workbench::WorkbenchPage *page : std::as_const(m_pages))
         page->metadataLoaded();
     emit metadataLoaded();
+}
+
+namespace {
+
+const TMetaNode *childNamed(const TMetaNode &parent, MetaKind kind, const QString &name)
+{
+    if (const db::TMetaGroup *group = parent.GroupOf(kind))
+        for (const auto &node : group->nodes)
+            if (node->Name() == name)
+                return node.get();
+    return nullptr;
+}
+
+QTreeWidgetItem *itemOf(QTreeWidgetItem *item, const TMetaNode *node)
+{
+    if (workbench::MetaTreeView::nodeOf(item) == node)
+        return item;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (QTreeWidgetItem *found = itemOf(item->child(i), node))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+void TfrmScriptSQL::showDefinition(SqlNameKind kind, const QString &object, const QString &column)
+{
+    if (!FMetaData)
+        return;
+    static const QHash<SqlNameKind, MetaKind> kinds{
+        {SqlNameKind::Table, MetaKind::Table},         {SqlNameKind::View, MetaKind::View},
+        {SqlNameKind::Procedure, MetaKind::Procedure}, {SqlNameKind::Function, MetaKind::UDF},
+        {SqlNameKind::Generator, MetaKind::Generator}, {SqlNameKind::Exception, MetaKind::Exception},
+        {SqlNameKind::Domain, MetaKind::Domain},       {SqlNameKind::Role, MetaKind::Role},
+        {SqlNameKind::Column, MetaKind::Table}};
+    const TMetaNode *node = nullptr;
+    if (kind == SqlNameKind::Column) {
+        if (const TMetaNode *table = childNamed(*FMetaData, MetaKind::Table, object))
+            node = childNamed(*table, MetaKind::TableField, column);
+        else if (const TMetaNode *view = childNamed(*FMetaData, MetaKind::View, object))
+            node = childNamed(*view, MetaKind::Field, column);
+    } else if (kinds.contains(kind)) {
+        node = childNamed(*FMetaData, kinds.value(kind), object);
+    }
+    QTreeWidgetItem *item = node && TreeView->topLevelItemCount() > 0 ? itemOf(TreeView->topLevelItem(0), node)
+                                                                      : nullptr;
+    if (!item)
+        return; // functions in PSQL, packages and users have no node
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    TreeView->setCurrentItem(item);
+    TreeView->scrollToItem(item);
+    cxPageControlMaster->setCurrentIndex(0);
 }
 
 void TfrmScriptSQL::setKindFlags(const TMetaNode &node)

@@ -16,6 +16,7 @@ inline SqlEditor *newSqlEditor(QWidget *parent, const char *name)
     e->setObjectName(QString::fromLatin1(name));
     e->setLexer(new SqlLexer(e));
     e->setNotFoundMessages(true);
+    e->setSqlAssist(true);
     return e;
 }
 

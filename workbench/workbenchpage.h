@@ -25,6 +25,9 @@ public:
     virtual SqlEditor *currentEditor() const { return nullptr; }
     // The page's "Execute" (F9, Ctrl+Enter), or null.
     virtual QPushButton *executeButton() const { return nullptr; }
+    // Ctrl+Enter: a page that runs the statement under the caret does so and
+    // answers true; on the others it clicks Execute as F9 does.
+    virtual bool executeStatementAtCaret() { return false; }
     // The main page control changed to this page, or away from it.
     virtual void pageShown() {}
     virtual void pageHidden() {}

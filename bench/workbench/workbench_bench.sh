@@ -2,7 +2,9 @@
 # Workbench benchmark: opens the workbench on the schema of the metadata
 # benchmark (1,000 tables by default) through the embedded engine and prints
 # the ratio of that time to the metadata read alone, measured alternately in
-# the same run (lower is better; the aim is at most 1.5). Times are printed,
+# the same run (lower is better; the aim is at most 1.5); then the SQL
+# editor's completion on that schema (keystroke to list against a 16 ms
+# frame, name index build against the metadata read). Times are printed,
 # never asserted.
 #
 #   bench/workbench/workbench_bench.sh [BIN_DIR] [TABLES] [RUNS]
@@ -11,7 +13,9 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$(cd "${1:-$src/build/bin}" && pwd)
 tables=${2:-1000}
 runs=${3:-5}
-[ -x "$bin/bench_workbench" ] || { echo "bench_workbench not found in $bin" >&2; exit 1; }
+for b in bench_workbench bench_completion; do
+  [ -x "$bin/$b" ] || { echo "$b not found in $bin" >&2; exit 1; }
+done
 
 work=$(mktemp -d /tmp/quillet-workbench-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -25,3 +29,5 @@ gfix -write async "$db"
 isql-fb -q -bail -i "$work/schema.sql" "$db" > /dev/null
 echo "workbench ($tables tables, embedded):"
 ISC_PASSWORD=masterkey "$bin/bench_workbench" "$db" "$runs"
+echo "completion ($tables tables, embedded):"
+ISC_PASSWORD=masterkey "$bin/bench_completion" "$db" "$runs"

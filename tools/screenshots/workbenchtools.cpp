@@ -3,16 +3,21 @@
 // from or sent to a database.
 
 #include "generatorscript.h"
+#include "meta.h"
 #include "generatorspage.h"
 #include "grantspage.h"
 #include "queriespage.h"
 #include "queryrun.h"
 #include "scriptsql.h"
+#include "sqlcompletion.h"
 #include "sqleditor.h"
 #include "windowcontext.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
+#include <QPainter>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +26,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -35,6 +41,51 @@ void addChecked(QListWidget *list, const QStringList &names, const QStringList &
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(checked.contains(n) ? Qt::Checked : Qt::Unchecked);
     }
+}
+
+// A sample schema made by hand: the list needs names, and there is no
+// database here.
+std::shared_ptr<const SqlNameIndex> sampleNames()
+{
+    db::TMetaDatabase meta;
+    const auto table = [&meta](const QString &name, const QList<QStringList> &columns) {
+        auto t = std::make_unique<db::TMetaTable>(db::MetaKind::Table, name);
+        for (const QStringList &c : columns) {
+            auto f = std::make_unique<db::TMetaTableField>(db::MetaKind::TableField, c[0]);
+            f->setTypeText(c[1]);
+            f->setColumnTraits(c[1], c[0] == QLatin1String("ID"), QString());
+            t->add(std::move(f));
+        }
+        meta.add(std::move(t));
+    };
+    table(QStringLiteral("CLIENTES"), {{"ID", "INTEGER"}, {"NOME", "VARCHAR(60)"}, {"CIDADE", "VARCHAR(40)"},
+                                       {"SALDO", "NUMERIC(15,2)"}, {"DESDE", "DATE"}});
+    table(QStringLiteral("PEDIDOS"), {{"NUMERO", "INTEGER"}, {"CLIENTE_ID", "INTEGER"}, {"DATA", "DATE"}});
+    return SqlNameIndex::build(meta);
+}
+
+// The window with the completion list drawn where it shows: the list is a
+// window of its own, which a grab of the workbench leaves out.
+bool saveCompletionList(TfrmScriptSQL &wb, SqlEditor *editor, const QString &outDir)
+{
+    wb.show();
+    QApplication::processEvents();
+    editor->setFocus();
+    editor->showCompletions();
+    QApplication::processEvents();
+    QImage image = wb.grab().toImage();
+    QPainter painter(&image);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->windowType() == Qt::Popup || w->windowType() == Qt::Tool
+                               || w->windowType() == Qt::ToolTip))
+            painter.drawPixmap(wb.mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->grab());
+    painter.end();
+    editor->cancelList();
+    wb.hide();
+    const QString file = QDir(outDir).filePath(QStringLiteral("workbench-completion.png"));
+    const bool ok = image.save(file, "PNG");
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(file));
+    return ok;
 }
 
 } // namespace
@@ -109,6 +160,13 @@ bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QSt
     queries->cxgrd1->setModel(&grid);
     queries->cxgrd1->resizeColumnsToContents();
     ok &= save(wb.get(), outDir, QStringLiteral("workbench-query.png"));
+
+    const QString typed = QStringLiteral("SELECT c.NOME, c.");
+    queries->advMemoConsulta->setTextLines({typed, QStringLiteral("FROM CLIENTES c"),
+                                            QStringLiteral("JOIN PEDIDOS p ON p.CLIENTE_ID = c.ID")});
+    queries->advMemoConsulta->setNameIndex(sampleNames());
+    queries->advMemoConsulta->setCursorPosition(0, int(typed.size()));
+    ok &= saveCompletionList(*wb, queries->advMemoConsulta, outDir);
     queries->cxgrd1->setModel(nullptr);
     return ok;
 }

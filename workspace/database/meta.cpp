@@ -100,6 +100,8 @@ const QSet<QString> &reservedWords()
 
 const MetaKindInfo &metaKindInfo(MetaKind kind) { return kindTable()[size_t(kind)]; }
 
+bool isReservedWord(const QString &word) { return reservedWords().contains(word); }
+
 QString quoteIdentifier(const QString &name)
 {
     bool plain = !name.isEmpty() && name.at(0) >= u'A' && name.at(0) <= u'Z';
@@ -158,6 +160,8 @@ TMetaNode *TMetaNode::add(std::unique_ptr<TMetaNode> child)
 
 int TMetaTableField::ImageIndex() const
 {
+    if (Kind() != MetaKind::TableField)
+        return TMetaNode::ImageIndex(); // a view's column
     if (m_primary && m_foreign)
         return 13;
     if (m_primary)

@@ -83,6 +83,8 @@ enum class MetaFieldType {
 // Quotes a name when it is not a plain upper-case identifier or is a
 // reserved word; inner double quotes are doubled.
 QString quoteIdentifier(const QString &name);
+// Whether an upper-case word is one quoteIdentifier quotes.
+bool isReservedWord(const QString &word);
 
 class TMetaNode;
 
@@ -142,6 +144,13 @@ public:
     bool IsForeignKey() const { return m_foreign; }
     // The declared type as DDL writes it ("INTEGER", "D_MONEY", "VARCHAR(40)").
     QString TypeText() const { return m_typeText; }
+    // The data type under a domain ("INTEGER" for a column of domain CUSTNO);
+    // the same as TypeText for a column declared with a type.
+    QString BaseTypeText() const { return m_baseTypeText; }
+    // NOT NULL on the column or its domain.
+    bool IsNotNull() const { return m_notNull; }
+    // "DEFAULT 0": the column's default, else its domain's ("" for none).
+    QString DefaultText() const { return m_defaultText; }
     int ImageIndex() const override;
 
     void setFieldType(MetaFieldType type) { m_fieldType = type; }
@@ -151,12 +160,21 @@ public:
         m_foreign = foreign;
     }
     void setTypeText(QString text) { m_typeText = std::move(text); }
+    void setColumnTraits(QString baseType, bool notNull, QString defaultText)
+    {
+        m_baseTypeText = std::move(baseType);
+        m_notNull = notNull;
+        m_defaultText = std::move(defaultText);
+    }
 
 private:
     MetaFieldType m_fieldType = MetaFieldType::Unknown;
     bool m_primary = false;
     bool m_foreign = false;
+    bool m_notNull = false;
     QString m_typeText;
+    QString m_baseTypeText;
+    QString m_defaultText;
 };
 
 class TMetaTable : public TMetaNode {
@@ -190,9 +208,14 @@ public:
     QString TreeText() const;
     // The database's default character set ("" for NONE or unknown).
     QString DefaultCharacterSet() const { return m_defaultCharset; }
+    // Functions written in PSQL and packages: the tree has no nodes for them.
+    const QStringList &FunctionNames() const { return m_functionNames; }
+    const QStringList &PackageNames() const { return m_packageNames; }
 
 private:
     QString m_defaultCharset;
+    QStringList m_functionNames;
+    QStringList m_packageNames;
 };
 
 } // namespace quillet::db

@@ -178,6 +178,14 @@ private:
         }
     }
 
+    // Type, nullability and default of a column, for the editor's hints.
+    void setColumnTraits(TMetaTableField &f, const RelationField &rf, const FieldDef &fd) const
+    {
+        const QString def = rf.defaultSource.isEmpty() ? fd.defaultSource : rf.defaultSource;
+        f.setColumnTraits(fd.computedSource.isEmpty() ? b.typeText(fd) : b.typeText(fd) + QStringLiteral(" COMPUTED"),
+                          rf.notNull || fd.notNull, def.trimmed());
+    }
+
     void addTrigger(TMetaNode *parent, const Trigger &t)
     {
         auto n = std::make_unique<TMetaNode>(MetaKind::Trigger, t.name);
@@ -222,6 +230,7 @@ private:
             if (const FieldDef *fd = b.field(rf.source)) {
                 f->setFieldType(fieldType(*fd));
                 f->setTypeText(isGeneratedDomain(rf.source) ? b.typeText(*fd) : rf.source);
+                setColumnTraits(*f, rf, *fd);
                 // A computed column that reads another table waits for it.
                 bool readsOthers = false;
                 if (!fd->computedSource.isEmpty())
@@ -277,9 +286,14 @@ private:
                 continue;
             auto view = std::make_unique<TMetaNode>(MetaKind::View, rel.name);
             for (const RelationField &rf : rel.fields) {
-                auto f = std::make_unique<TMetaNode>(MetaKind::Field, rf.name);
+                auto f = std::make_unique<TMetaTableField>(MetaKind::Field, rf.name);
                 const FieldDef *fd = b.field(rf.source);
                 f->setDDL(quoted(rf.name) + u' ' + (fd ? b.typeText(*fd) : QString()));
+                if (fd) {
+                    f->setFieldType(fieldType(*fd));
+                    f->setTypeText(b.typeText(*fd));
+                    setColumnTraits(*f, rf, *fd);
+                }
                 view->add(std::move(f));
             }
             const QString ddl = b.viewDDL(rel);
@@ -380,6 +394,12 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
     Catalog c;
     readCatalog(transaction, c);
     m_defaultCharset = c.defaultCharset == QLatin1String("NONE") ? QString() : c.defaultCharset;
+    m_functionNames.clear();
+    for (const PsqlFunction &fn : c.psqlFunctions)
+        m_functionNames.append(fn.name);
+    m_packageNames.clear();
+    for (const Package &pk : c.packages)
+        m_packageNames.append(pk.name);
     const ScriptSections script = TreeBuilder(c, *this).build();
     // Tree order: by name within each group (fields and parameters keep
     // their declared order).

@@ -80,27 +80,47 @@ bool startsQString(const QString &s, qsizetype pos)
         && (pos == 0 || !isWordChar(s[pos - 1]));
 }
 
+enum class CommentScan { None, Closed, Unclosed };
+
+// Skips one -- or /* comment starting at pos; an unclosed /* leaves pos.
+CommentScan skipComment(const QString &s, qsizetype &pos)
+{
+    const qsizetype n = s.size();
+    if (pos + 1 >= n)
+        return CommentScan::None;
+    if (s[pos] == u'-' && s[pos + 1] == u'-') {
+        const qsizetype eol = s.indexOf(u'\n', pos);
+        pos = eol < 0 ? n : eol + 1;
+        return CommentScan::Closed;
+    }
+    if (s[pos] == u'/' && s[pos + 1] == u'*') {
+        const qsizetype close = s.indexOf(QLatin1String("*/"), pos + 2);
+        if (close < 0)
+            return CommentScan::Unclosed;
+        pos = close + 2;
+        return CommentScan::Closed;
+    }
+    return CommentScan::None;
+}
+
 // Skips blanks and comments. False (with the comment's start) for a /* that
 // never closes.
 bool skipBlanksAndComments(const QString &s, qsizetype &pos, qsizetype *commentStart)
 {
     const qsizetype n = s.size();
     while (pos < n) {
-        const QChar c = s[pos];
-        if (isBlank(c)) {
+        if (isBlank(s[pos])) {
             ++pos;
-        } else if (c == u'-' && pos + 1 < n && s[pos + 1] == u'-') {
-            const qsizetype eol = s.indexOf(u'\n', pos);
-            pos = eol < 0 ? n : eol + 1;
-        } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'*') {
-            const qsizetype close = s.indexOf(QLatin1String("*/"), pos + 2);
-            if (close < 0) {
-                *commentStart = pos;
-                return false;
-            }
-            pos = close + 2;
-        } else {
-            break;
+            continue;
+        }
+        switch (skipComment(s, pos)) {
+        case CommentScan::Closed:
+            continue;
+        case CommentScan::Unclosed:
+            *commentStart = pos;
+            return false;
+        case CommentScan::None:
+            return true;
         }
     }
     return true;
@@ -191,6 +211,47 @@ struct PsqlBlocks {
 
 } // namespace
 
+QList<ScriptToken> tokenize(const QString &s, qsizetype from, qsizetype to)
+{
+    QList<ScriptToken> tokens;
+    to = qMin(to, s.size());
+    qsizetype pos = qMax<qsizetype>(0, from);
+    while (pos < to) {
+        const QChar c = s[pos];
+        if (isBlank(c)) {
+            ++pos;
+            continue;
+        }
+        ScriptToken t;
+        t.begin = pos;
+        bool closed = true;
+        if (c == u'\'' || c == u'"') {
+            t.kind = c == u'"' ? TokenKind::QuotedIdentifier : TokenKind::String;
+            closed = skipQuoted(s, pos);
+        } else if (startsQString(s, pos)) {
+            t.kind = TokenKind::String;
+            closed = skipQString(s, pos);
+        } else if (const CommentScan comment = skipComment(s, pos); comment != CommentScan::None) {
+            t.kind = TokenKind::Comment;
+            closed = comment == CommentScan::Closed;
+        } else if (isWordChar(c)) {
+            t.kind = TokenKind::Word;
+            while (pos < to && isWordChar(s[pos]))
+                ++pos;
+        } else {
+            ++pos;
+        }
+        // A token that does not close before `to` runs to it.
+        if (!closed || pos > to) {
+            t.unterminated = true;
+            pos = to;
+        }
+        t.end = pos;
+        tokens.append(t);
+    }
+    return tokens;
+}
+
 StatementSplitter::StatementSplitter(const QString &text) : m_text(text)
 {
     split();
@@ -198,6 +259,14 @@ StatementSplitter::StatementSplitter(const QString &text) : m_text(text)
 
 StatementSplitter::StatementSplitter(const QStringList &lines)
     : m_text(lines.join(u'\n'))
+{
+    split();
+}
+
+StatementSplitter::StatementSplitter(const QString &text, qsizetype from, const QString &terminator,
+                                     qsizetype stopAfter)
+    : m_text(text), m_from(qBound<qsizetype>(0, from, text.size())), m_stopAfter(stopAfter),
+      m_terminator(terminator)
 {
     split();
 }
@@ -358,7 +427,7 @@ void StatementSplitter::split()
                    - lineStarts.begin());
     };
 
-    QString terminator = QStringLiteral(";");
+    QString &terminator = m_terminator;
     int terminatorLine = 0; // where SET TERM set it
     const std::function<bool(qsizetype)> terminatorAt = [&](qsizetype pos) {
         if (!QStringView(s).sliced(pos).startsWith(terminator, Qt::CaseInsensitive))
@@ -373,7 +442,7 @@ void StatementSplitter::split()
     };
 
     int number = 0;
-    qsizetype pos = 0;
+    qsizetype pos = m_from;
     const auto fail = [&](qsizetype at, const QString &message) {
         m_error.number = number;
         m_error.line = lineAt(at);
@@ -426,6 +495,8 @@ void StatementSplitter::split()
             terminatorLine = st.line;
             m_statements.append(st);
             pos = st.end;
+            if (m_stopAfter >= 0 && st.end > m_stopAfter)
+                return;
             continue;
         }
 
@@ -458,6 +529,8 @@ void StatementSplitter::split()
         st.command = classify(st.text, &st.argument);
         st.kind = kindOf(st.keywords, st.command);
         m_statements.append(st);
+        if (m_stopAfter >= 0 && st.end > m_stopAfter)
+            return;
     }
 }
 
@@ -523,22 +596,27 @@ ClientCommand StatementSplitter::classify(const QString &statement, QString *arg
 
 int StatementSplitter::indexAt(qsizetype position) const
 {
-    if (m_statements.isEmpty())
+    return indexAt(m_statements, m_text, position);
+}
+
+int StatementSplitter::indexAt(const QList<ScriptStatement> &statements, const QString &text, qsizetype position)
+{
+    if (statements.isEmpty())
         return -1;
     // First statement that ends after the position.
-    const auto it = std::upper_bound(m_statements.begin(), m_statements.end(), position,
+    const auto it = std::upper_bound(statements.begin(), statements.end(), position,
                                      [](qsizetype p, const ScriptStatement &st) { return p < st.end; });
-    const int next = int(it - m_statements.begin());
+    const int next = int(it - statements.begin());
     const int previous = next - 1;
     // Right after a terminator, on its line, the cursor still belongs to it.
     if (previous >= 0) {
-        const qsizetype from = m_statements[previous].end;
-        const qsizetype to = qMin(position, m_text.size());
-        if (!QStringView(m_text).sliced(from, to - from).contains(u'\n')
-            && (next >= m_statements.size() || position < m_statements[next].begin))
+        const qsizetype from = statements[previous].end;
+        const qsizetype to = qMin(position, text.size());
+        if (from <= to && !QStringView(text).sliced(from, to - from).contains(u'\n')
+            && (next >= statements.size() || position < statements[next].begin))
             return previous;
     }
-    return next < m_statements.size() ? next : -1;
+    return next < statements.size() ? next : -1;
 }
 
 } // namespace quillet::db

@@ -78,11 +78,36 @@ struct ScriptSyntaxError {
     QString message;
 };
 
+// One token of script text, as the splitter's tokenizer sees it.
+enum class TokenKind {
+    Word,             // letters, digits, '_' and '$' (keywords, names, numbers)
+    QuotedIdentifier, // "…"
+    String,           // '…' or q'…'
+    Comment,          // -- to the end of the line, or /* … */
+    Symbol,           // any other single character
+};
+
+struct ScriptToken {
+    TokenKind kind = TokenKind::Symbol;
+    qsizetype begin = 0;
+    qsizetype end = 0;        // just past the token
+    bool unterminated = false; // a string, identifier or comment that never closes (it runs to `to`)
+};
+
+// The tokens of text between from and to (blanks left out). Tokens are those
+// the splitter scans with, so an editor that needs the words around its caret
+// sees a statement the way the runner does.
+QList<ScriptToken> tokenize(const QString &text, qsizetype from, qsizetype to);
+
 class StatementSplitter {
 public:
     explicit StatementSplitter(const QString &text);
     // The editor's lines joined with "\n".
     explicit StatementSplitter(const QStringList &lines);
+    // Part of a text: the split starts at `from`, where a statement may start
+    // with `terminator` in force, and stops after the first statement that
+    // ends past `stopAfter` (-1: at the end). Offsets are the whole text's.
+    StatementSplitter(const QString &text, qsizetype from, const QString &terminator, qsizetype stopAfter);
 
     const QString &text() const { return m_text; }
     const QList<ScriptStatement> &statements() const { return m_statements; }
@@ -94,6 +119,10 @@ public:
     // A cursor after a terminator on the same line still belongs to that
     // statement; blank lines and comments between statements belong to the next.
     int indexAt(qsizetype position) const;
+    // The same over statements of text kept elsewhere.
+    static int indexAt(const QList<ScriptStatement> &statements, const QString &text, qsizetype position);
+    // The terminator in force where the split ended.
+    const QString &terminator() const { return m_terminator; }
 
     // Classifies a statement text as a client command (exact forms only).
     static ClientCommand classify(const QString &statement, QString *argument = nullptr);
@@ -107,6 +136,9 @@ private:
     QString m_text;
     QList<ScriptStatement> m_statements;
     ScriptSyntaxError m_error;
+    qsizetype m_from = 0;
+    qsizetype m_stopAfter = -1;
+    QString m_terminator = QStringLiteral(";");
 };
 
 } // namespace quillet::db

@@ -46,6 +46,7 @@ TfrmBDCreate::TfrmBDCreate(ConnectionSession *session, QWidget *parent)
     layout->setContentsMargins(4, 4, 4, 4);
 
     advMemoScript = new SqlEditor(content());
+    advMemoScript->setSqlAssist(true); // keywords: there is no database yet
     advMemoScript->setObjectName(QStringLiteral("advMemoScript"));
     advMemoScript->setLexer(new SqlLexer(advMemoScript));
     layout->addWidget(advMemoScript, 1);

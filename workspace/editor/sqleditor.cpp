@@ -9,14 +9,18 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace quillet {
 
 namespace {
 
 const char *const kMonospace = "DejaVu Sans Mono";
+// The id of the completion list among Scintilla's user lists.
+constexpr int kCompletionList = 1;
 
 int searchFlags(bool caseSensitive, bool wholeWord)
 {
@@ -95,6 +99,156 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent)
     auto *again = new QShortcut(QKeySequence::FindNext, this);
     again->setContext(Qt::WidgetWithChildrenShortcut);
     connect(again, &QShortcut::activated, m_findBar, &SqlFindBar::findNext);
+
+    // SQL assistance, acting only once switched on (setSqlAssist).
+    setAutoCompletionSource(AcsNone);
+    auto *complete = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), this);
+    complete->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(complete, &QShortcut::activated, this, [this] { showCompletions(CompletionTrigger::Request); });
+    auto *definition = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    definition->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(definition, &QShortcut::activated, this, [this] { goToDefinition(caretOffset()); });
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &SqlEditor::charAdded);
+    connect(this, &QsciScintilla::userListActivated, this, &SqlEditor::insertCompletion);
+    connect(this, &QsciScintillaBase::SCN_AUTOCCHARDELETED, this,
+            [this] { showCompletions(CompletionTrigger::Typing); });
+    connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, &SqlEditor::showHint);
+    connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
+}
+
+void SqlEditor::setSqlAssist(bool on)
+{
+    m_assist = on;
+    SendScintilla(SCI_SETMOUSEDWELLTIME, on ? 600 : SC_TIME_FOREVER);
+}
+
+QString SqlEditor::documentText() const
+{
+    const auto *bytes = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(bytes, SendScintilla(SCI_GETLENGTH));
+}
+
+qsizetype SqlEditor::offsetOf(long bytePos) const
+{
+    const auto *bytes = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(bytes, qBound(0L, bytePos, SendScintilla(SCI_GETLENGTH))).size();
+}
+
+qsizetype SqlEditor::caretOffset() const
+{
+    return offsetOf(SendScintilla(SCI_GETCURRENTPOS));
+}
+
+bool SqlEditor::isCompletionListShown() const
+{
+    return SendScintilla(SCI_AUTOCACTIVE) != 0;
+}
+
+bool SqlEditor::showCompletions(CompletionTrigger trigger)
+{
+    if (!m_assist || isReadOnly())
+        return false;
+    const bool wasShown = isCompletionListShown();
+    const SqlCompletion c = completeAt(m_names.get(), documentText(), caretOffset(), &m_statements);
+    const bool wanted = trigger == CompletionTrigger::Request || c.qualified || c.prefix.size() >= 3
+        || (wasShown && !c.prefix.isEmpty());
+    if (c.inactive || c.items.isEmpty() || !wanted) {
+        if (wasShown)
+            SendScintilla(SCI_AUTOCCANCEL);
+        return false;
+    }
+    // The best entries only: each letter typed filters the list again.
+    constexpr qsizetype shownAtMost = 200;
+    QByteArray list;
+    for (const SqlCompletionItem &item : c.items.mid(0, shownAtMost)) {
+        if (!list.isEmpty())
+            list += '\n';
+        list += item.text.toUtf8();
+    }
+    // The list is shown anew for every key typed, already filtered and in
+    // our order, with its first entry selected; the choice is inserted here
+    // (insertCompletion), since a quoted name does not start with the
+    // letters typed. Names may hold blanks: one entry per line.
+    SendScintilla(SCI_AUTOCSETSEPARATOR, long('\n'));
+    SendScintilla(SCI_AUTOCSETTYPESEPARATOR, long('\x1e'));
+    SendScintilla(SCI_AUTOCSETIGNORECASE, 1L);
+    SendScintilla(SCI_AUTOCSETAUTOHIDE, 0L);
+    SendScintilla(SCI_AUTOCSETORDER, long(SC_ORDER_CUSTOM));
+    SendScintilla(SCI_USERLISTSHOW, long(kCompletionList), list.constData());
+    return true;
+}
+
+void SqlEditor::insertCompletion(int list, const QString &text)
+{
+    if (list != kCompletionList)
+        return;
+    const QString all = documentText();
+    const qsizetype caret = caretOffset();
+    qsizetype end = caret;
+    while (end < all.size() && (all[end].isLetterOrNumber() || all[end] == u'_' || all[end] == u'$'))
+        ++end;
+    const SqlCompletion c = completeAt(m_names.get(), all, caret, &m_statements);
+    const long from = bytePosition(c.begin);
+    const long to = bytePosition(end);
+    const QByteArray bytes = text.toUtf8();
+    SendScintilla(SCI_SETTARGETSTART, from);
+    SendScintilla(SCI_SETTARGETEND, to);
+    SendScintilla(SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
+    SendScintilla(SCI_GOTOPOS, from + long(bytes.size()));
+}
+
+void SqlEditor::charAdded(int ch)
+{
+    if (!m_assist)
+        return;
+    const QChar c = ch < 0x80 ? QChar(ch) : QChar(u'a');
+    if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'.' || c == u'"')
+        showCompletions(CompletionTrigger::Typing);
+    else if (isCompletionListShown())
+        SendScintilla(SCI_AUTOCCANCEL);
+}
+
+SqlSymbol SqlEditor::symbolAt(qsizetype offset) const
+{
+    return quillet::symbolAt(m_names.get(), documentText(), offset, &m_statements);
+}
+
+bool SqlEditor::goToDefinition(qsizetype offset)
+{
+    if (!m_assist)
+        return false;
+    const SqlSymbol symbol = symbolAt(offset);
+    if (!symbol.valid())
+        return false;
+    emit definitionRequested(symbol.kind, symbol.object, symbol.column);
+    return true;
+}
+
+QString SqlEditor::hintAt(qsizetype offset) const
+{
+    return m_assist ? columnHint(symbolAt(offset)) : QString();
+}
+
+void SqlEditor::showHint(int position, int x, int y)
+{
+    if (position < 0)
+        return;
+    const QString hint = hintAt(offsetOf(position));
+    if (!hint.isEmpty())
+        QToolTip::showText(viewport()->mapToGlobal(QPoint(x, y)), hint, viewport());
+}
+
+void SqlEditor::mousePressEvent(QMouseEvent *event)
+{
+    if (m_assist && event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        const QPoint at = event->position().toPoint();
+        const long pos = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, long(at.x()), long(at.y()));
+        if (pos >= 0 && goToDefinition(offsetOf(pos))) {
+            event->accept();
+            return;
+        }
+    }
+    QsciScintilla::mousePressEvent(event);
 }
 
 void SqlEditor::setLexer(QsciLexer *lexer)

@@ -4,9 +4,13 @@
 // every window that edits SQL or a settings file behaves the same. The
 // highlighting comes from a lexer given to it (SqlLexer, TaggedSettingsLexer).
 
+#include "sqlcompletion.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QStringList>
+
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -64,14 +68,50 @@ public:
 
     static constexpr int ErrorIndicator = 8;
 
+    // SQL assistance: the completion list (Ctrl+Space, and by itself after
+    // "." and after three letters of a name), go to definition (F12 or
+    // Ctrl+click) and column hints. Off by default (the settings editors);
+    // without an index of names only keywords are offered.
+    void setSqlAssist(bool on);
+    bool sqlAssist() const { return m_assist; }
+    void setNameIndex(std::shared_ptr<const SqlNameIndex> index) { m_names = std::move(index); }
+    const SqlNameIndex *nameIndex() const { return m_names.get(); }
+    // Shows the list for the word at the caret. Typing asks for three
+    // letters or a dot before it; Ctrl+Space shows it for an empty word too.
+    enum class CompletionTrigger { Typing, Request };
+    bool showCompletions(CompletionTrigger trigger = CompletionTrigger::Request);
+    bool isCompletionListShown() const;
+    // The caret as an offset into text().
+    qsizetype caretOffset() const;
+    // The name at an offset of text(), resolved against the statement.
+    SqlSymbol symbolAt(qsizetype offset) const;
+    // Asks the window to show the definition of the name at an offset
+    // (definitionRequested); false when no known object is there.
+    bool goToDefinition(qsizetype offset);
+    // The tool tip a column name at an offset gets ("" for none).
+    QString hintAt(qsizetype offset) const;
+
     // Sets the lexer and takes its colours over to the style's palette.
     void setLexer(QsciLexer *lexer = nullptr) override;
+
+signals:
+    // F12 or Ctrl+click on a known name; column is set for a column.
+    void definitionRequested(quillet::SqlNameKind kind, const QString &object, const QString &column);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The document's text, and the offset into it of a byte position.
+    QString documentText() const;
+    qsizetype offsetOf(long bytePos) const;
+    void charAdded(int ch);
+    // The list's choice replaces the word at the caret.
+    void insertCompletion(int list, const QString &text);
+    void showHint(int position, int x, int y);
+
     // Text, paper, margins and the lexer's colours follow the palette: on a
     // dark style the syntax colours are lightened so they stay readable.
     void followPalette();
@@ -82,6 +122,9 @@ private:
     SqlFindBar *m_findBar = nullptr;
     bool m_bookmarkClicks = true;
     bool m_notFoundMessages = false;
+    bool m_assist = false;
+    std::shared_ptr<const SqlNameIndex> m_names;
+    mutable StatementLocator m_statements; // the split kept between keystrokes
 };
 
 // The small find/replace bar the editor shows at its top right corner
