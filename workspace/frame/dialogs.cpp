@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
+#include <QWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
