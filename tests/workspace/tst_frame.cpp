@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,7 @@ private slots:
     void standardDialogsSpeakPortuguese();
     void frameCloseButtonClosesWindow();
     void openMessageNeverBlocksQuitting();
+    void messageOutlivesItsWindow();
 };
 
 void FrameTest::basicWindowShowsCaptionInTitleBar()
@@ -181,13 +183,20 @@ void FrameTest::openMessageNeverBlocksQuitting()
     blocked.start(10000);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!w->isVisible());
-    // The message outlives the window that showed it: a window that reports
-    // a failure and then closes leaves the report on screen.
-    QMessageBox *box = openMessage();
+}
+
+void FrameTest::messageOutlivesItsWindow()
+{
+    // A window that reports a failure and then closes leaves the report on screen.
+    auto w = std::make_unique<TformBasic>(nullptr, QStringLiteral("Orvan - Teste"));
+    w->show();
+    ui::showMessage(w.get(), QStringLiteral("Não foi possível gravar o arquivo."), ui::DialogKind::Error);
+    QPointer<QMessageBox> box = openMessage();
     QVERIFY(box);
     w.reset();
-    QVERIFY(box->isVisible());
+    QVERIFY(box && box->isVisible());
     box->close();
+    QTRY_VERIFY(!box);
 }
 
 QTEST_MAIN(FrameTest)
