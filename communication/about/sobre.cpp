@@ -1,6 +1,7 @@
 #include "sobre.h"
 
 #include "exceptions.h"
+#include "accessibility.h"
 #include "globals.h"
 #include "textfile.h"
 #include "updatewizard.h"
@@ -146,7 +147,7 @@ void TfrmSobre::setP_Project(const QString &project)
     FProject = project;
     m_scrollOffset = 0;
     jvbLabelProject->setText(project);
-    jvbLabelProject->setAccessibleName(project);
+    ui::setMarqueeText(jvbLabelProject, project);
     if (project.isEmpty())
         m_scroll->stop();
     else

@@ -1,6 +1,7 @@
 // The control panel's pages and ShowPage, its settings page, and the about
 // page with its texts, "Novidades.txt" and "Atualizar".
 
+#include "accessibility.h"
 #include "controlpanel.h"
 #include "dialogs.h"
 #include "globals.h"
@@ -11,6 +12,7 @@
 #include "textfile.h"
 #include "updatewizard.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,6 +145,10 @@ void ControlPanelTest::sobreTexts()
     QCOMPARE(sobre.windowTitle(), QStringLiteral("Sobre - Quillet"));
     // The project label scrolls, and starts over when the project changes.
     QTRY_VERIFY_WITH_TIMEOUT(sobre.jvbLabelProject->text() != QStringLiteral("Quillet"), 5000);
+    // A screen reader hears the whole name, not the slice on screen.
+    QCOMPARE(QAccessible::queryAccessibleInterface(sobre.jvbLabelProject)->text(QAccessible::Name),
+             QStringLiteral("Quillet"));
+    QCOMPARE(ui::shownText(sobre.jvbLabelProject), QStringLiteral("Quillet"));
     sobre.setP_Project(QStringLiteral("Outro"));
     QCOMPARE(sobre.jvbLabelProject->text(), QStringLiteral("Outro"));
 

@@ -49,8 +49,18 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 
 } // namespace
 
+static const char *const marqueeProperty = "quilletMarqueeText";
+
+void setMarqueeText(QLabel *label, const QString &text)
+{
+    label->setProperty(marqueeProperty, text);
+    label->setAccessibleName(text);
+}
+
 QString shownText(const QLabel *label)
 {
+    if (const QVariant whole = label->property(marqueeProperty); whole.isValid())
+        return whole.toString();
     QString text = Qt::mightBeRichText(label->text()) || label->textFormat() == Qt::RichText
                        ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
                        : label->text();

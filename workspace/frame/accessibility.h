@@ -16,6 +16,11 @@ namespace quillet::ui {
 void markAsButton(QWidget *widget, const QString &name);
 
 // What a label shows, as plain text (markup and shortcut marks removed).
+// A label that scrolls its text (a marquee) shows the whole text over time:
+// that whole text, set with setMarqueeText, is what it shows.
 QString shownText(const QLabel *label);
+// Marks label as a marquee of text: screen readers read the whole text, not
+// the rotated slice on screen at the moment.
+void setMarqueeText(QLabel *label, const QString &text);
 
 } // namespace quillet::ui
