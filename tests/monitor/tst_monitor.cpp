@@ -14,11 +14,16 @@
 #include "testenv.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -99,7 +104,9 @@ private slots:
 
     void cancelAndDisconnectFromWindow();
     void ownAttachmentsRefused();
+    void refreshesEveryInterval();
     void nonAdminSeesOnlyOwn();
+    void commandLine();
 
 private:
     // Refreshes until the window's snapshot satisfies what, or the deadline.
@@ -315,6 +322,25 @@ void MonitorTest::ownAttachmentsRefused()
     QTRY_VERIFY_WITH_TIMEOUT(alive, kDeadlineMs);
 }
 
+// Every N seconds while the box is ticked, never while it is not.
+void MonitorTest::refreshesEveryInterval()
+{
+    auto w = openWindow(std::make_unique<monitor::MonitorSession>(m_session.get()));
+    QCOMPARE(w->spinInterval->value(), 2);
+    QSignalSpy refreshed(w.get(), &monitor::TfrmMonitor::refreshed);
+    QVERIFY(refreshed.wait(kDeadlineMs)); // the first read, at opening
+    w->spinInterval->setValue(1);
+    w->chkAutoRefresh->setChecked(true);
+    refreshed.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.size() >= 2, kDeadlineMs);
+    QVERIFY(w->lblStatus->text().startsWith(QLatin1String("Atualizado")));
+    w->chkAutoRefresh->setChecked(false);
+    QTest::qWait(200); // one already posted may still arrive
+    refreshed.clear();
+    QTest::qWait(2500);
+    QCOMPARE(refreshed.size(), 0);
+}
+
 void MonitorTest::nonAdminSeesOnlyOwn()
 {
     const QString user = uniqueName("QTMON");
@@ -339,6 +365,85 @@ void MonitorTest::nonAdminSeesOnlyOwn()
              QStringLiteral("Somente as suas conexões são mostradas: o usuário não é administrador."));
     QVERIFY(w->lblStatus->text().startsWith(QLatin1String("Atualizado")));
     QCOMPARE(w->gridAttachments->rowCount(), 1);
+}
+
+// quillet-cli monitor as a process: the JSON lists the test's attachment
+// with its statement; --cancel-statement stops it, --disconnect ends it.
+void MonitorTest::commandLine()
+{
+    const auto cli = [this](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral(QUILLET_CLI_PATH),
+                QStringList{QStringLiteral("monitor"), QStringLiteral("--database"), m_server.databaseName(m_file),
+                            QStringLiteral("--user"), m_server.user, QStringLiteral("--password"),
+                            m_server.password} +
+                    args);
+        p.waitForFinished(kDeadlineMs);
+        return std::make_tuple(p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    Other other;
+    configure(other.connection, m_server.databaseName(m_file), m_server.user, m_server.password);
+    other.worker.call([&other] { other.connection.setConnected(true); });
+    const qint64 otherId = other.connection.attachmentId();
+    other.runLong();
+
+    qint64 statementId = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!statementId && clock.elapsed() < kDeadlineMs) {
+        const auto [code, out, err] = cli({QStringLiteral("--json")});
+        QCOMPARE(code, 0);
+        const QJsonArray attachments = QJsonDocument::fromJson(out).object().value(QLatin1String("attachments")).toArray();
+        QVERIFY(!attachments.isEmpty());
+        for (const QJsonValue &v : attachments) {
+            const QJsonObject a = v.toObject();
+            for (const char *key : {"id", "user", "role", "remote_address", "remote_process", "state", "own",
+                                    "statements"})
+                QVERIFY2(a.contains(QLatin1String(key)), key);
+            if (a.value(QLatin1String("id")).toInteger() != otherId)
+                continue;
+            QVERIFY(!a.value(QLatin1String("own")).toBool());
+            for (const QJsonValue &sv : a.value(QLatin1String("statements")).toArray()) {
+                const QJsonObject st = sv.toObject();
+                if (st.value(QLatin1String("sql")).toString() == kLongQuery) {
+                    QCOMPARE(st.value(QLatin1String("state")).toString(), QStringLiteral("running"));
+                    QVERIFY(!st.value(QLatin1String("started")).toString().isEmpty());
+                    statementId = st.value(QLatin1String("id")).toInteger();
+                }
+            }
+        }
+    }
+    QVERIFY(statementId);
+    // The session's attachments are listed as the program's only by the
+    // program: to the command line they are others'.
+    {
+        const auto [code, out, err] = cli({QStringLiteral("--cancel-statement"), QString::number(statementId)});
+        QCOMPARE(code, 0);
+        QVERIFY2(out.contains("cancelled"), out.constData());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(other.ended, kDeadlineMs);
+    QCOMPARE(other.errorCode(), kCancelled);
+    {
+        const auto [code, out, err] = cli({QStringLiteral("--cancel-statement"), QString::number(statementId)});
+        QCOMPARE(code, 1);
+        QVERIFY2(err.contains(QLatin1String("no statement")), qPrintable(err));
+    }
+    {
+        const auto [code, out, err] = cli({QStringLiteral("--disconnect"), QString::number(otherId)});
+        QCOMPARE(code, 0);
+    }
+    other.worker.call([&other] {
+        try {
+            other.connection.GetMetadata();
+        } catch (const db::EDatabaseError &) {
+        }
+    });
+    QVERIFY(!other.connection.Connected());
+    // Plain text names the attachments.
+    const auto [code, out, err] = cli({});
+    QCOMPARE(code, 0);
+    QVERIFY2(out.contains("(this program)"), out.constData());
+    QVERIFY(!out.contains("attachment " + QByteArray::number(otherId) + ' '));
 }
 
 QTEST_MAIN(MonitorTest)
