@@ -1,6 +1,6 @@
 // The server monitor's refresh with many attachments: the benchmark attaches
-// N connections of its own (every other one with a statement open, so the
-// statement list is not empty), then reads the monitoring tables on a
+// N connections of its own (every other one with a cursor left open, so
+// the statement list is not empty), then reads the monitoring tables on a
 // database worker as the monitor window does, timing each read inside the
 // job. Prints the median as a ratio to the window's 2 s refresh interval;
 // asserts nothing.
@@ -70,10 +70,10 @@ int main(int argc, char *argv[])
         a->transaction.setDataBase(&a->connection);
         if (i % 2 == 0) {
             a->statement = std::make_unique<db::SqlStatement>(a->connection, a->transaction);
-            a->statement->prepare(QStringLiteral("SELECT R.RDB$RELATION_NAME, F.RDB$FIELD_NAME FROM RDB$RELATIONS R "
-                                                 "JOIN RDB$RELATION_FIELDS F ON F.RDB$RELATION_NAME = "
-                                                 "R.RDB$RELATION_NAME WHERE R.RDB$RELATION_ID >= %1")
-                                      .arg(i));
+            // Far more rows than one fetch brings: the cursor stays open on the server.
+            a->statement->prepare(QStringLiteral("SELECT T.RDB$TYPE_NAME, F.RDB$FIELD_NAME FROM RDB$TYPES T "
+                                                 "CROSS JOIN RDB$RELATION_FIELDS F WHERE T.RDB$TYPE >= %1")
+                                      .arg(i % 3));
             a->statement->execute();
             a->statement->fetch();
         }
