@@ -31,6 +31,7 @@ QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &hea
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
+    grid->setWordWrap(false);
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
@@ -141,11 +142,12 @@ TfrmMonitor::TfrmMonitor(std::unique_ptr<MonitorSession> session, QWidget *paren
 
     auto *split = named(new QSplitter(Qt::Vertical, content()), "splitMonitor");
     gridAttachments = makeGrid(split, "gridAttachments",
-                               {QStringLiteral("ID"), QStringLiteral("Usuário"), QStringLiteral("Papel"),
+                               {QStringLiteral("ID"), QStringLiteral("Programa"), QStringLiteral("Usuário"),
+                                QStringLiteral("Papel"),
                                 QStringLiteral("Endereço"), QStringLiteral("Processo"), QStringLiteral("Cliente"),
                                 QStringLiteral("Estado"), QStringLiteral("Conectado em"),
                                 QStringLiteral("Conjunto de caracteres"), QStringLiteral("Leituras"),
-                                QStringLiteral("Gravações"), QStringLiteral("Memória"), QStringLiteral("Programa")});
+                                QStringLiteral("Gravações"), QStringLiteral("Memória")});
     auto *tabs = named(new QTabWidget(split), "tabsMonitor");
     gridStatements = makeGrid(tabs, "gridStatements",
                               {QStringLiteral("ID"), QStringLiteral("Conexão"), QStringLiteral("Usuário"),
@@ -267,6 +269,12 @@ void TfrmMonitor::showSnapshot(const db::MonitorSnapshot &snapshot)
     fillTransactions();
     showStatement();
     updateButtons();
+    // Columns fit the first read; later reads keep what the user made of them.
+    if (!m_sized && !m_snapshot.attachments.isEmpty()) {
+        m_sized = true;
+        for (QTableWidget *grid : {gridAttachments, gridStatements, gridTransactions})
+            grid->resizeColumnsToContents();
+    }
 }
 
 QString TfrmMonitor::ageText(const QDateTime &since) const
@@ -294,11 +302,11 @@ void TfrmMonitor::fillAttachments()
         const QString own = a.current ? QStringLiteral("este monitor")
                                        : (a.own ? QStringLiteral("sim") : QString());
         setRow(gridAttachments, row++, a.id,
-               {QString::number(a.id), a.user, a.role,
+               {QString::number(a.id), own, a.user, a.role,
                 a.remoteAddress.isEmpty() ? a.protocol : a.protocol + u' ' + a.remoteAddress, process,
                 a.clientVersion, a.active ? QStringLiteral("ativa") : QStringLiteral("ociosa"),
                 loc.toString(a.attached, QLocale::ShortFormat), a.characterSet, number(a.io.pageReads),
-                number(a.io.pageWrites), bytes(a.memoryUsed), own},
+                number(a.io.pageWrites), bytes(a.memoryUsed)},
                a.own);
     }
 }

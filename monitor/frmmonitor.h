@@ -76,6 +76,7 @@ private:
     QTimer *m_timer;
     db::JobHandle m_reading;
     bool m_acting = false;
+    bool m_sized = false; // the columns were fitted to a first read
     bool m_again = false; // a refresh was asked for while one ran
     qint64 m_planFor = 0; // the statement whose plan is shown or asked for
     QString m_plan;

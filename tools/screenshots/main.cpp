@@ -44,6 +44,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -119,6 +120,7 @@ db::MonitorSnapshot sampleMonitorSnapshot()
         a.memoryUsed = r.id * 91000;
         a.own = r.own;
         a.current = r.id == 21;
+        a.active = r.id == 17 || r.id == 19;
         s.attachments << a;
     }
     db::MonitorTransaction t;
