@@ -162,6 +162,7 @@ public:
     QLabel *jvImgScript = nullptr;
     QLabel *jvImgNotes = nullptr;
     QLabel *jvImgUsers = nullptr;
+    QLabel *jvImgMonitor = nullptr;
     QLabel *jvImgConfig = nullptr;
 
     QTimer *tmrRede = nullptr;

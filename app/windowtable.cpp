@@ -1,9 +1,11 @@
 #include "windowtable.h"
 
+#include "frmmonitor.h"
 #include "frmnotes.h"
 #include "frmusers.h"
 #include "inimanager.h"
 #include "launcher.h"
+#include "monitorsession.h"
 #include "scriptsql.h"
 #include "securityrunner.h"
 
@@ -25,6 +27,13 @@ void registerWindows(Launcher &launcher)
                   QStringLiteral("Orvan - Usuários"), {},
                   [](const WindowContext &c) -> QDialog * {
                       return new users::TfrmUsers(users::sessionSecurityRunner(c.session), c.parent);
+                  }});
+    // The server monitor, on an attachment and worker of its own.
+    launcher.add({QStringLiteral("jvImgMonitor"), true, QStringLiteral("Inicializando ..."),
+                  QStringLiteral("Orvan - Monitor do servidor"), {},
+                  [](const WindowContext &c) -> QDialog * {
+                      return new monitor::TfrmMonitor(std::make_unique<monitor::MonitorSession>(c.session),
+                                                      c.parent);
                   }});
     // Notes and to-dos: only for a connection name whose profile was loaded.
     launcher.add({QStringLiteral("jvImgNotes"), false, QString(), QString(),

@@ -14,7 +14,7 @@ class DatabaseConnection;
 namespace quillet::cli {
 
 struct Options {
-    QString command;    // run, query, users, tree, ddl
+    QString command;    // run, query, users, tree, ddl, monitor
     QString database;   // plain path (embedded) or host/port:path
     QString host;       // host/port, for the services
     QString user;       // --user, else ISC_USER
@@ -24,6 +24,9 @@ struct Options {
     QString charset = QStringLiteral("WIN1252");
     int dialect = 3;
     ScriptEncoding encoding = ScriptEncoding::Detect; // run: --encoding UTF-8|WIN1252
+    bool json = false;           // monitor: --json
+    qint64 cancelStatement = 0;  // monitor: --cancel-statement ID
+    qint64 disconnect = 0;       // monitor: --disconnect ID
     QStringList arguments; // what follows the options (file, SQL text)
 };
 
@@ -41,5 +44,6 @@ int runQuery(const Options &options);    // quillet-cli query
 int listUsers(const Options &options);   // quillet-cli users
 int printTree(const Options &options);   // quillet-cli tree
 int printDdl(const Options &options);    // quillet-cli ddl
+int runMonitor(const Options &options);  // quillet-cli monitor
 
 } // namespace quillet::cli

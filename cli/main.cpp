@@ -16,6 +16,7 @@ const char kUsage[] =
     "  users --host HOST/PORT --user U --password P\n"
     "  tree  --database DB [...]\n"
     "  ddl   --database DB [...]\n"
+    "  monitor --database DB [--json] [--cancel-statement ID | --disconnect ID]\n"
     "DB is a plain path (embedded engine) or host/port:path. User and password\n"
     "default to ISC_USER and ISC_PASSWORD. Other options: --charset CS (WIN1252),\n"
     "--dialect 1|2|3 (3), --library NAME (FBCLIENT.DLL). A script without a\n"
@@ -59,6 +60,8 @@ int main(int argc, char *argv[])
             return listUsers(o);
         if (o.command == QLatin1String("tree"))
             return printTree(o);
+        if (o.command == QLatin1String("monitor"))
+            return runMonitor(o);
         return printDdl(o);
     } catch (const quillet::Exception &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());

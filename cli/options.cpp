@@ -29,12 +29,36 @@ QString quoted(QString text)
     return u'"' + text + u'"';
 }
 
+// --cancel-statement ID and --disconnect ID of monitor: "-" when the option
+// is another, "" when taken, else what is wrong.
+QString parseMonitorId(const QString &name, QStringList &args, Options &o)
+{
+    qint64 Options::*field = name == QLatin1String("--cancel-statement") ? &Options::cancelStatement
+                             : name == QLatin1String("--disconnect")    ? &Options::disconnect
+                                                                        : nullptr;
+    if (!field)
+        return QStringLiteral("-");
+    if (o.command != QLatin1String("monitor"))
+        return name + QStringLiteral(" applies to monitor only");
+    if (o.cancelStatement || o.disconnect)
+        return QStringLiteral("monitor takes one --cancel-statement or --disconnect");
+    if (args.isEmpty())
+        return QStringLiteral("option %1 needs a value").arg(name);
+    const QString value = args.takeFirst();
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    if (!ok || id <= 0)
+        return name + QStringLiteral(" needs a positive id, not ") + quoted(value);
+    o.*field = id;
+    return {};
+}
+
 } // namespace
 
 const QStringList &commandNames()
 {
     static const QStringList names = {QStringLiteral("run"), QStringLiteral("query"), QStringLiteral("users"),
-                                      QStringLiteral("tree"), QStringLiteral("ddl")};
+                                      QStringLiteral("tree"), QStringLiteral("ddl"), QStringLiteral("monitor")};
     return names;
 }
 
@@ -52,6 +76,15 @@ QString parseCommandLine(QStringList args, Options &o)
         const QString name = args.takeFirst();
         if (name == QLatin1String("--"))
             break;
+        if (name == QLatin1String("--json") && o.command == QLatin1String("monitor")) {
+            o.json = true;
+            continue;
+        }
+        if (const QString id = parseMonitorId(name, args, o); id != QLatin1String("-")) {
+            if (!id.isEmpty())
+                return id;
+            continue;
+        }
         const OptionSpec *text = nullptr;
         for (const OptionSpec &spec : kTextOptions)
             if (name == QLatin1String(spec.name))

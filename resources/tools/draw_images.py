@@ -94,7 +94,7 @@ def action_base(colour):
 
 
 def action_picture(kind, path):
-    """The five action pictures of the main window (128 by 128)."""
+    """The action pictures of the main window (128 by 128)."""
     white = (255, 255, 255)
     if kind == "ini":
         img, d = action_base(TEAL)
@@ -116,6 +116,13 @@ def action_picture(kind, path):
         for cx, cy, r in ((48, 48, 15), (82, 52, 13)):
             d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=white)
             d.pieslice([cx - 2 * r, cy + r + 4, cx + 2 * r, cy + 5 * r], 180, 360, fill=white)
+    elif kind == "monitor":
+        img, d = action_base((150, 45, 45))
+        d.rounded_rectangle([20, 28, 108, 92], radius=6, fill=white)
+        pulse = [(26, 64), (44, 64), (52, 44), (62, 82), (72, 52), (80, 64), (102, 64)]
+        d.line(pulse, fill=(150, 45, 45), width=5, joint="curve")
+        d.rectangle([56, 92, 72, 102], fill=white)
+        d.rectangle([40, 100, 88, 106], fill=white)
     else:
         img, d = action_base((90, 90, 100))
         cx, cy = 64, 64
@@ -163,7 +170,7 @@ if __name__ == "__main__":
     engine_logo("InterBase", (30, 90, 170), "resources/images/interbase-logo.png")
     welcome("resources/Images/Trabalhando.png")
     working_gif("resources/Images/Trabalhando.gif")
-    for kind in ("ini", "script", "notes", "users", "config"):
+    for kind in ("ini", "script", "notes", "users", "monitor", "config"):
         action_picture(kind, "resources/images/action-%s.png" % kind)
     for look in ("disconnected", "connected", "failed"):
         indicator(look, "resources/images/indicator-%s.png" % look)

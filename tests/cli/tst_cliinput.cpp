@@ -121,6 +121,18 @@ void CliInputTest::refused_data()
         "--encoding applies to run only");
     row("unknown encoding", {"run", "--database", "{db}", "--encoding", "latin9", "{file}"}, ins,
         "--encoding must be UTF-8 or WIN1252, not \"latin9\"");
+    row("json of another command", {"query", "--database", "{db}", "--json", "SELECT 1"}, ins,
+        "quillet-cli: unknown option \"--json\"");
+    row("monitor id not a number", {"monitor", "--database", "{db}", "--cancel-statement", "12a"}, ins,
+        "--cancel-statement needs a positive id, not \"12a\"");
+    row("monitor id zero", {"monitor", "--database", "{db}", "--disconnect", "0"}, ins,
+        "--disconnect needs a positive id, not \"0\"");
+    row("monitor cancel and disconnect",
+        {"monitor", "--database", "{db}", "--cancel-statement", "5", "--disconnect", "6"}, ins,
+        "monitor takes one --cancel-statement or --disconnect");
+    row("disconnect of another command", {"tree", "--database", "{db}", "--disconnect", "6"}, ins,
+        "--disconnect applies to monitor only");
+    row("monitor without database", {"monitor", "--json"}, ins, "monitor needs --database");
     row("mixed encoding", {"run", "--database", "{db}", "{file}"}, "mixed.sql",
         "mixed.sql\" line 2: byte 0xE9 is not UTF-8, while other characters of the file are; its encoding is "
         "unclear; choose with --encoding UTF-8 or --encoding WIN1252");

@@ -11,6 +11,7 @@
 #include "controlpanel.h"
 #include "datamodule.h"
 #include "dialogs.h"
+#include "frmmonitor.h"
 #include "frmnotes.h"
 #include "frmusers.h"
 #include "notecreatepage.h"
@@ -24,6 +25,7 @@
 #include "inetconnection.h"
 #include "installsettings.h"
 #include "mainwindow.h"
+#include "monitorsession.h"
 #include "myips.h"
 #include "quilletapplication.h"
 #include "smtpconfig.h"
@@ -40,6 +42,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -74,6 +79,84 @@ bool save(QWidget *window, const QString &outDir, const QString &name)
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write", qPrintable(file));
     window->hide();
     return ok;
+}
+
+// A read of a busy server, for the monitor's picture.
+db::MonitorSnapshot sampleMonitorSnapshot()
+{
+    db::MonitorSnapshot s;
+    const QDateTime now(QDate(2026, 3, 9), QTime(14, 32, 8));
+    s.taken = now;
+    s.counters = {1180, 1187, 1187, 1342};
+    s.user = QStringLiteral("SYSDBA");
+    s.admin = true;
+    s.currentAttachment = 21;
+    struct Row {
+        qint64 id;
+        const char *user;
+        const char *address;
+        const char *process;
+        int minutes;
+        bool own;
+    };
+    const Row rows[] = {{12, "SYSDBA", "192.168.0.14/50412", "/usr/bin/quillet", 95, true},
+                        {13, "SYSDBA", "192.168.0.14/50414", "/usr/bin/quillet", 95, true},
+                        {17, "VENDAS", "192.168.0.31/61022", "C:\\Loja\\caixa.exe", 48, false},
+                        {19, "RELATORIOS", "192.168.0.40/52210", "/opt/relatorios/bin/gerador", 7, false},
+                        {21, "SYSDBA", "192.168.0.14/50420", "/usr/bin/quillet", 2, true}};
+    for (const Row &r : rows) {
+        db::MonitorAttachment a;
+        a.id = r.id;
+        a.user = QString::fromLatin1(r.user);
+        a.role = QStringLiteral("NONE");
+        a.protocol = QStringLiteral("TCPv4");
+        a.remoteAddress = QString::fromLatin1(r.address);
+        a.remoteProcess = QString::fromLatin1(r.process);
+        a.remotePid = 4000 + r.id;
+        a.clientVersion = QStringLiteral("LI-V3.0.11.33703 Firebird 3.0");
+        a.characterSet = QStringLiteral("WIN1252");
+        a.attached = now.addSecs(-60 * r.minutes);
+        a.io = {r.id * 311, r.id * 17, r.id * 9021, r.id * 40};
+        a.memoryUsed = r.id * 91000;
+        a.own = r.own;
+        a.current = r.id == 21;
+        a.active = r.id == 17 || r.id == 19;
+        s.attachments << a;
+    }
+    db::MonitorTransaction t;
+    t.id = 1187;
+    t.attachmentId = 17;
+    t.started = now.addSecs(-47 * 60);
+    t.isolation = 1;
+    t.lockTimeout = -1;
+    s.attachments[2].transactions << t;
+    db::MonitorStatement st;
+    st.id = 204;
+    st.attachmentId = 17;
+    st.transactionId = 1187;
+    st.state = db::MonitorStatement::Running;
+    st.started = now.addSecs(-3 * 60 - 12);
+    st.sql = QStringLiteral("EXECUTE PROCEDURE FECHAR_CAIXA(3, CURRENT_DATE)");
+    st.io = {48211, 1210, 912334, 2250};
+    st.records = {1820044, 22011, 0, 18002, 0, 0, 0, 0};
+    db::MonitorCall call;
+    call.objectName = QStringLiteral("FECHAR_CAIXA");
+    call.objectType = 5;
+    call.line = 41;
+    call.column = 7;
+    st.callStack << call;
+    s.attachments[2].statements << st;
+    db::MonitorStatement report;
+    report.id = 231;
+    report.attachmentId = 19;
+    report.state = db::MonitorStatement::Stalled;
+    report.started = now.addSecs(-41);
+    report.sql = QStringLiteral("SELECT C.NOME, SUM(V.TOTAL) FROM VENDAS V JOIN CLIENTES C ON C.ID = V.CLIENTE "
+                                "GROUP BY C.NOME ORDER BY 2 DESC");
+    report.io = {9211, 0, 120443, 0};
+    report.records = {402311, 0, 0, 0, 0, 0, 0, 0};
+    s.attachments[3].statements << report;
+    return s;
 }
 
 } // namespace
@@ -289,6 +372,25 @@ int main(int argc, char **argv)
         ok &= save(&w, outDir, QStringLiteral("users.png"));
         w.cxPageControl1->setCurrentIndex(1);
         ok &= save(&w, outDir, QStringLiteral("users-list.png"));
+    }
+    {
+        // No server here: the monitor's own attachment goes nowhere and the
+        // window shows a sample read.
+        monitor::TfrmMonitor w(std::make_unique<monitor::MonitorSession>([](db::DatabaseConnection &c) {
+                                   c.setDatabaseName(QStringLiteral("/nonexistent/monitor.fdb"));
+                               }),
+                               main.get());
+        w.chkAutoRefresh->setChecked(false);
+        QEventLoop wait;
+        QObject::connect(&w, &monitor::TfrmMonitor::refreshed, &wait, &QEventLoop::quit);
+        QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+        wait.exec();
+        w.chkAutoRefresh->setChecked(true);
+        w.showSnapshot(sampleMonitorSnapshot());
+        w.lblStatus->setText(QStringLiteral("Atualizado às 14:32:08"));
+        w.selectAttachment(17);
+        w.selectStatement(204);
+        ok &= save(&w, outDir, QStringLiteral("monitor.png"));
     }
     {
         const QString sample = home.path() + QStringLiteral("/Documents/Amostra");

@@ -172,6 +172,20 @@ QByteArray DatabaseConnection::buildDpb() const
 
 void DatabaseConnection::attached()
 {
+    // The server's id of this attachment, so that what lists the server's
+    // attachments can tell the program's own. Knowing it is not worth failing
+    // the attach for.
+    const char items[] = {isc_info_attachment_id, isc_info_end};
+    char result[32] = {};
+    Status st;
+    client().isc_database_info(st, &m_db, sizeof items, items, sizeof result, result);
+    qint64 id = 0;
+    if (!st.failed() && result[0] == isc_info_attachment_id) {
+        const short length = short(client().isc_vax_integer(result + 1, 2));
+        if (length > 0 && length <= 8)
+            id = client().isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(result + 3), length);
+    }
+    m_attachmentId.store(id);
     updateCodec();
     ++m_serial;
     m_lostReported = false;
@@ -220,6 +234,7 @@ void DatabaseConnection::dropHandles()
 {
     for (DatabaseTransaction *t : std::as_const(m_transactions))
         t->forget();
+    m_attachmentId.store(0);
     const std::lock_guard<std::mutex> hold(m_handleLock);
     m_db = 0;
 }

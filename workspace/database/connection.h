@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 
 namespace quillet::db {
@@ -68,6 +69,9 @@ public:
     // Increases with every attach, so objects made on an earlier attachment
     // can tell their handles are gone.
     quint64 attachmentSerial() const { return m_serial; }
+    // The server's id of the attachment (CURRENT_CONNECTION, MON$ATTACHMENT_ID),
+    // read when it attaches; 0 while detached. Safe from any thread.
+    qint64 attachmentId() const { return m_attachmentId.load(); }
     // Raises the error of a failed status; a lost connection is dropped and reported.
     void check(Status &status);
     // Text conversions in the connection character set.
@@ -109,6 +113,7 @@ private:
     // Takes the handle out under the lock and detaches it.
     void detachHandle(Status &st);
     quint64 m_serial = 0;
+    std::atomic<qint64> m_attachmentId{0};
     bool m_lostReported = false;
     QList<DatabaseTransaction *> m_transactions;
 };

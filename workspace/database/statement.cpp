@@ -2,6 +2,7 @@
 
 #include "columndecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillet::db {
@@ -274,6 +275,21 @@ qint64 SqlStatement::rowsAffected()
             total += count;
     }
     return total;
+}
+
+QString SqlStatement::plan()
+{
+    const char items[] = {isc_info_sql_get_plan};
+    // The largest buffer the call takes; a plan that does not fit is not shown.
+    std::vector<char> info(32767, 0);
+    Status st;
+    FirebirdClientLibrary &lib = m_connection.client();
+    lib.isc_dsql_sql_info(st, &m_stmt, sizeof items, items, short(info.size()), info.data());
+    m_connection.check(st);
+    if (info[0] != isc_info_sql_get_plan)
+        return {};
+    const int len = int(quint16(lib.isc_vax_integer(info.data() + 1, 2)));
+    return m_connection.decode(info.data() + 3, std::min<qsizetype>(len, qsizetype(info.size()) - 3)).trimmed();
 }
 
 bool SqlStatement::isNull(int index) const

@@ -73,6 +73,8 @@ public:
     void closeCursor();
     // Rows changed by the last INSERT, UPDATE or DELETE.
     qint64 rowsAffected();
+    // After prepare: the server's plan ("PLAN ..." lines), empty when it gives none.
+    QString plan();
 
     int columnCount() const { return int(m_columns.size()); }
     // The column's buffer as the client library fills it on each fetch, for

@@ -252,6 +252,7 @@ void ConnectionSession::ConfigureConnection(const profiles::ConnectionInputs &in
     // worker; what a window passes (the panel's field) or the last choice stands.
     c.libs = profiles::clientLibraries(in.kind, m_driverLibrary, panelDriverLibrary, QDir::currentPath());
     m_driverLibrary = c.libs.driverLibrary;
+    m_clientLibrary = c.libs.client;
     m_inputs = in;
     m_params = profiles::queryParamLines(in);
     emit splashLine(in.kind == QLatin1String("Firebird") ? QStringLiteral("Configurando Firebird")
@@ -260,6 +261,29 @@ void ConnectionSession::ConfigureConnection(const profiles::ConnectionInputs &in
     db::TDMPrinc *dm = m_dm;
     m_queryWorker->post([dm, c] { applyQuerySettings(*dm, c); });
     m_worker->post([dm, c] { applyDatabaseSettings(*dm, c); });
+}
+
+void ConnectionSession::configureAttachment(db::DatabaseConnection &connection) const
+{
+    const int dialect = m_inputs.dialect.toInt();
+    connection.setLibraryName(m_clientLibrary);
+    connection.setDatabaseName(profiles::accessForm(m_inputs).databaseName);
+    connection.setUserName(m_inputs.user);
+    connection.setPassWord(m_inputs.password);
+    connection.setRole(m_inputs.role);
+    connection.setSQLDialect(dialect);
+    connection.setParams({QStringLiteral("sql_dialect=%1").arg(dialect), QStringLiteral("lc_ctype=UTF8")});
+}
+
+QSet<qint64> ConnectionSession::attachmentIds() const
+{
+    QSet<qint64> ids;
+    // The ids are read and written atomically; the objects live as long as the session.
+    for (const qint64 id : {m_dm->UIBDB1->attachmentId(), m_dm->UIBDBLocal->attachmentId(),
+                            m_dm->SqlConConsulta->database().attachmentId()})
+        if (id != 0)
+            ids.insert(id);
+    return ids;
 }
 
 void ConnectionSession::Connect()

@@ -13,6 +13,7 @@
 #include "profiles.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -92,6 +93,13 @@ public:
     // The query connection's parameter lines (FParams).
     const QStringList &Params() const { return m_params; }
 
+    // Gives a connection of a window's own (the server monitor's attachment)
+    // the database connection's settings of the last ConfigureConnection;
+    // its text travels as UTF8.
+    void configureAttachment(db::DatabaseConnection &connection) const;
+    // The server's ids of the database and query attachments while attached.
+    QSet<qint64> attachmentIds() const;
+
     // Fills FParams and the query connection's driver settings for attempt 0, 1 or 2.
     void BuildQueryParams(int attempt);
     // Turns the profile fields into the settings of the data module's
@@ -169,6 +177,7 @@ private:
     profiles::ConnectionInputs m_inputs;
     QStringList m_params;
     QString m_driverLibrary;
+    QString m_clientLibrary = QStringLiteral("FBCLIENT.DLL");
     // Mirrors of what the worker's objects know, kept on the window thread.
     bool m_connecting = false;
     bool m_holds = false;      // "Desconectar" enabled
