@@ -619,4 +619,186 @@ int StatementSplitter::indexAt(const QList<ScriptStatement> &statements, const Q
     return next < statements.size() ? next : -1;
 }
 
+QString StatementShape::text(QStringView prefix, int first) const
+{
+    QString out = pieces.value(0);
+    for (qsizetype k = 1; k < pieces.size(); ++k) {
+        out += prefix;
+        out += QString::number(first + int(k));
+        out += pieces[k];
+    }
+    return out;
+}
+
+namespace {
+
+bool allDigits(QStringView w)
+{
+    return !w.isEmpty() && std::all_of(w.begin(), w.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+}
+
+bool isSymbol(const QString &s, const ScriptToken &t, QChar c)
+{
+    return t.kind == TokenKind::Symbol && s[t.begin] == c;
+}
+
+// The literal that makes up the whole of tokens [from, to), if they are one:
+// a string, NULL, TRUE, FALSE, or a number without exponent (the tokenizer
+// gives "-12.5" as '-', "12", '.', "5").
+bool lonelyLiteral(const QString &s, const QList<ScriptToken> &tokens, qsizetype from, qsizetype to,
+                   StatementLiteral &literal)
+{
+    if (from >= to)
+        return false;
+    literal.begin = tokens[from].begin;
+    literal.end = tokens[to - 1].end;
+    const ScriptToken &first = tokens[from];
+    if (to - from == 1 && first.kind == TokenKind::String) {
+        literal.kind = LiteralKind::String;
+        if (s[first.begin] == u'\'') {
+            literal.value = s.mid(first.begin + 1, first.end - first.begin - 2);
+            literal.value.replace(QLatin1String("''"), QLatin1String("'"));
+        } else { // q'<open>…<close>'
+            literal.value = s.mid(first.begin + 3, first.end - first.begin - 5);
+        }
+        return true;
+    }
+    if (to - from == 1 && first.kind == TokenKind::Word) {
+        const QStringView w = QStringView(s).sliced(first.begin, first.end - first.begin);
+        if (sameWord(w, QLatin1StringView("NULL"))) {
+            literal.kind = LiteralKind::Null;
+            return true;
+        }
+        if (sameWord(w, QLatin1StringView("TRUE")) || sameWord(w, QLatin1StringView("FALSE"))) {
+            literal.kind = LiteralKind::Boolean;
+            literal.value = w.toString().toUpper();
+            return true;
+        }
+    }
+    // A number: an optional unary minus, then digits and at most one point,
+    // written without blanks.
+    qsizetype k = from;
+    QString value;
+    if (isSymbol(s, tokens[k], u'-')) {
+        value = QStringLiteral("-");
+        ++k;
+    }
+    if (k >= to)
+        return false;
+    int digits = 0;
+    int scale = 0;
+    bool point = false;
+    for (qsizetype m = k; m < to; ++m) {
+        const ScriptToken &t = tokens[m];
+        if (m > k && t.begin != tokens[m - 1].end)
+            return false;
+        const QStringView w = QStringView(s).sliced(t.begin, t.end - t.begin);
+        if (isSymbol(s, t, u'.') && !point) {
+            point = true;
+        } else if (t.kind == TokenKind::Word && allDigits(w)
+                   && (m == k || isSymbol(s, tokens[m - 1], u'.'))) {
+            digits += int(w.size());
+            if (point)
+                scale = int(w.size());
+        } else {
+            return false;
+        }
+        value += w;
+    }
+    if (digits == 0)
+        return false;
+    literal.kind = point ? LiteralKind::Decimal : LiteralKind::Integer;
+    literal.value = value;
+    literal.digits = digits;
+    literal.scale = scale;
+    return true;
+}
+
+} // namespace
+
+StatementShape shapeOf(const ScriptStatement &statement)
+{
+    StatementShape shape;
+    if (statement.kind != StatementKind::Insert || statement.hasParameters)
+        return shape;
+    const QString &s = statement.text;
+    const QList<ScriptToken> all = tokenize(s, 0, s.size());
+    // Comments take no part in the structure; one between the tokens of a
+    // value keeps that value in the text.
+    QList<ScriptToken> tokens;
+    std::vector<bool> commentBefore; // a comment right before the token
+    bool comment = false;
+    for (const ScriptToken &t : all) {
+        if (t.unterminated)
+            return shape;
+        if (t.kind == TokenKind::Comment) {
+            comment = true;
+            continue;
+        }
+        tokens.append(t);
+        commentBefore.push_back(comment);
+        comment = false;
+    }
+    const auto word = [&](qsizetype i, const char *keyword) {
+        return i < tokens.size() && tokens[i].kind == TokenKind::Word
+            && sameWord(QStringView(s).sliced(tokens[i].begin, tokens[i].end - tokens[i].begin),
+                        QLatin1StringView(keyword));
+    };
+    if (!word(0, "INSERT") || !word(1, "INTO"))
+        return shape;
+    // VALUES outside parentheses, then its list: the statement's end.
+    qsizetype i = 2;
+    int depth = 0;
+    for (; i < tokens.size(); ++i) {
+        if (isSymbol(s, tokens[i], u'('))
+            ++depth;
+        else if (isSymbol(s, tokens[i], u')'))
+            --depth;
+        else if (depth == 0 && word(i, "VALUES"))
+            break;
+    }
+    if (i + 1 >= tokens.size() || !isSymbol(s, tokens[i + 1], u'(')
+        || !isSymbol(s, tokens.last(), u')'))
+        return shape;
+    QList<StatementLiteral> literals;
+    qsizetype itemStart = i + 2;
+    depth = 1;
+    for (qsizetype k = i + 2; k < tokens.size(); ++k) {
+        const ScriptToken &t = tokens[k];
+        if (isSymbol(s, t, u'(')) {
+            ++depth;
+            continue;
+        }
+        const bool close = isSymbol(s, t, u')');
+        if (close && depth > 1) {
+            --depth;
+            continue;
+        }
+        if (depth == 1 && (close || isSymbol(s, t, u','))) {
+            StatementLiteral literal;
+            bool commented = false;
+            for (qsizetype m = itemStart + 1; m < k; ++m)
+                commented = commented || commentBefore[size_t(m)];
+            if (!commented && lonelyLiteral(s, tokens, itemStart, k, literal))
+                literals.append(literal);
+            itemStart = k + 1;
+            if (close) {
+                if (k + 1 != tokens.size())
+                    return shape; // more after the list
+                break;
+            }
+        }
+    }
+    qsizetype at = 0;
+    for (const StatementLiteral &l : std::as_const(literals)) {
+        shape.pieces.append(s.mid(at, l.begin - at));
+        at = l.end;
+    }
+    shape.pieces.append(s.mid(at));
+    shape.literals = literals;
+    return shape;
+}
+
 } // namespace quillet::db
