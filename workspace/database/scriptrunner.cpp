@@ -91,6 +91,8 @@ constexpr qsizetype kMinShapeRun = 10;
 // on the server (a message stays below 64 KB).
 constexpr qsizetype kShapeRows = 100;
 constexpr qsizetype kShapeMessageBytes = 60000;
+// The block's parameters are this and a number.
+const QLatin1String kBlockParameter("QUILLET$P");
 
 // The type of a parameter, kept after the statement that described it.
 struct ParameterType {
@@ -369,6 +371,9 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
     if (m_runDialect != 3 || shapeAt(list, from).isEmpty())
         return from;
     const QString &shapeText = m_shapes[size_t(from)].text;
+    // Inside the block a bare name could mean one of its parameters.
+    if (shapeText.contains(kBlockParameter, Qt::CaseInsensitive))
+        return from;
     qsizetype end = from + 1;
     while (end < list.size() && !shapeAt(list, end).isEmpty() && m_shapes[size_t(end)].text == shapeText)
         ++end;
@@ -444,11 +449,14 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
                 for (qsizetype p = 0; p < columns; ++p) {
                     if (r || p)
                         text += QLatin1String(", ");
-                    text += QStringLiteral("P%1 %2 = ?").arg(r * columns + p + 1).arg(declared[p]);
+                    text += QStringLiteral("%1%2 %3 = ?")
+                                .arg(kBlockParameter)
+                                .arg(r * columns + p + 1)
+                                .arg(declared[p]);
                 }
             text += QLatin1String(")\nAS\nBEGIN\n");
             for (qsizetype r = 0; r < count; ++r) {
-                text += head.text(u":P", int(r * columns));
+                text += head.text(QString(QLatin1Char(':')) + kBlockParameter, int(r * columns));
                 text += QLatin1String(";\n"); // the line break ends a trailing -- comment
             }
             text += QLatin1String("END");
