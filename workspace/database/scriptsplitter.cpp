@@ -10,7 +10,11 @@ namespace {
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || u == u'_' || u == u'$';
+    return c.isLetterOrNumber();
 }
 
 bool isBlank(QChar c)
@@ -20,7 +24,7 @@ bool isBlank(QChar c)
 
 bool sameWord(QStringView word, QLatin1StringView keyword)
 {
-    return word.compare(keyword, Qt::CaseInsensitive) == 0;
+    return word.size() == keyword.size() && word.compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
 QChar closingDelimiter(QChar open)
@@ -216,6 +220,8 @@ QList<ScriptToken> tokenize(const QString &s, qsizetype from, qsizetype to)
     QList<ScriptToken> tokens;
     to = qMin(to, s.size());
     qsizetype pos = qMax<qsizetype>(0, from);
+    // Statements run to a few characters a token; a long text grows as usual.
+    tokens.reserve(qMin<qsizetype>(qMax<qsizetype>(0, (to - pos) / 3), 256));
     while (pos < to) {
         const QChar c = s[pos];
         if (isBlank(c)) {
@@ -328,6 +334,17 @@ struct StatementScan {
     const QString &s;
     const std::function<bool(qsizetype)> &terminatorAt;
     bool plainSemicolon;
+    // The terminator's first character in both cases, when it is ASCII:
+    // no other character can start it (nul: ask terminatorAt every time).
+    QChar firstUpper, firstLower;
+
+    bool atTerminator(qsizetype pos) const
+    {
+        const QChar c = s[pos];
+        if (!firstUpper.isNull() && c != firstUpper && c != firstLower)
+            return false;
+        return terminatorAt(pos);
+    }
 
     // Set on an error.
     qsizetype errorAt = 0;
@@ -343,7 +360,7 @@ struct StatementScan {
         PsqlBlocks blocks;
         int parens = 0;
         while (pos < n) {
-            if (terminatorAt(pos)) {
+            if (atTerminator(pos)) {
                 if (!(psql && plainSemicolon && blocks.inside())) {
                     textEnd = pos;
                     return ScanEnd::Terminator;
@@ -468,7 +485,8 @@ void StatementSplitter::split()
         st.column = int(pos - lineStarts[size_t(st.line - 1)]) + 1;
 
         // SET TERM ends at the current terminator; its argument is raw text.
-        const QStringList head = leadingTokens(s.mid(pos, 64), 2);
+        const QStringList head = s[pos] == u'S' || s[pos] == u's' ? leadingTokens(s.mid(pos, 64), 2)
+                                                                  : QStringList();
         if (head.size() == 2 && sameWord(head[0], QLatin1StringView("SET"))
             && sameWord(head[1], QLatin1StringView("TERM"))) {
             const qsizetype argStart = s.indexOf(head[1], pos, Qt::CaseInsensitive) + 4;
@@ -502,6 +520,10 @@ void StatementSplitter::split()
 
         const bool plainSemicolon = terminator == QLatin1String(";");
         StatementScan scan{s, terminatorAt, plainSemicolon};
+        if (!terminator.isEmpty() && terminator.front().unicode() < 0x80) {
+            scan.firstUpper = terminator.front().toUpper();
+            scan.firstLower = terminator.front().toLower();
+        }
         qsizetype textEnd = n;
         const ScanEnd how = scan.scan(pos, textEnd, st);
         if (how == ScanEnd::Error) {
@@ -558,6 +580,17 @@ ScriptStatement StatementSplitter::describe(const QString &statement)
 
 ClientCommand StatementSplitter::classify(const QString &statement, QString *argument)
 {
+    // Every client command starts with SET, COMMIT or ROLLBACK.
+    qsizetype start = 0;
+    qsizetype ignored = 0;
+    if (skipBlanksAndComments(statement, start, &ignored) && start < statement.size()) {
+        const char16_t c = statement[start].unicode() | 0x20;
+        if (c != u's' && c != u'c' && c != u'r') {
+            if (argument)
+                argument->clear();
+            return ClientCommand::None;
+        }
+    }
     const QStringList t = leadingTokens(statement, 5);
     QString arg;
     ClientCommand command = ClientCommand::None;
@@ -724,23 +757,26 @@ StatementShape shapeOf(const ScriptStatement &statement)
     if (statement.kind != StatementKind::Insert || statement.hasParameters)
         return shape;
     const QString &s = statement.text;
-    const QList<ScriptToken> all = tokenize(s, 0, s.size());
+    QList<ScriptToken> tokens = tokenize(s, 0, s.size());
     // Comments take no part in the structure; one between the tokens of a
     // value keeps that value in the text.
-    QList<ScriptToken> tokens;
     std::vector<bool> commentBefore; // a comment right before the token
+    commentBefore.reserve(size_t(tokens.size()));
     bool comment = false;
-    for (const ScriptToken &t : all) {
+    qsizetype kept = 0;
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        const ScriptToken &t = tokens[k];
         if (t.unterminated)
             return shape;
         if (t.kind == TokenKind::Comment) {
             comment = true;
             continue;
         }
-        tokens.append(t);
+        tokens[kept++] = t;
         commentBefore.push_back(comment);
         comment = false;
     }
+    tokens.resize(kept);
     const auto word = [&](qsizetype i, const char *keyword) {
         return i < tokens.size() && tokens[i].kind == TokenKind::Word
             && sameWord(QStringView(s).sliced(tokens[i].begin, tokens[i].end - tokens[i].begin),
@@ -792,12 +828,13 @@ StatementShape shapeOf(const ScriptStatement &statement)
         }
     }
     qsizetype at = 0;
+    shape.pieces.reserve(literals.size() + 1);
     for (const StatementLiteral &l : std::as_const(literals)) {
         shape.pieces.append(s.mid(at, l.begin - at));
         at = l.end;
     }
     shape.pieces.append(s.mid(at));
-    shape.literals = literals;
+    shape.literals = std::move(literals);
     return shape;
 }
 
