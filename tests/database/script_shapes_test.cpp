@@ -123,6 +123,7 @@ private slots:
     void fixtures();
     void failingRowInARun_data();
     void failingRowInARun();
+    void blocksAcrossCommits();
     void shapes_data();
     void shapes();
 
@@ -312,6 +313,36 @@ void ScriptShapesTest::failingRowInARun()
     const QString count = QStringLiteral("SELECT COUNT(*) FROM RUN");
     QCOMPARE(shapes.rows(count), text.rows(count));
     QCOMPARE(shapes.rows(count).value(0).value(0).toInt(), committed);
+}
+
+void ScriptShapesTest::blocksAcrossCommits()
+{
+    // Runs of one shape between COMMITs and ROLLBACKs reuse their blocks;
+    // the table dropped and made anew under the same shape needs new ones.
+    QStringList script{QStringLiteral("RECREATE TABLE AC (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10));")};
+    int inserts = 0;
+    const auto run = [&](int count, int first) {
+        for (int k = first; k < first + count; ++k, ++inserts)
+            script << QStringLiteral("INSERT INTO AC (ID, S) VALUES (%1, 'row %1');").arg(k);
+    };
+    run(25, 1);
+    script << QStringLiteral("COMMIT;");
+    run(26, 26);
+    script << QStringLiteral("ROLLBACK;");
+    run(27, 52);
+    script << QStringLiteral("COMMIT;") << QStringLiteral("DROP TABLE AC;")
+           << QStringLiteral("CREATE TABLE AC (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(20), N INTEGER DEFAULT 7);");
+    run(30, 100);
+    Side &text = *m_sides[QStringLiteral("WIN1252")].first;
+    Side &shapes = *m_sides[QStringLiteral("WIN1252")].second;
+    text.run(script.join(u'\n'));
+    shapes.run(script.join(u'\n'));
+    QCOMPARE(text.error, QString());
+    QCOMPARE(shapes.error, text.error);
+    QCOMPARE(shapes.runner.preparedCount(), inserts);
+    const QString query = QStringLiteral("SELECT ID, S, N FROM AC ORDER BY ID");
+    QCOMPARE(shapes.rows(query), text.rows(query));
+    QCOMPARE(shapes.rows(query).size(), 30);
 }
 
 void ScriptShapesTest::shapes_data()

@@ -94,13 +94,6 @@ constexpr qsizetype kShapeMessageBytes = 60000;
 // The block's parameters are this and a number.
 const QLatin1String kBlockParameter("QUILLET$P");
 
-// The type of a parameter, kept after the statement that described it.
-struct ParameterType {
-    short type = 0; // SQL_* without the null flag
-    short scale = 0;
-    short length = 0;
-};
-
 // Whether the literal, sent as text and converted by the server to the
 // column's type, gives exactly what the server makes of it in the SQL
 // text. A string is text in both cases. A number in SQL text is an exact
@@ -108,7 +101,7 @@ struct ParameterType {
 // scale (more scale rounds, the text would not) and in a floating column
 // while every integer is exact in a double; in a text column its text
 // would change ("007" is "7"), so it stays in the statement.
-bool carriesExactly(const StatementLiteral &literal, const ParameterType &p)
+bool carriesExactly(const StatementLiteral &literal, const ShapeParameter &p)
 {
     switch (literal.kind) {
     case LiteralKind::Null:
@@ -245,9 +238,21 @@ void ScriptRunner::ExecuteScript()
     notifyProgress();
     m_shapes.assign(size_t(list.size()), Shape());
     m_characterSets.clear();
+    dropPreparedBlocks();
+    // The blocks live for this run only, however it ends.
+    struct Drop {
+        ScriptRunner *runner;
+        ~Drop() { runner->dropPreparedBlocks(); }
+    } drop{this};
     qsizetype i = 0;
     while (i < list.size()) {
         checkCancelled(list[i]);
+        const ScriptStatement &st = list[i];
+        if (!m_preparedBlocks.empty() && st.command != ClientCommand::Commit
+            && st.command != ClientCommand::Rollback && st.kind != StatementKind::Insert
+            && st.kind != StatementKind::Update && st.kind != StatementKind::Delete
+            && st.kind != StatementKind::Merge)
+            dropPreparedBlocks();
         if (m_preparedShapes) {
             const qsizetype next = runShapes(list, i);
             if (next > i) {
@@ -265,6 +270,11 @@ void ScriptRunner::ExecuteScript()
         m_unterminatedNumber = list.last().number;
         m_unterminatedLine = list.last().line;
     }
+}
+
+void ScriptRunner::dropPreparedBlocks()
+{
+    m_preparedBlocks.clear();
 }
 
 // One statement, or a run of plain DML before `to` as one block, as text.
@@ -382,39 +392,49 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
 
     const StatementShape &head = m_shapes[size_t(from)].shape;
     const qsizetype columns = head.literals.size();
-    std::vector<ParameterType> types;
-    QStringList declared;
-    qsizetype rows = 0;
     DatabaseConnection *db = nullptr;
+    PreparedShape *cached = nullptr;
     try {
         db = &connectedDatabase();
-        SqlStatement single(*db, *m_transaction);
-        single.setDialect(3);
-        single.prepare(shapeText);
-        if (single.type() == StatementType::Insert && single.parameterCount() == columns) {
-            qsizetype rowBytes = 0;
-            qsizetype declarations = 0;
-            for (int p = 0; p < columns; ++p) {
-                const XSQLVAR &v = single.parameter(p);
-                types.push_back({short(v.sqltype & ~1), v.sqlscale, v.sqllen});
-                declared << declaredType(v, *db);
-                if (declared.last().isEmpty())
-                    break;
-                rowBytes += v.sqllen + 10;
-                declarations += declared.last().size() + 16;
+        if (m_preparedSerial != db->attachmentSerial()) {
+            dropPreparedBlocks();
+            m_preparedSerial = db->attachmentSerial();
+        }
+        const auto known = m_preparedBlocks.find(shapeText);
+        if (known != m_preparedBlocks.end()) {
+            cached = &known->second;
+        } else {
+            PreparedShape entry;
+            SqlStatement single(*db, *m_transaction);
+            single.setDialect(3);
+            single.prepare(shapeText);
+            if (single.type() == StatementType::Insert && single.parameterCount() == columns) {
+                qsizetype rowBytes = 0;
+                qsizetype declarations = 0;
+                for (int p = 0; p < columns; ++p) {
+                    const XSQLVAR &v = single.parameter(p);
+                    entry.types.push_back({short(v.sqltype & ~1), v.sqlscale, v.sqllen});
+                    entry.declared << declaredType(v, *db);
+                    if (entry.declared.last().isEmpty())
+                        break;
+                    rowBytes += v.sqllen + 10;
+                    declarations += entry.declared.last().size() + 16;
+                }
+                if (entry.declared.size() == columns && !entry.declared.contains(QString())) {
+                    const qsizetype textBytes = declarations + encodedSizeBound(shapeText) + columns * 6 + 2;
+                    entry.rows = qMin(kShapeRows, qMin(kShapeMessageBytes / qMax<qsizetype>(1, rowBytes),
+                                                       kBatchBytes / textBytes));
+                }
             }
-            if (declared.size() == columns && !declared.contains(QString())) {
-                const qsizetype textBytes = declarations + encodedSizeBound(shapeText) + columns * 6 + 2;
-                rows = qMin(kShapeRows,
-                            qMin(kShapeMessageBytes / qMax<qsizetype>(1, rowBytes), kBatchBytes / textBytes));
-            }
+            cached = &(m_preparedBlocks[shapeText] = std::move(entry));
         }
     } catch (const EDatabaseError &e) {
         throwIfCancelled(e, list[from]);
-        rows = 0;
+        cached = nullptr;
     } catch (const quillet::Exception &) {
-        rows = 0;
+        cached = nullptr;
     }
+    const qsizetype rows = cached ? cached->rows : 0;
     if (rows < 2) {
         // The shape does not go prepared: the run goes as text.
         qsizetype i = from;
@@ -429,7 +449,7 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
     const auto carried = [&](qsizetype index) {
         const StatementShape &shape = m_shapes[size_t(index)].shape;
         for (qsizetype p = 0; p < columns; ++p)
-            if (!carriesExactly(shape.literals[p], types[size_t(p)]))
+            if (!carriesExactly(shape.literals[p], cached->types[size_t(p)]))
                 return false;
         return true;
     };
@@ -440,7 +460,8 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
         return n;
     };
     // The blocks by their number of rows: a full one and the last, shorter one.
-    std::map<qsizetype, std::unique_ptr<SqlStatement>> blocks;
+    std::map<qsizetype, std::unique_ptr<SqlStatement>> &blocks = cached->blocks;
+    const QStringList &declared = cached->declared;
     const auto blockOf = [&](qsizetype count) -> SqlStatement & {
         std::unique_ptr<SqlStatement> &block = blocks[count];
         if (!block) {

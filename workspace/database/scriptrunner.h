@@ -12,11 +12,13 @@
 
 #include "connection.h"
 #include "scriptsplitter.h"
+#include "statement.h"
 
 #include <QHash>
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace quillet::db {
@@ -157,6 +159,19 @@ private:
         QString text;
     };
     std::vector<Shape> m_shapes; // of the statements, made as the run reaches them
+    // What the server said of a shape, and its blocks prepared so far. They
+    // stay across COMMIT and ROLLBACK while the script runs only DML: any
+    // other statement drops them first (a prepared block keeps its tables
+    // in use, and DDL could change them).
+    struct PreparedShape {
+        std::vector<ShapeParameter> types;
+        QStringList declared; // the block's declaration of each parameter
+        qsizetype rows = 0;   // of a full block; below 2 the shape goes as text
+        std::map<qsizetype, std::unique_ptr<SqlStatement>> blocks; // by their number of rows
+    };
+    std::map<QString, PreparedShape> m_preparedBlocks; // by the shape's text
+    quint64 m_preparedSerial = 0; // the attachment they were prepared on
+    void dropPreparedBlocks();
     struct CharacterSet {
         QString name;
         int bytesPerCharacter = 1;

@@ -132,6 +132,13 @@ struct StatementShape {
     QString text(QStringView prefix, int first) const;
 };
 
+// The type the server gives a parameter of a statement's shape.
+struct ShapeParameter {
+    short type = 0; // SQL_* without the null flag
+    short scale = 0;
+    short length = 0;
+};
+
 // The shape of a statement, from the tokens of its text.
 StatementShape shapeOf(const ScriptStatement &statement);
 
