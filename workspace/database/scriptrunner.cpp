@@ -378,7 +378,20 @@ QString ScriptRunner::declaredType(const XSQLVAR &v, DatabaseConnection &db)
 // when it ran none).
 qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype from)
 {
-    if (m_runDialect != 3 || shapeAt(list, from).isEmpty())
+    if (m_runDialect != 3 || from + kMinShapeRun > list.size())
+        return from;
+    // Statements of one shape read the same up to their first literal, which
+    // comes after VALUES: those that differ before it are no run, and need no
+    // shape.
+    const QString &text = list[from].text;
+    const qsizetype values = text.indexOf(QLatin1String("VALUES"), 0, Qt::CaseInsensitive);
+    if (values < 0 || !list[from].isBatchableDml())
+        return from;
+    const QStringView head = QStringView(text).first(values + 6);
+    for (qsizetype k = from + 1; k < from + kMinShapeRun; ++k)
+        if (!list[k].isBatchableDml() || !QStringView(list[k].text).startsWith(head))
+            return from;
+    if (shapeAt(list, from).isEmpty())
         return from;
     const QString &shapeText = m_shapes[size_t(from)].text;
     // Inside the block a bare name could mean one of its parameters.
@@ -390,8 +403,8 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
     if (end - from < kMinShapeRun)
         return from;
 
-    const StatementShape &head = m_shapes[size_t(from)].shape;
-    const qsizetype columns = head.literals.size();
+    const StatementShape &headShape = m_shapes[size_t(from)].shape;
+    const qsizetype columns = headShape.literals.size();
     DatabaseConnection *db = nullptr;
     PreparedShape *cached = nullptr;
     try {
@@ -477,7 +490,7 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
                 }
             text += QLatin1String(")\nAS\nBEGIN\n");
             for (qsizetype r = 0; r < count; ++r) {
-                text += head.text(QString(QLatin1Char(':')) + kBlockParameter, int(r * columns));
+                text += headShape.text(QString(QLatin1Char(':')) + kBlockParameter, int(r * columns));
                 text += QLatin1String(";\n"); // the line break ends a trailing -- comment
             }
             text += QLatin1String("END");
