@@ -34,6 +34,10 @@ int runScript(const Options &options)
     // Attach on the first statement that needs it, so a script that starts
     // with CREATE DATABASE does not need the file to exist.
     runner.setAutoConnect(true);
+    // QUILLET_PREPARED_SHAPES=0 sends every statement as text (the script
+    // benchmark compares both ways in one run).
+    if (qEnvironmentVariable("QUILLET_PREPARED_SHAPES") == QLatin1String("0"))
+        runner.setPreparedShapes(false);
     runner.setScript(lines);
     try {
         runner.ExecuteScript();

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <map>
+
 namespace quillet::db {
 
 namespace {
@@ -80,6 +82,53 @@ qsizetype encodedSizeBound(const QString &text)
         if (c.unicode() >= 0x80)
             n += 3;
     return n;
+}
+
+// A run of INSERTs of one shape shorter than this goes as text: preparing
+// costs more than parsing a few statements.
+constexpr qsizetype kMinShapeRun = 10;
+// Rows of one prepared block, and a bound of the bytes its parameters take
+// on the server (a message stays below 64 KB).
+constexpr qsizetype kShapeRows = 100;
+constexpr qsizetype kShapeMessageBytes = 60000;
+// The block's parameters are this and a number.
+const QLatin1String kBlockParameter("QUILLET$P");
+
+// Whether the literal, sent as text and converted by the server to the
+// column's type, gives exactly what the server makes of it in the SQL
+// text. A string is text in both cases. A number in SQL text is an exact
+// number first: the same value in an exact numeric column of at least its
+// scale (more scale rounds, the text would not) and in a floating column
+// while every integer is exact in a double; in a text column its text
+// would change ("007" is "7"), so it stays in the statement.
+bool carriesExactly(const StatementLiteral &literal, const ShapeParameter &p)
+{
+    switch (literal.kind) {
+    case LiteralKind::Null:
+        return true;
+    case LiteralKind::String:
+        switch (p.type) {
+        case SQL_TEXT: case SQL_VARYING: case SQL_SHORT: case SQL_LONG: case SQL_INT64:
+        case SQL_FLOAT: case SQL_DOUBLE: case SQL_TYPE_DATE: case SQL_TYPE_TIME:
+        case SQL_TIMESTAMP: case SQL_BOOLEAN: case SQL_BLOB:
+            return encodedSizeBound(literal.value) <= 32767;
+        default:
+            return false;
+        }
+    case LiteralKind::Boolean:
+        return p.type == SQL_BOOLEAN;
+    case LiteralKind::Integer:
+    case LiteralKind::Decimal: {
+        if (literal.digits > 18)
+            return false;
+        const bool exact = p.type == SQL_SHORT || p.type == SQL_LONG || p.type == SQL_INT64;
+        if (exact)
+            return literal.scale <= -p.scale;
+        return (p.type == SQL_DOUBLE || p.type == SQL_FLOAT) && p.scale == 0
+            && literal.kind == LiteralKind::Integer && literal.digits <= 15;
+    }
+    }
+    return false;
 }
 
 } // namespace
@@ -176,6 +225,7 @@ void ScriptRunner::notifyParse(const QString &text)
 void ScriptRunner::ExecuteScript()
 {
     m_executed = 0;
+    m_prepared = 0;
     m_unterminatedNumber = m_unterminatedLine = 0;
     m_cancel.store(false, std::memory_order_relaxed);
     const StatementSplitter &split = this->split();
@@ -186,29 +236,31 @@ void ScriptRunner::ExecuteScript()
     const QList<ScriptStatement> &list = split.statements();
     m_total = int(list.size());
     notifyProgress();
+    m_shapes.assign(size_t(list.size()), Shape());
+    m_characterSets.clear();
+    dropPreparedBlocks();
+    // The blocks live for this run only, however it ends.
+    struct Drop {
+        ScriptRunner *runner;
+        ~Drop() { runner->dropPreparedBlocks(); }
+    } drop{this};
     qsizetype i = 0;
     while (i < list.size()) {
         checkCancelled(list[i]);
-        // Runs of plain DML go to the server as one block: one request
-        // instead of one each.
-        if (list[i].isBatchableDml()) {
-            qsizetype j = i;
-            qsizetype bytes = 0;
-            while (j < list.size() && j - i < kBatchStatements && list[j].isBatchableDml()
-                   && bytes + encodedSizeBound(list[j].text) <= kBatchBytes) {
-                bytes += encodedSizeBound(list[j].text) + 2;
-                ++j;
-            }
-            if (j - i > 1) {
-                runBatch(list, i, j);
-                notifyProgress();
-                i = j;
+        const ScriptStatement &st = list[i];
+        if (!m_preparedBlocks.empty() && st.command != ClientCommand::Commit
+            && st.command != ClientCommand::Rollback && st.kind != StatementKind::Insert
+            && st.kind != StatementKind::Update && st.kind != StatementKind::Delete
+            && st.kind != StatementKind::Merge)
+            dropPreparedBlocks();
+        if (m_preparedShapes) {
+            const qsizetype next = runShapes(list, i);
+            if (next > i) {
+                i = next;
                 continue;
             }
         }
-        runOne(list[i]);
-        notifyProgress();
-        ++i;
+        i = runPlain(list, i, list.size());
     }
     if (split.hasError()) {
         const ScriptSyntaxError &e = split.error();
@@ -218,6 +270,296 @@ void ScriptRunner::ExecuteScript()
         m_unterminatedNumber = list.last().number;
         m_unterminatedLine = list.last().line;
     }
+}
+
+void ScriptRunner::dropPreparedBlocks()
+{
+    m_preparedBlocks.clear();
+}
+
+// One statement, or a run of plain DML before `to` as one block, as text.
+qsizetype ScriptRunner::runPlain(const QList<ScriptStatement> &list, qsizetype i, qsizetype to)
+{
+    // Runs of plain DML go to the server as one block: one request
+    // instead of one each.
+    if (list[i].isBatchableDml()) {
+        qsizetype j = i;
+        qsizetype bytes = 0;
+        while (j < to && j - i < kBatchStatements && list[j].isBatchableDml()
+               && bytes + encodedSizeBound(list[j].text) <= kBatchBytes) {
+            bytes += encodedSizeBound(list[j].text) + 2;
+            ++j;
+        }
+        if (j - i > 1) {
+            runBatch(list, i, j);
+            notifyProgress();
+            return j;
+        }
+    }
+    runOne(list[i]);
+    notifyProgress();
+    return i + 1;
+}
+
+const StatementShape &ScriptRunner::shapeAt(const QList<ScriptStatement> &list, qsizetype index)
+{
+    Shape &s = m_shapes[size_t(index)];
+    if (!s.known) {
+        s.known = true;
+        if (list[index].isBatchableDml()) {
+            s.shape = shapeOf(list[index]);
+            if (!s.shape.isEmpty())
+                s.text = s.shape.text();
+        }
+    }
+    return s.shape;
+}
+
+QString ScriptRunner::declaredType(const XSQLVAR &v, DatabaseConnection &db)
+{
+    const auto characterSet = [&](int id) -> const CharacterSet * {
+        if (m_characterSets.isEmpty()) {
+            SqlStatement q(db, *m_transaction);
+            q.prepare(QStringLiteral("SELECT RDB$CHARACTER_SET_ID, TRIM(RDB$CHARACTER_SET_NAME), "
+                                     "RDB$BYTES_PER_CHARACTER FROM RDB$CHARACTER_SETS"));
+            q.execute();
+            while (q.fetch())
+                m_characterSets.insert(q.value(0).toInt(),
+                                       {q.text(1), qMax(1, q.value(2).toInt())});
+        }
+        const auto it = m_characterSets.constFind(id);
+        return it == m_characterSets.constEnd() ? nullptr : &*it;
+    };
+    const int scale = -v.sqlscale;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+        return scale ? QStringLiteral("NUMERIC(4, %1)").arg(scale) : QStringLiteral("SMALLINT");
+    case SQL_LONG:
+        return scale ? QStringLiteral("NUMERIC(9, %1)").arg(scale) : QStringLiteral("INTEGER");
+    case SQL_INT64:
+        return scale ? QStringLiteral("NUMERIC(18, %1)").arg(scale) : QStringLiteral("BIGINT");
+    case SQL_FLOAT:
+        return scale ? QString() : QStringLiteral("FLOAT");
+    case SQL_DOUBLE:
+        return scale ? QString() : QStringLiteral("DOUBLE PRECISION");
+    case SQL_TYPE_DATE:
+        return QStringLiteral("DATE");
+    case SQL_TYPE_TIME:
+        return QStringLiteral("TIME");
+    case SQL_TIMESTAMP:
+        return QStringLiteral("TIMESTAMP");
+    case SQL_BOOLEAN:
+        return QStringLiteral("BOOLEAN");
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        const CharacterSet *cs = characterSet(v.sqlsubtype & 0xFF);
+        if (!cs || v.sqllen % cs->bytesPerCharacter != 0)
+            return QString();
+        return QStringLiteral("%1(%2) CHARACTER SET %3")
+            .arg((v.sqltype & ~1) == SQL_TEXT ? QLatin1String("CHAR") : QLatin1String("VARCHAR"))
+            .arg(v.sqllen / cs->bytesPerCharacter)
+            .arg(cs->name);
+    }
+    case SQL_BLOB: {
+        if (v.sqlsubtype != 1)
+            return QStringLiteral("BLOB SUB_TYPE %1").arg(v.sqlsubtype);
+        const CharacterSet *cs = characterSet(v.sqlscale & 0xFF);
+        return cs ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET %1").arg(cs->name) : QString();
+    }
+    default:
+        return QString();
+    }
+}
+
+// A run of INSERTs of the same shape from `from` on, prepared once as a
+// block of rows with parameters. Statements whose literals the parameters
+// do not carry exactly, and the run as a whole when the shape cannot be
+// prepared, go as text. Returns the statement after those it ran (`from`
+// when it ran none).
+qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype from)
+{
+    if (m_runDialect != 3 || from + kMinShapeRun > list.size())
+        return from;
+    // Statements of one shape read the same up to their first literal, which
+    // comes after VALUES: those that differ before it are no run, and need no
+    // shape.
+    const QString &text = list[from].text;
+    const qsizetype values = text.indexOf(QLatin1String("VALUES"), 0, Qt::CaseInsensitive);
+    if (values < 0 || !list[from].isBatchableDml())
+        return from;
+    const QStringView head = QStringView(text).first(values + 6);
+    for (qsizetype k = from + 1; k < from + kMinShapeRun; ++k)
+        if (!list[k].isBatchableDml() || !QStringView(list[k].text).startsWith(head))
+            return from;
+    if (shapeAt(list, from).isEmpty())
+        return from;
+    const QString &shapeText = m_shapes[size_t(from)].text;
+    // Inside the block a bare name could mean one of its parameters.
+    if (shapeText.contains(kBlockParameter, Qt::CaseInsensitive))
+        return from;
+    qsizetype end = from + 1;
+    while (end < list.size() && !shapeAt(list, end).isEmpty() && m_shapes[size_t(end)].text == shapeText)
+        ++end;
+    if (end - from < kMinShapeRun)
+        return from;
+
+    const StatementShape &headShape = m_shapes[size_t(from)].shape;
+    const qsizetype columns = headShape.literals.size();
+    DatabaseConnection *db = nullptr;
+    PreparedShape *cached = nullptr;
+    try {
+        db = &connectedDatabase();
+        if (m_preparedSerial != db->attachmentSerial()) {
+            dropPreparedBlocks();
+            m_preparedSerial = db->attachmentSerial();
+        }
+        const auto known = m_preparedBlocks.find(shapeText);
+        if (known != m_preparedBlocks.end()) {
+            cached = &known->second;
+        } else {
+            PreparedShape entry;
+            SqlStatement single(*db, *m_transaction);
+            single.setDialect(3);
+            single.prepare(shapeText);
+            if (single.type() == StatementType::Insert && single.parameterCount() == columns) {
+                qsizetype rowBytes = 0;
+                qsizetype declarations = 0;
+                for (int p = 0; p < columns; ++p) {
+                    const XSQLVAR &v = single.parameter(p);
+                    entry.types.push_back({short(v.sqltype & ~1), v.sqlscale, v.sqllen});
+                    entry.declared << declaredType(v, *db);
+                    if (entry.declared.last().isEmpty())
+                        break;
+                    rowBytes += v.sqllen + 10;
+                    declarations += entry.declared.last().size() + 16;
+                }
+                if (entry.declared.size() == columns && !entry.declared.contains(QString())) {
+                    const qsizetype textBytes = declarations + encodedSizeBound(shapeText) + columns * 6 + 2;
+                    entry.rows = qMin(kShapeRows, qMin(kShapeMessageBytes / qMax<qsizetype>(1, rowBytes),
+                                                       kBatchBytes / textBytes));
+                }
+            }
+            cached = &(m_preparedBlocks[shapeText] = std::move(entry));
+        }
+    } catch (const EDatabaseError &e) {
+        throwIfCancelled(e, list[from]);
+        cached = nullptr;
+    } catch (const quillet::Exception &) {
+        cached = nullptr;
+    }
+    const qsizetype rows = cached ? cached->rows : 0;
+    if (rows < 2) {
+        // The shape does not go prepared: the run goes as text.
+        qsizetype i = from;
+        while (i < end) {
+            if (i > from)
+                checkCancelled(list[i]);
+            i = runPlain(list, i, end);
+        }
+        return end;
+    }
+
+    const auto carried = [&](qsizetype index) {
+        const StatementShape &shape = m_shapes[size_t(index)].shape;
+        for (qsizetype p = 0; p < columns; ++p)
+            if (!carriesExactly(shape.literals[p], cached->types[size_t(p)]))
+                return false;
+        return true;
+    };
+    const auto literalBytes = [&](qsizetype index) {
+        qsizetype n = 0;
+        for (const StatementLiteral &l : m_shapes[size_t(index)].shape.literals)
+            n += encodedSizeBound(l.value) + 2;
+        return n;
+    };
+    // The blocks by their number of rows: a full one and the last, shorter one.
+    std::map<qsizetype, std::unique_ptr<SqlStatement>> &blocks = cached->blocks;
+    const QStringList &declared = cached->declared;
+    const auto blockOf = [&](qsizetype count) -> SqlStatement & {
+        std::unique_ptr<SqlStatement> &block = blocks[count];
+        if (!block) {
+            QString text = QStringLiteral("EXECUTE BLOCK (");
+            for (qsizetype r = 0; r < count; ++r)
+                for (qsizetype p = 0; p < columns; ++p) {
+                    if (r || p)
+                        text += QLatin1String(", ");
+                    text += QStringLiteral("%1%2 %3 = ?")
+                                .arg(kBlockParameter)
+                                .arg(r * columns + p + 1)
+                                .arg(declared[p]);
+                }
+            text += QLatin1String(")\nAS\nBEGIN\n");
+            for (qsizetype r = 0; r < count; ++r) {
+                text += headShape.text(QString(QLatin1Char(':')) + kBlockParameter, int(r * columns));
+                text += QLatin1String(";\n"); // the line break ends a trailing -- comment
+            }
+            text += QLatin1String("END");
+            auto statement = std::make_unique<SqlStatement>(*db, *m_transaction);
+            statement->setDialect(3);
+            statement->prepare(text);
+            block = std::move(statement);
+        }
+        return *block;
+    };
+
+    qsizetype i = from;
+    bool prepared = true;
+    while (i < end) {
+        if (i > from)
+            checkCancelled(list[i]);
+        qsizetype j = i;
+        qsizetype bytes = 0;
+        if (prepared)
+            while (j < end && j - i < rows && carried(j) && bytes + literalBytes(j) <= kBatchBytes) {
+                bytes += literalBytes(j);
+                ++j;
+            }
+        if (j - i < 2) {
+            // Literals that stay in the text, up to the next statement that
+            // goes prepared.
+            qsizetype to = i + 1;
+            while (prepared && to < end && !carried(to))
+                ++to;
+            i = runPlain(list, i, prepared ? to : end);
+            continue;
+        }
+        const ScriptStatement &first = list[i];
+        for (qsizetype k = i; k < j; ++k)
+            notifyParse(list[k].text);
+        try {
+            SqlStatement &block = blockOf(j - i);
+            for (qsizetype k = i; k < j; ++k) {
+                const QList<StatementLiteral> &literals = m_shapes[size_t(k)].shape.literals;
+                for (qsizetype p = 0; p < columns; ++p) {
+                    const StatementLiteral &l = literals[p];
+                    block.bind(int((k - i) * columns + p),
+                               l.kind == LiteralKind::Null ? QVariant() : QVariant(l.value));
+                }
+            }
+            block.execute();
+        } catch (const EDatabaseError &e) {
+            throwIfCancelled(e, first);
+            if (e.isConnectionLost() || !m_transaction || !m_transaction->DataBase()
+                || !m_transaction->DataBase()->Connected())
+                throw EScriptError(e.message(), first.number, first.line, first.text, e.gdsCode(),
+                                   e.sqlCode());
+            // The failed block left nothing behind (it runs under its own
+            // savepoint): its statements run as text, one by one, and the
+            // failing one reports itself as it would without the block.
+            if (!blocks.count(j - i) || !blocks[j - i])
+                prepared = false; // the block could not be prepared: the rest goes as text
+            for (qsizetype k = i; k < j; ++k)
+                runOne(list[k]);
+            notifyProgress();
+            i = j;
+            continue;
+        }
+        m_executed += int(j - i);
+        m_prepared += int(j - i);
+        notifyProgress();
+        i = j;
+    }
+    return end;
 }
 
 void ScriptRunner::runOne(const ScriptStatement &st, bool announce)

@@ -3,16 +3,22 @@
 // script in order on a transaction's connection. Client commands (SET TERM,
 // SET SQL DIALECT, SET AUTODDL, SET NAMES, COMMIT, ROLLBACK) are handled here;
 // everything else goes to the server, one round trip per statement, except
-// runs of plain DML, which go as one EXECUTE BLOCK each. The first failing
+// runs of plain DML, which go as one EXECUTE BLOCK each. A run of INSERTs of
+// the same shape (the same text once the literals of the VALUES list are
+// taken out, see shapeOf) is prepared once as an EXECUTE BLOCK of many rows
+// with parameters, and executed with the literals of its statements. The first failing
 // statement stops the run with EScriptError; what ran before it stays in the
 // transaction (nothing is rolled back, the caller commits).
 
 #include "connection.h"
 #include "scriptsplitter.h"
+#include "statement.h"
 
+#include <QHash>
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace quillet::db {
@@ -72,6 +78,10 @@ public:
     // (for the command line; the program attaches before it runs scripts).
     bool AutoConnect() const { return m_autoConnect; }
     void setAutoConnect(bool on) { m_autoConnect = on; }
+    // Runs of INSERTs of the same shape go prepared (on unless switched off;
+    // off, every run of DML goes as text).
+    bool preparedShapes() const { return m_preparedShapes; }
+    void setPreparedShapes(bool on) { m_preparedShapes = on; }
 
     // OnParse receives each statement's text before it runs; the statements
     // of a batch are announced together, before the batch is sent (and again,
@@ -97,6 +107,8 @@ public:
 
     // Statements completed by the last run (client commands included).
     int executedCount() const { return m_executed; }
+    // Of those, the statements that went as parameters of a prepared shape.
+    int preparedCount() const { return m_prepared; }
     // The last statement of the last run had no terminator (it ran, as isql
     // runs it); its number and line, 0 when every statement was terminated.
     int unterminatedStatement() const { return m_unterminatedNumber; }
@@ -104,6 +116,10 @@ public:
 
 private:
     void runOne(const ScriptStatement &st, bool announce = true);
+    qsizetype runPlain(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
+    qsizetype runShapes(const QList<ScriptStatement> &list, qsizetype from);
+    const StatementShape &shapeAt(const QList<ScriptStatement> &list, qsizetype index);
+    QString declaredType(const XSQLVAR &v, DatabaseConnection &db);
     void runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
     void checkCancelled(const ScriptStatement &next);
     void throwIfCancelled(const EDatabaseError &e, const ScriptStatement &st);
@@ -119,6 +135,7 @@ private:
     QPointer<DatabaseTransaction> m_transaction;
     bool m_autoDdl = true;
     bool m_autoConnect = false;
+    bool m_preparedShapes = true;
     QPointer<QObject> m_parseReceiver;
     bool m_parseHasReceiver = false;
     ParseHandler m_parseHandler;
@@ -128,6 +145,7 @@ private:
     mutable std::unique_ptr<StatementSplitter> m_split; // of m_script, made on demand
     std::atomic<bool> m_cancel{false};
     int m_executed = 0;
+    int m_prepared = 0;
     int m_total = 0;
     int m_unterminatedNumber = 0;
     int m_unterminatedLine = 0;
@@ -135,6 +153,30 @@ private:
     // State of the run in progress.
     bool m_runAutoDdl = true;
     int m_runDialect = 3;
+    struct Shape {
+        bool known = false;
+        StatementShape shape;
+        QString text;
+    };
+    std::vector<Shape> m_shapes; // of the statements, made as the run reaches them
+    // What the server said of a shape, and its blocks prepared so far. They
+    // stay across COMMIT and ROLLBACK while the script runs only DML: any
+    // other statement drops them first (a prepared block keeps its tables
+    // in use, and DDL could change them).
+    struct PreparedShape {
+        std::vector<ShapeParameter> types;
+        QStringList declared; // the block's declaration of each parameter
+        qsizetype rows = 0;   // of a full block; below 2 the shape goes as text
+        std::map<qsizetype, std::unique_ptr<SqlStatement>> blocks; // by their number of rows
+    };
+    std::map<QString, PreparedShape> m_preparedBlocks; // by the shape's text
+    quint64 m_preparedSerial = 0; // the attachment they were prepared on
+    void dropPreparedBlocks();
+    struct CharacterSet {
+        QString name;
+        int bytesPerCharacter = 1;
+    };
+    QHash<int, CharacterSet> m_characterSets; // of the attachment, read when a shape needs them
 };
 
 } // namespace quillet::db

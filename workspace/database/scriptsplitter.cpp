@@ -10,7 +10,11 @@ namespace {
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || u == u'_' || u == u'$';
+    return c.isLetterOrNumber();
 }
 
 bool isBlank(QChar c)
@@ -20,7 +24,7 @@ bool isBlank(QChar c)
 
 bool sameWord(QStringView word, QLatin1StringView keyword)
 {
-    return word.compare(keyword, Qt::CaseInsensitive) == 0;
+    return word.size() == keyword.size() && word.compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
 QChar closingDelimiter(QChar open)
@@ -216,6 +220,8 @@ QList<ScriptToken> tokenize(const QString &s, qsizetype from, qsizetype to)
     QList<ScriptToken> tokens;
     to = qMin(to, s.size());
     qsizetype pos = qMax<qsizetype>(0, from);
+    // Statements run to a few characters a token; a long text grows as usual.
+    tokens.reserve(qMin<qsizetype>(qMax<qsizetype>(0, (to - pos) / 3), 256));
     while (pos < to) {
         const QChar c = s[pos];
         if (isBlank(c)) {
@@ -328,6 +334,17 @@ struct StatementScan {
     const QString &s;
     const std::function<bool(qsizetype)> &terminatorAt;
     bool plainSemicolon;
+    // The terminator's first character in both cases, when it is ASCII:
+    // no other character can start it (nul: ask terminatorAt every time).
+    QChar firstUpper, firstLower;
+
+    bool atTerminator(qsizetype pos) const
+    {
+        const QChar c = s[pos];
+        if (!firstUpper.isNull() && c != firstUpper && c != firstLower)
+            return false;
+        return terminatorAt(pos);
+    }
 
     // Set on an error.
     qsizetype errorAt = 0;
@@ -343,7 +360,7 @@ struct StatementScan {
         PsqlBlocks blocks;
         int parens = 0;
         while (pos < n) {
-            if (terminatorAt(pos)) {
+            if (atTerminator(pos)) {
                 if (!(psql && plainSemicolon && blocks.inside())) {
                     textEnd = pos;
                     return ScanEnd::Terminator;
@@ -468,7 +485,8 @@ void StatementSplitter::split()
         st.column = int(pos - lineStarts[size_t(st.line - 1)]) + 1;
 
         // SET TERM ends at the current terminator; its argument is raw text.
-        const QStringList head = leadingTokens(s.mid(pos, 64), 2);
+        const QStringList head = s[pos] == u'S' || s[pos] == u's' ? leadingTokens(s.mid(pos, 64), 2)
+                                                                  : QStringList();
         if (head.size() == 2 && sameWord(head[0], QLatin1StringView("SET"))
             && sameWord(head[1], QLatin1StringView("TERM"))) {
             const qsizetype argStart = s.indexOf(head[1], pos, Qt::CaseInsensitive) + 4;
@@ -502,6 +520,10 @@ void StatementSplitter::split()
 
         const bool plainSemicolon = terminator == QLatin1String(";");
         StatementScan scan{s, terminatorAt, plainSemicolon};
+        if (!terminator.isEmpty() && terminator.front().unicode() < 0x80) {
+            scan.firstUpper = terminator.front().toUpper();
+            scan.firstLower = terminator.front().toLower();
+        }
         qsizetype textEnd = n;
         const ScanEnd how = scan.scan(pos, textEnd, st);
         if (how == ScanEnd::Error) {
@@ -558,6 +580,17 @@ ScriptStatement StatementSplitter::describe(const QString &statement)
 
 ClientCommand StatementSplitter::classify(const QString &statement, QString *argument)
 {
+    // Every client command starts with SET, COMMIT or ROLLBACK.
+    qsizetype start = 0;
+    qsizetype ignored = 0;
+    if (skipBlanksAndComments(statement, start, &ignored) && start < statement.size()) {
+        const char16_t c = statement[start].unicode() | 0x20;
+        if (c != u's' && c != u'c' && c != u'r') {
+            if (argument)
+                argument->clear();
+            return ClientCommand::None;
+        }
+    }
     const QStringList t = leadingTokens(statement, 5);
     QString arg;
     ClientCommand command = ClientCommand::None;
@@ -617,6 +650,192 @@ int StatementSplitter::indexAt(const QList<ScriptStatement> &statements, const Q
             return previous;
     }
     return next < statements.size() ? next : -1;
+}
+
+QString StatementShape::text(QStringView prefix, int first) const
+{
+    QString out = pieces.value(0);
+    for (qsizetype k = 1; k < pieces.size(); ++k) {
+        out += prefix;
+        out += QString::number(first + int(k));
+        out += pieces[k];
+    }
+    return out;
+}
+
+namespace {
+
+bool allDigits(QStringView w)
+{
+    return !w.isEmpty() && std::all_of(w.begin(), w.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+}
+
+bool isSymbol(const QString &s, const ScriptToken &t, QChar c)
+{
+    return t.kind == TokenKind::Symbol && s[t.begin] == c;
+}
+
+// The literal that makes up the whole of tokens [from, to), if they are one:
+// a string, NULL, TRUE, FALSE, or a number without exponent (the tokenizer
+// gives "-12.5" as '-', "12", '.', "5").
+bool lonelyLiteral(const QString &s, const QList<ScriptToken> &tokens, qsizetype from, qsizetype to,
+                   StatementLiteral &literal)
+{
+    if (from >= to)
+        return false;
+    literal.begin = tokens[from].begin;
+    literal.end = tokens[to - 1].end;
+    const ScriptToken &first = tokens[from];
+    if (to - from == 1 && first.kind == TokenKind::String) {
+        literal.kind = LiteralKind::String;
+        if (s[first.begin] == u'\'') {
+            literal.value = s.mid(first.begin + 1, first.end - first.begin - 2);
+            literal.value.replace(QLatin1String("''"), QLatin1String("'"));
+        } else { // q'<open>…<close>'
+            literal.value = s.mid(first.begin + 3, first.end - first.begin - 5);
+        }
+        return true;
+    }
+    if (to - from == 1 && first.kind == TokenKind::Word) {
+        const QStringView w = QStringView(s).sliced(first.begin, first.end - first.begin);
+        if (sameWord(w, QLatin1StringView("NULL"))) {
+            literal.kind = LiteralKind::Null;
+            return true;
+        }
+        if (sameWord(w, QLatin1StringView("TRUE")) || sameWord(w, QLatin1StringView("FALSE"))) {
+            literal.kind = LiteralKind::Boolean;
+            literal.value = w.toString().toUpper();
+            return true;
+        }
+    }
+    // A number: an optional unary minus, then digits and at most one point,
+    // written without blanks.
+    qsizetype k = from;
+    QString value;
+    if (isSymbol(s, tokens[k], u'-')) {
+        value = QStringLiteral("-");
+        ++k;
+    }
+    if (k >= to)
+        return false;
+    int digits = 0;
+    int scale = 0;
+    bool point = false;
+    for (qsizetype m = k; m < to; ++m) {
+        const ScriptToken &t = tokens[m];
+        if (m > k && t.begin != tokens[m - 1].end)
+            return false;
+        const QStringView w = QStringView(s).sliced(t.begin, t.end - t.begin);
+        if (isSymbol(s, t, u'.') && !point) {
+            point = true;
+        } else if (t.kind == TokenKind::Word && allDigits(w)
+                   && (m == k || isSymbol(s, tokens[m - 1], u'.'))) {
+            digits += int(w.size());
+            if (point)
+                scale = int(w.size());
+        } else {
+            return false;
+        }
+        value += w;
+    }
+    if (digits == 0)
+        return false;
+    literal.kind = point ? LiteralKind::Decimal : LiteralKind::Integer;
+    literal.value = value;
+    literal.digits = digits;
+    literal.scale = scale;
+    return true;
+}
+
+} // namespace
+
+StatementShape shapeOf(const ScriptStatement &statement)
+{
+    StatementShape shape;
+    if (statement.kind != StatementKind::Insert || statement.hasParameters)
+        return shape;
+    const QString &s = statement.text;
+    QList<ScriptToken> tokens = tokenize(s, 0, s.size());
+    // Comments take no part in the structure; one between the tokens of a
+    // value keeps that value in the text.
+    std::vector<bool> commentBefore; // a comment right before the token
+    commentBefore.reserve(size_t(tokens.size()));
+    bool comment = false;
+    qsizetype kept = 0;
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        const ScriptToken &t = tokens[k];
+        if (t.unterminated)
+            return shape;
+        if (t.kind == TokenKind::Comment) {
+            comment = true;
+            continue;
+        }
+        tokens[kept++] = t;
+        commentBefore.push_back(comment);
+        comment = false;
+    }
+    tokens.resize(kept);
+    const auto word = [&](qsizetype i, const char *keyword) {
+        return i < tokens.size() && tokens[i].kind == TokenKind::Word
+            && sameWord(QStringView(s).sliced(tokens[i].begin, tokens[i].end - tokens[i].begin),
+                        QLatin1StringView(keyword));
+    };
+    if (!word(0, "INSERT") || !word(1, "INTO"))
+        return shape;
+    // VALUES outside parentheses, then its list: the statement's end.
+    qsizetype i = 2;
+    int depth = 0;
+    for (; i < tokens.size(); ++i) {
+        if (isSymbol(s, tokens[i], u'('))
+            ++depth;
+        else if (isSymbol(s, tokens[i], u')'))
+            --depth;
+        else if (depth == 0 && word(i, "VALUES"))
+            break;
+    }
+    if (i + 1 >= tokens.size() || !isSymbol(s, tokens[i + 1], u'(')
+        || !isSymbol(s, tokens.last(), u')'))
+        return shape;
+    QList<StatementLiteral> literals;
+    qsizetype itemStart = i + 2;
+    depth = 1;
+    for (qsizetype k = i + 2; k < tokens.size(); ++k) {
+        const ScriptToken &t = tokens[k];
+        if (isSymbol(s, t, u'(')) {
+            ++depth;
+            continue;
+        }
+        const bool close = isSymbol(s, t, u')');
+        if (close && depth > 1) {
+            --depth;
+            continue;
+        }
+        if (depth == 1 && (close || isSymbol(s, t, u','))) {
+            StatementLiteral literal;
+            bool commented = false;
+            for (qsizetype m = itemStart + 1; m < k; ++m)
+                commented = commented || commentBefore[size_t(m)];
+            if (!commented && lonelyLiteral(s, tokens, itemStart, k, literal))
+                literals.append(literal);
+            itemStart = k + 1;
+            if (close) {
+                if (k + 1 != tokens.size())
+                    return shape; // more after the list
+                break;
+            }
+        }
+    }
+    qsizetype at = 0;
+    shape.pieces.reserve(literals.size() + 1);
+    for (const StatementLiteral &l : std::as_const(literals)) {
+        shape.pieces.append(s.mid(at, l.begin - at));
+        at = l.end;
+    }
+    shape.pieces.append(s.mid(at));
+    shape.literals = std::move(literals);
+    return shape;
 }
 
 } // namespace quillet::db

@@ -99,6 +99,49 @@ struct ScriptToken {
 // sees a statement the way the runner does.
 QList<ScriptToken> tokenize(const QString &text, qsizetype from, qsizetype to);
 
+// A literal the shape of a statement carries as a parameter.
+enum class LiteralKind {
+    String,  // '…' or q'…'
+    Integer, // digits, with a unary minus
+    Decimal, // digits with a point, with a unary minus
+    Null,    // NULL
+    Boolean, // TRUE or FALSE
+};
+
+struct StatementLiteral {
+    LiteralKind kind = LiteralKind::String;
+    QString value;       // what the server converts: the string without quotes, the number's text
+    int digits = 0;      // of a number
+    int scale = 0;       // digits after the point of a decimal
+    qsizetype begin = 0; // in the statement's text
+    qsizetype end = 0;
+};
+
+// An INSERT … VALUES (…) with the items of its VALUES list that are lone
+// literals taken out: `pieces` are the texts around them, so the statement
+// with parameters is pieces.join("?"). Statements with the same text() differ
+// only in those literals. Empty (no literals) for every other statement.
+struct StatementShape {
+    QStringList pieces;
+    QList<StatementLiteral> literals;
+
+    bool isEmpty() const { return literals.isEmpty(); }
+    QString text() const { return pieces.join(u'?'); }
+    // The text with each literal replaced by `prefix` and its 1-based
+    // number plus `first`, e.g. ":P7".
+    QString text(QStringView prefix, int first) const;
+};
+
+// The type the server gives a parameter of a statement's shape.
+struct ShapeParameter {
+    short type = 0; // SQL_* without the null flag
+    short scale = 0;
+    short length = 0;
+};
+
+// The shape of a statement, from the tokens of its text.
+StatementShape shapeOf(const ScriptStatement &statement);
+
 class StatementSplitter {
 public:
     explicit StatementSplitter(const QString &text);

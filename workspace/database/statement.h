@@ -65,6 +65,12 @@ public:
         return m_type == StatementType::Insert || m_type == StatementType::Update || m_type == StatementType::Delete;
     }
     int parameterCount() const;
+    // After prepare and before the first execute (which sends every
+    // parameter as text): the type the server gave the parameter.
+    const XSQLVAR &parameter(int index) const
+    {
+        return reinterpret_cast<const XSQLDA *>(m_inDaMem.data())->sqlvar[index];
+    }
     // Parameters are sent as text (or NULL) and converted by the server.
     void bind(int index, const QVariant &value);
     void execute();
