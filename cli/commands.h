@@ -9,6 +9,7 @@
 
 namespace quillet::db {
 class DatabaseConnection;
+struct RunStatistics;
 }
 
 namespace quillet::cli {
@@ -24,6 +25,8 @@ struct Options {
     QString charset = QStringLiteral("WIN1252");
     int dialect = 3;
     ScriptEncoding encoding = ScriptEncoding::Detect; // run: --encoding UTF-8|WIN1252
+    bool plan = false;  // query --plan: the plan, without running
+    bool stats = false; // query/run --stats: what the run cost, on standard error
     QStringList arguments; // what follows the options (file, SQL text)
 };
 
@@ -35,6 +38,10 @@ QString parseCommandLine(QStringList args, Options &options);
 // Fills a connection from the options (database, user, password, role,
 // library, dialect, character set); raises when no database was given.
 void configureConnection(const Options &options, db::DatabaseConnection &connection);
+
+// The --stats lines on standard error: a header, one line per table that
+// moved, then elapsed_ms, fetches, reads, writes and marks.
+void printStatistics(const db::RunStatistics &statistics);
 
 int runScript(const Options &options);   // quillet-cli run
 int runQuery(const Options &options);    // quillet-cli query

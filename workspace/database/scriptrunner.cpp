@@ -1,7 +1,9 @@
 #include "scriptrunner.h"
+#include "runstats.h"
 
 #include "statement.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace quillet::db {
@@ -200,13 +202,13 @@ void ScriptRunner::ExecuteScript()
                 ++j;
             }
             if (j - i > 1) {
-                runBatch(list, i, j);
+                timed(list[i], list[j - 1], [&] { runBatch(list, i, j); });
                 notifyProgress();
                 i = j;
                 continue;
             }
         }
-        runOne(list[i]);
+        timed(list[i], list[i], [&] { runOne(list[i]); });
         notifyProgress();
         ++i;
     }
@@ -218,6 +220,37 @@ void ScriptRunner::ExecuteScript()
         m_unterminatedNumber = list.last().number;
         m_unterminatedLine = list.last().line;
     }
+}
+
+template <class Run>
+void ScriptRunner::timed(const ScriptStatement &first, const ScriptStatement &last, Run &&run)
+{
+    if (!m_timingHandler) {
+        run();
+        return;
+    }
+    DatabaseConnection *db = DataBase();
+    const bool counted = db && db->Connected();
+    const quint64 serial = counted ? db->attachmentSerial() : 0;
+    DatabaseCounters before;
+    if (counted)
+        before = readDatabaseCounters(*db);
+    QElapsedTimer clock;
+    clock.start();
+    run();
+    StatementTiming timing;
+    timing.elapsedUs = clock.nsecsElapsed() / 1000;
+    timing.number = first.number;
+    timing.lastNumber = last.number;
+    timing.line = first.line;
+    // Counters of another attachment (CREATE DATABASE) do not compare.
+    if (counted && db->Connected() && db->attachmentSerial() == serial) {
+        RunStatistics changes;
+        changes.add(before, readDatabaseCounters(*db));
+        timing.rowsChanged = changes.rowsChanged();
+    }
+    const TimingHandler handler = m_timingHandler;
+    handler(timing);
 }
 
 void ScriptRunner::runOne(const ScriptStatement &st, bool announce)

@@ -276,6 +276,30 @@ qint64 SqlStatement::rowsAffected()
     return total;
 }
 
+QString SqlStatement::plan(bool detailed)
+{
+    if (!m_stmt)
+        throw EDatabaseError(QStringLiteral("Statement not prepared."));
+    const char items[] = {char(detailed ? isc_info_sql_explain_plan : isc_info_sql_get_plan)};
+    FirebirdClientLibrary &lib = m_connection.client();
+    // A plan of many tables is long: the buffer grows while the answer is cut.
+    for (int size = 4096;; size = qMin(size * 4, 32767)) {
+        std::vector<char> info(size_t(size), 0);
+        Status st;
+        lib.isc_dsql_sql_info(st, &m_stmt, sizeof items, items, short(size), info.data());
+        m_connection.check(st);
+        if (info[0] == items[0]) {
+            const int length = int(quint16(lib.isc_vax_integer(info.data() + 1, 2)));
+            if (3 + length <= size)
+                return m_connection.decode(info.data() + 3, length);
+        }
+        if (info[0] != isc_info_truncated && info[0] != items[0])
+            return {}; // no plan for this statement
+        if (size == 32767)
+            throw EDatabaseError(QStringLiteral("The plan does not fit in an answer."));
+    }
+}
+
 bool SqlStatement::isNull(int index) const
 {
     const XSQLVAR &v = outDa()->sqlvar[index];
