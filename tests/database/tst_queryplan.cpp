@@ -283,16 +283,20 @@ void QueryPlanTest::runCounters_data()
     QTest::addColumn<int>("counter");
     QTest::addColumn<qint64>("expected");
     QTest::addColumn<qint64>("rowsFetched");
+    QTest::addColumn<bool>("workBetweenFetches"); // another statement on the attachment between two fetches
     QTest::newRow("update of N rows") << "UPDATE BIG SET V = V WHERE ID = 1"
                                       << "UPDATE BIG SET V = V + 1 WHERE ID <= 250" << "BIG" << int(Updates)
-                                      << qint64(250) << qint64(0);
+                                      << qint64(250) << qint64(0) << false;
     QTest::newRow("full scan of R rows") << "SELECT COUNT(*) FROM EMPLOYEE" << "SELECT * FROM EMPLOYEE" << "EMPLOYEE"
-                                         << int(NonIndexedReads) << qint64(kEmployees) << qint64(kEmployees);
+                                         << int(NonIndexedReads) << qint64(kEmployees) << qint64(kEmployees) << false;
+    QTest::newRow("full scan, other work between fetches")
+        << "SELECT COUNT(*) FROM EMPLOYEE" << "SELECT * FROM EMPLOYEE" << "EMPLOYEE" << int(NonIndexedReads)
+        << qint64(kEmployees) << qint64(kEmployees) << true;
     QTest::newRow("lookup by primary key") << "SELECT COUNT(*) FROM EMPLOYEE"
                                            << "SELECT * FROM EMPLOYEE WHERE EMP_NO = 7" << "EMPLOYEE"
-                                           << int(IndexedReads) << qint64(1) << qint64(1);
+                                           << int(IndexedReads) << qint64(1) << qint64(1) << false;
     QTest::newRow("delete") << "UPDATE SCRATCH SET V = V WHERE ID = 1" << "DELETE FROM SCRATCH WHERE ID > 15"
-                            << "SCRATCH" << int(Deletes) << qint64(5) << qint64(0);
+                            << "SCRATCH" << int(Deletes) << qint64(5) << qint64(0) << false;
 }
 
 void QueryPlanTest::runCounters()
@@ -303,6 +307,7 @@ void QueryPlanTest::runCounters()
     QFETCH(int, counter);
     QFETCH(qint64, expected);
     QFETCH(qint64, rowsFetched);
+    QFETCH(bool, workBetweenFetches);
     QueryConnection c;
     openQuery(c);
     SqlQuery q;
@@ -320,6 +325,14 @@ void QueryPlanTest::runCounters()
                 for (int i = 0; i < 10 && (more = q.fetchRow(row)); ++i) {
                 }
                 q.endFetches();
+                if (workBetweenFetches && text == sql) {
+                    // Not the run's: its reads of DEPARTMENT must not count.
+                    SqlStatement other(c.database(), c.transaction());
+                    other.prepare(QStringLiteral("SELECT COUNT(*) FROM DEPARTMENT"));
+                    other.execute();
+                    while (other.fetch()) {
+                    }
+                }
             }
         }
     }

@@ -70,6 +70,9 @@ public:
     quint64 attachmentSerial() const { return m_serial; }
     // Raises the error of a failed status; a lost connection is dropped and reported.
     void check(Status &status);
+    // How many calls went through check(): a reader of the attachment's
+    // counters can tell that nothing ran since its last reading.
+    quint64 checkedCalls() const { return m_checkedCalls; }
     // Text conversions in the connection character set.
     QByteArray encode(const QString &text) const;
     QString decode(const char *data, qsizetype size) const;
@@ -109,6 +112,7 @@ private:
     // Takes the handle out under the lock and detaches it.
     void detachHandle(Status &st);
     quint64 m_serial = 0;
+    quint64 m_checkedCalls = 0;
     bool m_lostReported = false;
     QList<DatabaseTransaction *> m_transactions;
 };

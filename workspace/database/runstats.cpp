@@ -193,7 +193,10 @@ const TableStatistics *RunStatistics::table(const QString &name) const
 
 void RunMeter::begin(DatabaseConnection &connection)
 {
-    m_before = readDatabaseCounters(connection);
+    if (m_haveLast && m_lastSerial == connection.attachmentSerial() && m_lastCalls == connection.checkedCalls())
+        m_before = m_last;
+    else
+        m_before = readDatabaseCounters(connection);
     m_open = true;
     m_clock.start();
 }
@@ -204,9 +207,14 @@ void RunMeter::end(DatabaseConnection &connection)
         return;
     m_stats.elapsedUs += m_clock.nsecsElapsed() / 1000;
     m_open = false;
+    m_haveLast = false;
     if (!connection.Connected())
         return;
-    m_stats.add(m_before, readDatabaseCounters(connection));
+    m_last = readDatabaseCounters(connection);
+    m_lastSerial = connection.attachmentSerial();
+    m_lastCalls = connection.checkedCalls();
+    m_haveLast = true;
+    m_stats.add(m_before, m_last);
 }
 
 } // namespace quillet::db

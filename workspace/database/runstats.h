@@ -95,6 +95,9 @@ struct RunStatistics {
 
 // Measures pieces of work on one connection into a RunStatistics: begin()
 // before each piece, end() after it (readings are taken only between them).
+// A piece that begins where the last one ended, nothing having run on the
+// attachment in between (the grid's next fetch), starts from the last
+// reading instead of taking one.
 class RunMeter {
 public:
     void reset() { m_stats = RunStatistics(); m_open = false; }
@@ -114,6 +117,10 @@ public:
 private:
     RunStatistics m_stats;
     DatabaseCounters m_before;
+    DatabaseCounters m_last; // the last reading, of attachment m_lastSerial after m_lastCalls calls
+    quint64 m_lastSerial = 0;
+    quint64 m_lastCalls = 0;
+    bool m_haveLast = false;
     QElapsedTimer m_clock;
     bool m_open = false;
 };
