@@ -117,6 +117,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     tvConsultaPlano->setHeaderLabels({QStringLiteral("Passo"), QStringLiteral("Tabela"), QStringLiteral("Índice")});
     lstConsultaAvisos = new QListWidget(planTab);
     lstConsultaAvisos->setObjectName(QStringLiteral("lstConsultaAvisos"));
+    lstConsultaAvisos->setWordWrap(true);
     lstConsultaAvisos->setMaximumHeight(lstConsultaAvisos->fontMetrics().height() * 3 + 10);
     planLayout->addWidget(mmConsultaPlano);
     planLayout->addWidget(tvConsultaPlano, 1);
