@@ -1,7 +1,9 @@
 // What taking a run's statistics costs: the same query run again and again
-// through the query page's query, its rows read in the grid's chunks, with
-// the attachment's counters taken (before and after the execution and each
-// chunk) and without, the two kinds interleaved. Prints the medians and their
+// through the query page's query, with the attachment's counters taken
+// (before and after the execution and after each fetch) and without, the two
+// kinds interleaved. The rows are read in one fetch (as "Ler todas" of a
+// short result or the command line) and in the grid's first chunks of 256
+// rows, each chunk costing one reading more. Prints the medians and their
 // ratio (with / without); asserts nothing.
 //
 //   bench_querystats --database DB --user U --password P [--runs 200] SQL
@@ -21,8 +23,8 @@ using namespace quillet;
 
 namespace {
 
-// One run as the page makes it: execute, then chunks of 256 rows.
-qint64 runOnce(db::SqlQuery &query, const QString &sql, bool statistics, qint64 &rows)
+// One run as the page makes it: execute, then the rows in chunks.
+qint64 runOnce(db::SqlQuery &query, const QString &sql, bool statistics, int chunk, qint64 &rows)
 {
     QElapsedTimer clock;
     clock.start();
@@ -34,7 +36,7 @@ qint64 runOnce(db::SqlQuery &query, const QString &sql, bool statistics, qint64 
     bool more = true;
     while (more) {
         query.beginFetches();
-        for (int i = 0; i < 256 && (more = query.fetchRow(row)); ++i)
+        for (int i = 0; i < chunk && (more = query.fetchRow(row)); ++i)
             ++rows;
         query.endFetches();
     }
@@ -73,17 +75,24 @@ int main(int argc, char **argv)
     query.setSQLConnection(&connection);
 
     qint64 rows = 0;
-    // Warm up both paths (metadata, relation names, caches).
-    for (int i = 0; i < 5; ++i) {
-        runOnce(query, sql, false, rows);
-        runOnce(query, sql, true, rows);
-    }
-    std::vector<qint64> with, without;
-    for (int i = 0; i < runs; ++i) {
-        // Which kind goes first alternates, so drift weighs on both alike.
-        const bool first = i % 2 == 0;
-        for (const bool statistics : {first, !first})
-            (statistics ? with : without).push_back(runOnce(query, sql, statistics, rows));
+    for (const int chunk : {1 << 30, 256}) {
+        // Warm up both paths (metadata, relation names, caches).
+        for (int i = 0; i < 5; ++i) {
+            runOnce(query, sql, false, chunk, rows);
+            runOnce(query, sql, true, chunk, rows);
+        }
+        std::vector<qint64> with, without;
+        for (int i = 0; i < runs; ++i) {
+            // Which kind goes first alternates, so drift weighs on both alike.
+            const bool first = i % 2 == 0;
+            for (const bool statistics : {first, !first})
+                (statistics ? with : without).push_back(runOnce(query, sql, statistics, chunk, rows));
+        }
+        const double on = median(with), off = median(without);
+        std::printf("%lld rows, %s, %d runs each: with statistics %.3f ms, without %.3f ms (medians), "
+                    "ratio %.3f (aim at most 1.05)\n",
+                    static_cast<long long>(rows), chunk == 256 ? "chunks of 256 rows" : "one fetch", runs, on / 1e6,
+                    off / 1e6, on / off);
     }
     const db::RunStatistics stats = query.statistics();
     // One reading of the counters alone.
@@ -92,9 +101,6 @@ int main(int argc, char **argv)
     for (int i = 0; i < 200; ++i)
         db::readDatabaseCounters(connection.database());
     const double reading = double(clock.nsecsElapsed()) / 200 / 1e3;
-    const double on = median(with), off = median(without);
-    std::printf("%lld rows, %d runs each: with statistics %.3f ms, without %.3f ms (medians), ratio %.3f (aim at most 1.05)\n",
-                static_cast<long long>(rows), runs, on / 1e6, off / 1e6, on / off);
     std::printf("last run measured: %lld rows fetched, %lld page fetches, %zu table(s); one reading of the "
                 "counters %.1f us\n",
                 static_cast<long long>(stats.rowsFetched), static_cast<long long>(stats.fetches),

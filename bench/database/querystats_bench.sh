@@ -2,8 +2,9 @@
 # Statistics benchmark: a 1,000-row query run 200 times through the query
 # page's query with the run's statistics taken and 200 times without, the two
 # interleaved, over TCP loopback to a private server that this script starts
-# and stops, and through the embedded engine. Prints the medians and the
-# ratio with / without (the aim is at most 1.05). Never asserted.
+# and stops, and through the embedded engine; the rows read in one fetch and
+# in the grid's chunks of 256. Prints the medians and the ratio with / without
+# (the aim is at most 1.05). Never asserted.
 #
 # Run (after building bench_querystats and quillet-cli):
 #   bench/database/querystats_bench.sh [BIN_DIR] [RUNS]
