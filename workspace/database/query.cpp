@@ -276,7 +276,12 @@ QueryOutcome SqlQuery::run(RunMode mode)
                 outcome.rowsAffected = st->rowsAffected();
         }
         if (m_meter.measuring()) {
-            m_meter.end(c.database());
+            // A result's counters go on into its first fetch, which follows
+            // at once: one reading fewer.
+            if (outcome.resultSet)
+                m_meter.pause(c.database());
+            else
+                m_meter.end(c.database());
             publishStatistics();
         }
     } catch (const EDatabaseError &) {
@@ -303,6 +308,14 @@ void SqlQuery::Close()
 {
     if (!m_statement)
         return;
+    if (m_meter.paused() && m_connection && m_connection->Connected()) {
+        try {
+            m_meter.settle(m_connection->database());
+            publishStatistics();
+        } catch (const EDatabaseError &) {
+            // the run's figures stay as they were
+        }
+    }
     emit aboutToClose();
     m_statement.reset();
     m_active = false;

@@ -193,12 +193,45 @@ const TableStatistics *RunStatistics::table(const QString &name) const
 
 void RunMeter::begin(DatabaseConnection &connection)
 {
+    if (m_paused) {
+        const bool untouched =
+            m_pausedSerial == connection.attachmentSerial() && m_pausedCalls == connection.checkedCalls();
+        if (!untouched)
+            settle(connection);
+        m_paused = false;
+        if (untouched) {
+            m_open = true;
+            m_clock.start();
+            return;
+        }
+    }
     if (m_haveLast && m_lastSerial == connection.attachmentSerial() && m_lastCalls == connection.checkedCalls())
         m_before = m_last;
     else
         m_before = readDatabaseCounters(connection);
     m_open = true;
     m_clock.start();
+}
+
+void RunMeter::pause(DatabaseConnection &connection)
+{
+    if (!m_open)
+        return;
+    m_stats.elapsedUs += m_clock.nsecsElapsed() / 1000;
+    m_open = false;
+    m_paused = true;
+    m_pausedSerial = connection.attachmentSerial();
+    m_pausedCalls = connection.checkedCalls();
+}
+
+void RunMeter::settle(DatabaseConnection &connection)
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    m_open = true;
+    m_clock.start(); // the paused time is not the run's
+    end(connection);
 }
 
 void RunMeter::end(DatabaseConnection &connection)

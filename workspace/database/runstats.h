@@ -100,9 +100,17 @@ struct RunStatistics {
 // reading instead of taking one.
 class RunMeter {
 public:
-    void reset() { m_stats = RunStatistics(); m_open = false; }
+    void reset() { m_stats = RunStatistics(); m_open = false; m_paused = false; }
     void begin(DatabaseConnection &connection);
     void end(DatabaseConnection &connection);
+    // Ends the piece's time but not its counters: the next begin() goes on
+    // from the same reading when nothing ran on the attachment in between
+    // (what did run counts otherwise). A result's execution and its first
+    // fetch take one reading fewer so.
+    void pause(DatabaseConnection &connection);
+    // Ends a paused piece with a reading.
+    void settle(DatabaseConnection &connection);
+    bool paused() const { return m_paused; }
     bool measuring() const { return m_open; }
     // A row was fetched inside the current piece of work.
     void rowFetched()
@@ -121,6 +129,9 @@ private:
     quint64 m_lastSerial = 0;
     quint64 m_lastCalls = 0;
     bool m_haveLast = false;
+    bool m_paused = false;
+    quint64 m_pausedSerial = 0;
+    quint64 m_pausedCalls = 0;
     QElapsedTimer m_clock;
     bool m_open = false;
 };
