@@ -755,10 +755,13 @@ void TestToolPages::queryPlanAndStatistics()
     QCOMPARE(page->lstConsultaAvisos->count(), 0);
     page->chkConsultaContar->setChecked(false);
 
-    // A key lookup through the action (Ctrl+L) names its index.
+    // Ctrl+L in the editor: a key lookup names its index.
     page->advMemoConsulta->setTextLines({QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 1")});
-    page->actConsultaPlano->trigger();
+    m_wb->cxPageControlMaster->setCurrentWidget(page);
+    page->advMemoConsulta->setFocus();
+    QTest::keyClick(page->advMemoConsulta, Qt::Key_L, Qt::ControlModifier);
     QVERIFY(planned.wait(kDeadlineMs));
+    QCOMPARE(page->advMemoConsulta->text(), QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 1"));
     QVERIFY(!tree->findItems(QStringLiteral("PK_CLIENTES"), Qt::MatchExactly | Qt::MatchRecursive, 2).isEmpty());
     QCOMPARE(page->lstConsultaAvisos->count(), 0);
 
