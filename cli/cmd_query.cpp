@@ -3,10 +3,15 @@
 // without a result set is run and committed; the rows it changed go to
 // standard error. The SQL comes from the arguments (joined by blanks) or,
 // when there are none or the only one is "-", from standard input.
+// --plan prepares the statement without running it and prints its classic
+// plan (as isql's SET PLANONLY ON does), an empty line and the detailed plan;
+// --stats runs as usual and then prints what the run cost to standard error.
 
 #include "commands.h"
 
 #include "querycsv.h"
+#include "queryplan.h"
+#include "runstats.h"
 #include "statement.h"
 
 #include <QFile>
@@ -28,7 +33,39 @@ QString readSql(const Options &options)
     return QString::fromUtf8(in.readAll());
 }
 
+int printPlan(DatabaseConnection &db, DatabaseTransaction &tr, const QString &sql)
+{
+    const StatementPlan plan = planStatement(db, tr, sql);
+    tr.RollBack();
+    db.setConnected(false);
+    std::fputs(plan.classic.toUtf8().constData(), stdout);
+    std::fputs("\n\n", stdout);
+    std::fputs(plan.detailed.toUtf8().constData(), stdout);
+    std::fputs("\n", stdout);
+    for (const PlanWarning &w : plan.warnings)
+        std::fprintf(stderr, "%s\n", w.text.toUtf8().constData());
+    return 0;
+}
+
 } // namespace
+
+void printStatistics(const RunStatistics &stats)
+{
+    std::fputs("table", stderr);
+    for (int i = 0; i < TableCounterCount; ++i)
+        std::fprintf(stderr, "\t%s", tableCounterKey(TableCounter(i)));
+    std::fputs("\n", stderr);
+    for (const TableStatistics &t : stats.tables) {
+        std::fputs(t.table.toUtf8().constData(), stderr);
+        for (qint64 n : t.counts)
+            std::fprintf(stderr, "\t%lld", static_cast<long long>(n));
+        std::fputs("\n", stderr);
+    }
+    std::fprintf(stderr, "elapsed_ms\t%lld\nfetches\t%lld\nreads\t%lld\nwrites\t%lld\nmarks\t%lld\n",
+                 static_cast<long long>(stats.elapsedUs / 1000), static_cast<long long>(stats.fetches),
+                 static_cast<long long>(stats.reads), static_cast<long long>(stats.writes),
+                 static_cast<long long>(stats.marks));
+}
 
 int runQuery(const Options &options)
 {
@@ -49,18 +86,30 @@ int runQuery(const Options &options)
 
     DatabaseTransaction tr;
     tr.setDataBase(&db);
+    if (options.plan)
+        return printPlan(db, tr, sql);
+    RunMeter meter;
     {
         SqlStatement st(db, tr);
         st.prepare(sql);
+        if (options.stats)
+            meter.begin(db);
         st.execute();
         if (st.returnsRows()) {
             CsvWriter out(stdout);
-            out.writeResult(st);
+            meter.statistics().rowsFetched = out.writeResult(st);
+            out.flush();
         } else if (st.countsRows()) {
             std::fprintf(stderr, "%lld rows affected\n", static_cast<long long>(st.rowsAffected()));
         }
+        meter.end(db);
     }
     tr.Commit();
+    if (options.stats) {
+        RelationNames names;
+        meter.statistics().resolveNames(db, names);
+        printStatistics(meter.statistics());
+    }
     db.setConnected(false);
     return 0;
 }

@@ -1,14 +1,59 @@
 // quillet-cli run: runs a script file with the script runner and commits.
+// --stats prints what the whole run cost to standard error.
 
 #include "commands.h"
 
 #include "connection.h"
+#include "runstats.h"
 #include "scriptrunner.h"
 #include "scriptfile.h"
 
+#include <QElapsedTimer>
 #include <cstdio>
 
 namespace quillet::cli {
+
+namespace {
+
+// The whole run's cost: the counters of the attachment from before the
+// script (zero when it attaches on its way) to its end.
+struct ScriptMeter {
+    db::DatabaseConnection &connection;
+    bool on;
+    db::DatabaseCounters before;
+    quint64 serial = 0;
+    QElapsedTimer clock;
+
+    void begin()
+    {
+        if (on && connection.Connected()) {
+            before = db::readDatabaseCounters(connection);
+            serial = connection.attachmentSerial();
+        }
+        clock.start();
+    }
+    void print()
+    {
+        if (!on)
+            return;
+        db::RunStatistics stats;
+        stats.elapsedUs = clock.nsecsElapsed() / 1000;
+        try {
+            if (connection.Connected()) {
+                if (serial != connection.attachmentSerial())
+                    before = db::DatabaseCounters();
+                stats.add(before, db::readDatabaseCounters(connection));
+                db::RelationNames names;
+                stats.resolveNames(connection, names);
+            }
+        } catch (const db::EDatabaseError &e) {
+            std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        }
+        printStatistics(stats);
+    }
+};
+
+} // namespace
 
 int runScript(const Options &options)
 {
@@ -39,9 +84,12 @@ int runScript(const Options &options)
     if (qEnvironmentVariable("QUILLET_PREPARED_SHAPES") == QLatin1String("0"))
         runner.setPreparedShapes(false);
     runner.setScript(lines);
+    ScriptMeter meter{connection, options.stats};
+    meter.begin();
     try {
         runner.ExecuteScript();
     } catch (const db::EScriptError &e) {
+        meter.print();
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         // What ran before the failing statement keeps its effect, as in the
         // program; a connection that broke has nothing left to commit.
@@ -57,10 +105,11 @@ int runScript(const Options &options)
     if (runner.unterminatedStatement() > 0)
         std::fprintf(stderr, "Statement %d, line %d, has no terminator; it ran as the last statement.\n",
                      runner.unterminatedStatement(), runner.unterminatedLine());
-    if (connection.Connected()) {
+    if (connection.Connected())
         transaction.Commit();
+    meter.print();
+    if (connection.Connected())
         connection.setConnected(false);
-    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 namespace quillet::db {
 class DatabaseConnection;
+struct RunStatistics;
 }
 
 namespace quillet::cli {
@@ -27,6 +28,8 @@ struct Options {
     bool json = false;           // monitor: --json
     qint64 cancelStatement = 0;  // monitor: --cancel-statement ID
     qint64 disconnect = 0;       // monitor: --disconnect ID
+    bool plan = false;  // query --plan: the plan, without running
+    bool stats = false; // query/run --stats: what the run cost, on standard error
     QStringList arguments; // what follows the options (file, SQL text)
 };
 
@@ -38,6 +41,10 @@ QString parseCommandLine(QStringList args, Options &options);
 // Fills a connection from the options (database, user, password, role,
 // library, dialect, character set); raises when no database was given.
 void configureConnection(const Options &options, db::DatabaseConnection &connection);
+
+// The --stats lines on standard error: a header, one line per table that
+// moved, then elapsed_ms, fetches, reads, writes and marks.
+void printStatistics(const db::RunStatistics &statistics);
 
 int runScript(const Options &options);   // quillet-cli run
 int runQuery(const Options &options);    // quillet-cli query

@@ -11,8 +11,8 @@ namespace {
 
 const char kUsage[] =
     "usage: quillet-cli COMMAND [options] [--] [arguments]\n"
-    "  run   --database DB [--user U] [--password P] [--role R] [--encoding E] FILE\n"
-    "  query --database DB [--user U] [--password P] [--role R] SQL\n"
+    "  run   --database DB [--user U] [--password P] [--role R] [--encoding E] [--stats] FILE\n"
+    "  query --database DB [--user U] [--password P] [--role R] [--plan | --stats] SQL\n"
     "  users --host HOST/PORT --user U --password P\n"
     "  tree  --database DB [...]\n"
     "  ddl   --database DB [...]\n"
@@ -21,7 +21,9 @@ const char kUsage[] =
     "default to ISC_USER and ISC_PASSWORD. Other options: --charset CS (WIN1252),\n"
     "--dialect 1|2|3 (3), --library NAME (FBCLIENT.DLL). A script without a\n"
     "byte-order mark is read as UTF-8 or Windows-1252 as its bytes show; --encoding\n"
-    "UTF-8|WIN1252 decides for one that mixes both. \"--\" ends the options.\n"
+    "UTF-8|WIN1252 decides for one that mixes both. --plan prints the plan without\n"
+    "running; --stats prints what the run read and changed to standard error.\n"
+    "\"--\" ends the options.\n"
     "Exit status: 0 done, 1 failed while working, 2 nothing done (bad command line\n"
     "or input).\n";
 

@@ -85,6 +85,15 @@ QString parseCommandLine(QStringList args, Options &o)
                 return id;
             continue;
         }
+        if (name == QLatin1String("--plan") || name == QLatin1String("--stats")) {
+            const bool plan = name == QLatin1String("--plan");
+            if (plan ? o.command != QLatin1String("query")
+                     : o.command != QLatin1String("query") && o.command != QLatin1String("run"))
+                return plan ? QStringLiteral("--plan applies to query only")
+                            : QStringLiteral("--stats applies to query and run only");
+            (plan ? o.plan : o.stats) = true;
+            continue;
+        }
         const OptionSpec *text = nullptr;
         for (const OptionSpec &spec : kTextOptions)
             if (name == QLatin1String(spec.name))
@@ -115,6 +124,8 @@ QString parseCommandLine(QStringList args, Options &o)
     }
     o.arguments = args;
 
+    if (o.plan && o.stats)
+        return QStringLiteral("--plan runs nothing: it takes no --stats");
     if (needsDatabase(o.command) && o.database.isEmpty())
         return QStringLiteral("%1 needs --database").arg(o.command);
     if (o.command == QLatin1String("run") && o.arguments.size() != 1)

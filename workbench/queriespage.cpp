@@ -18,14 +18,22 @@
 #include "textfile.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <Qsci/qscicommandset.h>
 
 #include <utility>
 
@@ -69,21 +77,74 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     cxbtnConsultaCancel = newCancelButton(editorRow, "cxbtnConsultaCancel", CancelButton::Idle::Disabled);
     cxbtnConsultaLerTodas = newButton(editorRow, "cxbtnConsultaLerTodas", QStringLiteral("Ler todas"));
     cxbtnConsultaLerTodas->setEnabled(false);
+    cxbtnConsultaPlano = newButton(editorRow, "cxbtnConsultaPlano", QStringLiteral("Plano"));
+    cxbtnConsultaPlano->setToolTip(QStringLiteral("Mostra o plano sem executar (Ctrl+L)"));
     buttons->addWidget(cxbtnConsultaExec);
     buttons->addWidget(cxbtnConsultaCancel);
     buttons->addWidget(cxbtnConsultaLerTodas);
+    buttons->addWidget(cxbtnConsultaPlano);
     buttons->addStretch(1);
     row->addLayout(buttons);
+    actConsultaPlano = newAction(this, "actConsultaPlano", QStringLiteral("Plano"));
+    actConsultaPlano->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    actConsultaPlano->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(actConsultaPlano);
+    // The editor's own Ctrl+L (cut the line) gives way to the plan.
+    if (QsciCommand *cut = advMemoConsulta->standardCommands()->boundTo(Qt::CTRL | Qt::Key_L))
+        cut->setKey(0);
 
-    cxgrd1 = new ResultGrid(split);
+    auto *bottom = new QSplitter(Qt::Horizontal, split);
+    bottom->setObjectName(QStringLiteral("splConsultaInfo"));
+    cxgrd1 = new ResultGrid(bottom);
     cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
     SetUpResultGrid(*cxgrd1);
     AddCopyAction(*cxgrd1);
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
     actExportCsv = newAction(cxgrd1, "actExportCsv", QStringLiteral("Exportar CSV..."));
     actExportCsv->setEnabled(false);
+    pgcConsultaInfo = new QTabWidget(bottom);
+    pgcConsultaInfo->setObjectName(QStringLiteral("pgcConsultaInfo"));
+    auto *planTab = new QWidget(pgcConsultaInfo);
+    auto *planLayout = new QVBoxLayout(planTab);
+    planLayout->setContentsMargins(2, 2, 2, 2);
+    mmConsultaPlano = new QPlainTextEdit(planTab);
+    mmConsultaPlano->setObjectName(QStringLiteral("mmConsultaPlano"));
+    mmConsultaPlano->setReadOnly(true);
+    mmConsultaPlano->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmConsultaPlano->setMaximumHeight(mmConsultaPlano->fontMetrics().height() * 4 + 10);
+    tvConsultaPlano = new QTreeWidget(planTab);
+    tvConsultaPlano->setObjectName(QStringLiteral("tvConsultaPlano"));
+    tvConsultaPlano->setHeaderLabels({QStringLiteral("Passo"), QStringLiteral("Tabela"), QStringLiteral("Índice")});
+    lstConsultaAvisos = new QListWidget(planTab);
+    lstConsultaAvisos->setObjectName(QStringLiteral("lstConsultaAvisos"));
+    lstConsultaAvisos->setWordWrap(true);
+    lstConsultaAvisos->setMaximumHeight(lstConsultaAvisos->fontMetrics().height() * 3 + 10);
+    planLayout->addWidget(mmConsultaPlano);
+    planLayout->addWidget(tvConsultaPlano, 1);
+    planLayout->addWidget(lstConsultaAvisos);
+    chkConsultaContar = new QCheckBox(QStringLiteral("Contar as linhas das tabelas lidas por inteiro"), planTab);
+    chkConsultaContar->setObjectName(QStringLiteral("chkConsultaContar"));
+    planLayout->addWidget(chkConsultaContar);
+    pgcConsultaInfo->addTab(planTab, QStringLiteral("Plano"));
+    auto *statsTab = new QWidget(pgcConsultaInfo);
+    auto *statsLayout = new QVBoxLayout(statsTab);
+    statsLayout->setContentsMargins(2, 2, 2, 2);
+    lblConsultaEstatisticas = new QLabel(QStringLiteral("Ainda não executado"), statsTab);
+    lblConsultaEstatisticas->setObjectName(QStringLiteral("lblConsultaEstatisticas"));
+    lblConsultaEstatisticas->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    tvConsultaEstatisticas = new QTreeWidget(statsTab);
+    tvConsultaEstatisticas->setObjectName(QStringLiteral("tvConsultaEstatisticas"));
+    tvConsultaEstatisticas->setRootIsDecorated(false);
+    tvConsultaEstatisticas->setHeaderLabels(StatisticsHeaders());
+    statsLayout->addWidget(lblConsultaEstatisticas);
+    statsLayout->addWidget(tvConsultaEstatisticas, 1);
+    pgcConsultaInfo->addTab(statsTab, QStringLiteral("Estatísticas"));
+    bottom->addWidget(cxgrd1);
+    bottom->addWidget(pgcConsultaInfo);
+    bottom->setStretchFactor(0, 3);
+    bottom->setStretchFactor(1, 2);
     split->addWidget(editorRow);
-    split->addWidget(cxgrd1);
+    split->addWidget(bottom);
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
 
@@ -103,6 +164,8 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
         connect(source, &QAbstractItemModel::modelReset, this, &QueriesPage::showRowCount);
         connect(source, &db::QueryResultModel::chunkFetched, this, &QueriesPage::showRowCount);
         connect(source, &db::QueryResultModel::readAllEnded, this, &QueriesPage::readAllEnded);
+        // The grid's later fetches add to the run's statistics.
+        connect(source, &db::QueryResultModel::chunkFetched, this, &QueriesPage::refreshStatistics);
         // A drag to the end reads as many rows again as are held.
         connect(cxgrd1, &ResultGrid::draggedToEnd, source, [source] { source->fetchAhead(source->rowCount()); });
         connect(cxgrd1, &ResultGrid::endRequested, this, &QueriesPage::readAll);
@@ -112,6 +175,8 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     connect(cxbtnConsultaExec, &QPushButton::clicked, this, &QueriesPage::execute);
     connect(cxbtnConsultaCancel, &QPushButton::clicked, this, &QueriesPage::cancelWork);
     connect(cxbtnConsultaLerTodas, &QPushButton::clicked, this, &QueriesPage::readAll);
+    connect(cxbtnConsultaPlano, &QPushButton::clicked, this, &QueriesPage::showPlan);
+    connect(actConsultaPlano, &QAction::triggered, this, &QueriesPage::showPlan);
     connect(actExportCsv, &QAction::triggered, this, &QueriesPage::chooseExportFile);
     // The grants page's Execute follows this editor too.
     if (auto *grants = qobject_cast<GrantsPage *>(wb.page(3)))
@@ -251,6 +316,7 @@ void QueriesPage::run(const QStringList &lines)
 void QueriesPage::runFinished(const QueryRunResult &result)
 {
     wb.drafts->settled(advMemoConsulta);
+    fillStatistics(result.statistics);
     wb.Flista = result.fieldNames;
     if (result.resultSet) {
         // The server does the query's work while the first rows are read:
@@ -312,6 +378,101 @@ void QueriesPage::failRun(const QString &message)
     appendLine(advMemoConsulta, QStringLiteral("Erro:") + message);
     lblConsultaExec->setText(QStringLiteral("Ainda não executado. Except"));
     emit queryFinished();
+}
+
+void QueriesPage::showPlan()
+{
+    ConnectionSession *session = wb.context().session;
+    if (!session || !session->queryConnectionReady()) {
+        for (const QString &line : QueryUnavailableLines())
+            appendLine(advMemoConsulta, line);
+        emit planFinished(false);
+        return;
+    }
+    if (m_running)
+        return;
+    const QString sql = advMemoConsulta->textLines().join(u'\n');
+    const bool countRows = chkConsultaContar->isChecked();
+    setBusy(true);
+    m_cancelRequested = false;
+    lblConsultaExec->setText(QStringLiteral("Preparando o plano..."));
+    m_job = session->runQuery(
+        this, [sql, countRows](db::TDMPrinc &dm) { return PlanQuery(*dm.SqlConConsulta, sql, countRows); },
+        [this](const db::StatementPlan &plan) {
+            setBusy(false);
+            fillPlan(plan);
+            lblConsultaExec->setText(QStringLiteral("Plano preparado, nada executado."));
+            emit planFinished(true);
+        },
+        [this](std::exception_ptr error) {
+            setBusy(false);
+            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+            emit planFinished(false);
+        });
+}
+
+namespace {
+
+QString tableText(const db::PlanNode &node)
+{
+    if (node.alias.isEmpty() || node.alias == node.table)
+        return node.table;
+    return node.table + QStringLiteral(" (") + node.alias + u')';
+}
+
+void addPlanNodes(QTreeWidgetItem *parent, QTreeWidget *tree, const std::vector<db::PlanNode> &nodes)
+{
+    for (const db::PlanNode &node : nodes) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, node.text);
+        item->setText(1, tableText(node));
+        item->setText(2, node.index);
+        item->setData(0, Qt::UserRole, int(node.kind));
+        if (node.kind == db::PlanNode::Kind::FullScan)
+            for (int c = 0; c < 3; ++c)
+                item->setForeground(c, QColor(0xB0, 0x40, 0x00));
+        addPlanNodes(item, tree, node.children);
+    }
+}
+
+} // namespace
+
+void QueriesPage::fillPlan(const db::StatementPlan &plan)
+{
+    mmConsultaPlano->setPlainText(plan.classic);
+    tvConsultaPlano->clear();
+    addPlanNodes(nullptr, tvConsultaPlano, plan.nodes);
+    tvConsultaPlano->expandAll();
+    tvConsultaPlano->resizeColumnToContents(0);
+    lstConsultaAvisos->clear();
+    for (const db::PlanWarning &w : plan.warnings)
+        lstConsultaAvisos->addItem(w.text);
+    lstConsultaAvisos->setVisible(!plan.warnings.empty());
+    pgcConsultaInfo->setCurrentIndex(0);
+}
+
+void QueriesPage::fillStatistics(const db::RunStatistics &statistics)
+{
+    lblConsultaEstatisticas->setText(StatisticsSummary(statistics));
+    tvConsultaEstatisticas->clear();
+    const QLocale locale = ui::displayLocale();
+    for (const db::TableStatistics &t : statistics.tables) {
+        auto *item = new QTreeWidgetItem(tvConsultaEstatisticas);
+        item->setText(0, t.table);
+        for (int c = 0; c < db::TableCounterCount; ++c) {
+            item->setText(c + 1, locale.toString(t.counts[size_t(c)]));
+            item->setTextAlignment(c + 1, Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    for (int c = 0; c <= db::TableCounterCount; ++c)
+        tvConsultaEstatisticas->resizeColumnToContents(c);
+}
+
+void QueriesPage::refreshStatistics()
+{
+    ConnectionSession *session = wb.context().session;
+    if (session && session->dataModule()->sqlqryConsulta)
+        fillStatistics(session->dataModule()->sqlqryConsulta->statistics());
 }
 
 void QueriesPage::chooseExportFile()

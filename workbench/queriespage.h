@@ -11,12 +11,19 @@
 #include <exception>
 
 class QAction;
+class QCheckBox;
 class QLabel;
+class QListWidget;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
+class QTreeWidget;
 
 namespace quillet::db {
 class QueryResultModel;
+struct RunStatistics;
+struct StatementPlan;
 }
 
 namespace quillet::workbench {
@@ -54,6 +61,19 @@ public:
     QPushButton *cxbtnConsultaLerTodas = nullptr;
     ResultGrid *cxgrd1 = nullptr;
     QAction *actExportCsv = nullptr;
+    // "Plano" (Ctrl+L): the plan of the text, prepared but not run.
+    QPushButton *cxbtnConsultaPlano = nullptr;
+    QAction *actConsultaPlano = nullptr;
+    // Beside the grid: the plan ("Plano") and the last run's cost ("Estatísticas").
+    QTabWidget *pgcConsultaInfo = nullptr;
+    QPlainTextEdit *mmConsultaPlano = nullptr; // the classic plan
+    QTreeWidget *tvConsultaPlano = nullptr;    // the detailed plan: step, table, index
+    QListWidget *lstConsultaAvisos = nullptr;  // full scans of large tables
+    // Counts the rows of each table read whole (SELECT COUNT(*)) instead of
+    // estimating them from index statistics.
+    QCheckBox *chkConsultaContar = nullptr;
+    QLabel *lblConsultaEstatisticas = nullptr; // time, rows, pages, memory
+    QTreeWidget *tvConsultaEstatisticas = nullptr; // per table
 
     // Writes the whole result as CSV to fileName (the grid's "Exportar CSV").
     void exportCsv(const QString &fileName);
@@ -62,6 +82,11 @@ public:
     // Ctrl+Enter: runs only the statement the caret is in (Execute and F9
     // run the whole text).
     bool executeStatementAtCaret() override;
+    // "Plano": prepares the text on the query worker and shows its plan.
+    void showPlan();
+    // What the "Plano" and "Estatísticas" tabs show.
+    void fillPlan(const db::StatementPlan &plan);
+    void fillStatistics(const db::RunStatistics &statistics);
 
 signals:
     // Execute ended (shown, executed, failed or refused).
@@ -69,6 +94,8 @@ signals:
     void exportFinished(bool ok);
     // "Ler todas" ended; complete when the last row was read.
     void readAllFinished(bool complete);
+    // "Plano" ended: shown, or failed (the status label says why).
+    void planFinished(bool ok);
 
 private:
     void execute();
@@ -85,6 +112,7 @@ private:
     db::QueryResultModel *dataSource() const;
     void setBusy(bool busy);
     void chooseExportFile();
+    void refreshStatistics();
 
     QueryGridModel *m_gridModel = nullptr;
     bool m_running = false;

@@ -29,11 +29,58 @@ QStringList QueryUnavailableLines()
 QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines)
 {
     query.setSQL(lines);
+    // Taking the counters costs a round trip before and after: always on.
+    query.setCollectStatistics(true);
     QueryRunResult result;
     static_cast<db::QueryOutcome &>(result) = query.Run();
     if (result.resultSet)
         result.fieldNames = query.FieldNames();
+    result.statistics = query.statistics();
     return result;
+}
+
+db::StatementPlan PlanQuery(db::QueryConnection &connection, const QString &sql, bool countRows)
+{
+    db::DatabaseTransaction &tr = connection.transaction();
+    const bool inUse = tr.InTransaction();
+    const auto end = [&] {
+        if (!inUse && tr.InTransaction())
+            tr.RollBack(); // nothing ran in it
+    };
+    try {
+        db::StatementPlan plan = db::planStatement(connection.database(), tr, sql, countRows, connection.settings().dialect);
+        end();
+        return plan;
+    } catch (...) {
+        try {
+            end();
+        } catch (const db::EDatabaseError &) {
+        }
+        throw;
+    }
+}
+
+QStringList StatisticsHeaders()
+{
+    return {QStringLiteral("Tabela"),     QStringLiteral("Leituras indexadas"), QStringLiteral("Leituras não indexadas"),
+            QStringLiteral("Inserções"),  QStringLiteral("Atualizações"),       QStringLiteral("Exclusões"),
+            QStringLiteral("Backouts"),   QStringLiteral("Purges"),             QStringLiteral("Expunges")};
+}
+
+QString StatisticsSummary(const db::RunStatistics &s)
+{
+    const QLocale locale = ui::displayLocale();
+    const auto ms = [&locale](qint64 us) { return locale.toString(double(us) / 1000.0, 'f', 1) + QStringLiteral(" ms"); };
+    QStringList lines;
+    lines << QStringLiteral("Tempo: %1 até a primeira linha, %2 até o fim")
+                 .arg(s.firstRowUs < 0 ? QStringLiteral("–") : ms(s.firstRowUs), ms(s.elapsedUs));
+    lines << QStringLiteral("Linhas lidas: %1").arg(locale.toString(s.rowsFetched));
+    lines << QStringLiteral("Páginas: %1 lidas, %2 gravadas, %3 buscas, %4 marcadas")
+                 .arg(locale.toString(s.reads), locale.toString(s.writes), locale.toString(s.fetches),
+                      locale.toString(s.marks));
+    lines << QStringLiteral("Memória: %1 atual, %2 no pico")
+                 .arg(locale.formattedDataSize(s.currentMemory), locale.formattedDataSize(s.maxMemory));
+    return lines.join(u'\n');
 }
 
 QString QueryExecutedStatus(const QueryRunResult &result)

@@ -4,6 +4,8 @@
 // read by the grid's model); any other statement is executed and committed.
 
 #include "query.h"
+#include "queryplan.h"
+#include "runstats.h"
 
 #include <QIdentityProxyModel>
 #include <QString>
@@ -18,7 +20,18 @@ QStringList QueryUnavailableLines();
 
 struct QueryRunResult : db::QueryOutcome {
     QStringList fieldNames; // Flista: the fields of an open result
+    db::RunStatistics statistics; // of the execution (the fetches add to the query's own)
 };
+
+// Prepares sql on the query connection without running it: its plan, with
+// the full-scan warnings (tables counted when countRows asks). A transaction
+// started for it is rolled back; one in use by an open result stays. Runs on
+// the query worker.
+db::StatementPlan PlanQuery(db::QueryConnection &connection, const QString &sql, bool countRows = false);
+
+// The statistics panel's texts: the summary lines, and the cells of a table's row.
+QString StatisticsSummary(const db::RunStatistics &statistics);
+QStringList StatisticsHeaders();
 
 // Runs lines once on the query (on the database worker). Raises the
 // database error of a failed run; the query is then closed.

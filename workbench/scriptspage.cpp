@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -96,6 +97,11 @@ ScriptsPage::ScriptsPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     advMemoScriptNote->setTextLines(initialNote());
     cxPageControlSCSCNOTE->addTab(advMemoProcTrig, QStringLiteral("Script"));
     cxPageControlSCSCNOTE->addTab(advMemoScriptNote, QStringLiteral("Anotação"));
+    mmScriptLog = new QPlainTextEdit(cxPageControlSCSCNOTE);
+    mmScriptLog->setObjectName(QStringLiteral("mmScriptLog"));
+    mmScriptLog->setReadOnly(true);
+    mmScriptLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    cxPageControlSCSCNOTE->addTab(mmScriptLog, QStringLiteral("Log"));
     advCodeListProcTrig = new TemplateList(split);
     advCodeListProcTrig->setObjectName(QStringLiteral("advCodeListProcTrig"));
     advCodeListProcTrig->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -398,8 +404,15 @@ void ScriptsPage::showRunProgress()
     advProgBarInfo->setValue(qMin(total, m_progress->started.load()));
 }
 
+void ScriptsPage::showRunLog()
+{
+    if (m_progress)
+        mmScriptLog->setPlainText(ScriptRunLog(m_runLines, m_progress->takeTimings()).join(u'\n'));
+}
+
 void ScriptsPage::endRun()
 {
+    showRunLog();
     m_progressTimer->stop();
     m_progress.reset();
     m_job.reset();

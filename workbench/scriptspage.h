@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -63,6 +64,8 @@ public:
     QTabWidget *cxPageControlSCSCNOTE = nullptr;
     SqlEditor *advMemoProcTrig = nullptr;
     SqlEditor *advMemoScriptNote = nullptr;
+    // "Log": each statement's time and changed rows of the last run, the slowest at the end.
+    QPlainTextEdit *mmScriptLog = nullptr;
     TemplateList *advCodeListProcTrig = nullptr;
     QAction *actInsertTemplate = nullptr; // "Inserir seleção"
     QLabel *lblExecProcTrig = nullptr;
@@ -102,6 +105,7 @@ private:
     void runFinished(const ScriptRunResult &result);
     void runFailed(std::exception_ptr error);
     void endRun();
+    void showRunLog();
     void showRunProgress();
     // Markers of the script editor.
     void marginClicked(int line);

@@ -39,3 +39,22 @@ CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERI
 COMMIT;
 SQL
 }
+
+# create_filled_table FILE ROWS: a database whose table T holds ROWS rows,
+# filled on the server side.
+create_filled_table() {
+  isql-fb -q -user SYSDBA -password x > /dev/null <<SQL
+CREATE DATABASE '$1' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
+CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(40), AMOUNT NUMERIC(18,2), CREATED DATE);
+COMMIT;
+SET TERM ^;
+EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN
+  WHILE (I < $2) DO BEGIN
+    I = I + 1;
+    INSERT INTO T VALUES (:I, 'name ' || :I, :I + 0.25, DATE '2015-06-08' + MOD(:I, 1000));
+  END
+END^
+SET TERM ;^
+COMMIT;
+SQL
+}

@@ -15,20 +15,7 @@ source "$(dirname "$0")/bench_common.sh" query "$@"
 rows=${2:-1000000}
 
 # The database: one table with the rows, filled on the server side.
-isql-fb -q -user SYSDBA -password x > /dev/null <<SQL
-CREATE DATABASE '$work/query.fdb' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;
-CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(40), AMOUNT NUMERIC(18,2), CREATED DATE);
-COMMIT;
-SET TERM ^;
-EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN
-  WHILE (I < $rows) DO BEGIN
-    I = I + 1;
-    INSERT INTO T VALUES (:I, 'name ' || :I, :I + 0.25, DATE '2015-06-08' + MOD(:I, 1000));
-  END
-END^
-SET TERM ;^
-COMMIT;
-SQL
+create_filled_table "$work/query.fdb" $rows
 sql="SELECT ID, NAME, AMOUNT, CREATED FROM T"
 echo "$sql;" > "$work/query.sql"
 

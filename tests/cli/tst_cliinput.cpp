@@ -119,6 +119,11 @@ void CliInputTest::refused_data()
     row("only terminators", {"query", "--database", "{db}", " ;; ; "}, ins, "quillet-cli query: no SQL given");
     row("encoding of another command", {"query", "--database", "{db}", "--encoding", "UTF-8", "SELECT 1"}, ins,
         "--encoding applies to run only");
+    row("plan of a script", {"run", "--plan", "--database", "{db}", "{file}"}, ins, "--plan applies to query only");
+    row("plan and statistics", {"query", "--plan", "--stats", "--database", "{db}", "SELECT 1 FROM RDB$DATABASE"},
+        ins, "--plan runs nothing: it takes no --stats");
+    row("statistics of the tree", {"tree", "--stats", "--database", "{db}"}, ins,
+        "--stats applies to query and run only");
     row("unknown encoding", {"run", "--database", "{db}", "--encoding", "latin9", "{file}"}, ins,
         "--encoding must be UTF-8 or WIN1252, not \"latin9\"");
     row("json of another command", {"query", "--database", "{db}", "--json", "SELECT 1"}, ins,

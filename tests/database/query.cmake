@@ -15,3 +15,8 @@ quillet_add_test(tst_columndecoder SOURCES ${CMAKE_CURRENT_LIST_DIR}/columndecod
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
 # These change the server's user accounts: one at a time.
 set_tests_properties(tst_security tst_querycli PROPERTIES RESOURCE_LOCK server_users)
+# Plans before running and run statistics, with quillet-cli query --plan/--stats and run --stats.
+quillet_add_test(tst_queryplan SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_queryplan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+target_compile_definitions(tst_queryplan PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")
+add_dependencies(tst_queryplan quillet-cli)

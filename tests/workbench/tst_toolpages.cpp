@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace quillet;
@@ -99,6 +100,7 @@ private slots:
     void queryColumnsSizedAndRowCount();
     void queryReadAheadAndReadAll();
     void queryReadAllCancelled();
+    void queryPlanAndStatistics();
 
 private:
     bool openWorkbench();
@@ -724,6 +726,57 @@ void TestToolPages::queryReadAllCancelled()
              ui::displayLocale().toString(kept) + QStringLiteral(" linhas lidas, há mais"));
     page->cxgrd1->model()->fetchMore(QModelIndex());
     QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > kept, kDeadlineMs);
+}
+
+
+void TestToolPages::queryPlanAndStatistics()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    QCOMPARE(page->actConsultaPlano->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    QSignalSpy planned(page, &QueriesPage::planFinished);
+    // "Plano" prepares the UPDATE and shows its plan; nothing runs.
+    page->advMemoConsulta->setTextLines({QStringLiteral("UPDATE CLIENTES SET PESO = 777")});
+    page->cxbtnConsultaPlano->click();
+    QVERIFY(planned.wait(kDeadlineMs));
+    QCOMPARE(planned.last().at(0).toBool(), true);
+    QCOMPARE(page->mmConsultaPlano->toPlainText(), QStringLiteral("PLAN (CLIENTES NATURAL)"));
+    QTreeWidget *tree = page->tvConsultaPlano;
+    QVERIFY(tree->topLevelItemCount() >= 1);
+    const QList<QTreeWidgetItem *> scans = tree->findItems(QStringLiteral("CLIENTES"), Qt::MatchExactly | Qt::MatchRecursive, 1);
+    QCOMPARE(scans.size(), 1);
+    QVERIFY(scans[0]->text(0).contains(QStringLiteral("Full Scan")));
+    QCOMPARE(page->lstConsultaAvisos->count(), 1);
+    QVERIFY(page->lstConsultaAvisos->item(0)->text().contains(QStringLiteral("CLIENTES")));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE PESO = 777")), qint64(0));
+    // Counted, the small table is no longer worth a warning.
+    page->chkConsultaContar->setChecked(true);
+    page->cxbtnConsultaPlano->click();
+    QVERIFY(planned.wait(kDeadlineMs));
+    QCOMPARE(page->lstConsultaAvisos->count(), 0);
+    page->chkConsultaContar->setChecked(false);
+
+    // Ctrl+L in the editor: a key lookup names its index.
+    page->advMemoConsulta->setTextLines({QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 1")});
+    m_wb->cxPageControlMaster->setCurrentWidget(page);
+    page->advMemoConsulta->setFocus();
+    QTest::keyClick(page->advMemoConsulta, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(planned.wait(kDeadlineMs));
+    QCOMPARE(page->advMemoConsulta->text(), QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 1"));
+    QVERIFY(!tree->findItems(QStringLiteral("PK_CLIENTES"), Qt::MatchExactly | Qt::MatchRecursive, 2).isEmpty());
+    QCOMPARE(page->lstConsultaAvisos->count(), 0);
+
+    // After a run, "Estatísticas" holds what it read, the grid's fetches included.
+    const qint64 rows = scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENTES"));
+    QSignalSpy done(page, &QueriesPage::queryFinished);
+    page->advMemoConsulta->setTextLines({QStringLiteral("SELECT * FROM CLIENTES")});
+    page->cxbtnConsultaExec->click();
+    QVERIFY(done.wait(kDeadlineMs));
+    const QList<QTreeWidgetItem *> read =
+        page->tvConsultaEstatisticas->findItems(QStringLiteral("CLIENTES"), Qt::MatchExactly, 0);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read[0]->text(2), ui::displayLocale().toString(rows));
+    QVERIFY(page->lblConsultaEstatisticas->text().contains(
+        QStringLiteral("Linhas lidas: %1").arg(ui::displayLocale().toString(rows))));
 }
 
 QTEST_MAIN(TestToolPages)

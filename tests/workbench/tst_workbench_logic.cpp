@@ -71,6 +71,7 @@ private slots:
     void genStatus();
     void scriptRunFailsAtThirdStatement();
     void scriptRunCancelledBeforeStart();
+    void scriptRunLog();
 
 private:
     test::TestEnv m_env;
@@ -321,6 +322,10 @@ void WorkbenchLogicTest::scriptRunFailsAtThirdStatement()
     QCOMPARE(progress.total.load(), 4);
     // Progress counts what completed (per statement or per batch): never the failing one.
     QVERIFY(progress.started.load() < 3);
+    // The log keeps the statements that ran before the failing one.
+    const std::vector<db::StatementTiming> timings = progress.takeTimings();
+    QVERIFY(!timings.empty());
+    QVERIFY(timings.back().lastNumber < 3);
     dm.UIBTransaction1->Commit();
     dm.UIBDBLocal->setConnected(false);
 }
@@ -342,6 +347,35 @@ void WorkbenchLogicTest::scriptRunCancelledBeforeStart()
     dm.UIBTransaction1->Commit();
     QVERIFY(!meta->FindTableName(QStringLiteral("RUN2")));
     dm.UIBDBLocal->setConnected(false);
+}
+
+void WorkbenchLogicTest::scriptRunLog()
+{
+    db::TDMPrinc dm;
+    test::configure(*dm.UIBDBLocal, m_db);
+    dm.bindTo(dm.UIBDBLocal);
+    dm.UIBDBLocal->setConnected(true);
+    ScriptProgress progress;
+    const QStringList lines{"CREATE TABLE RUN3 (A INTEGER);", "INSERT INTO RUN3 VALUES (1);",
+                            "INSERT INTO RUN3 VALUES (2);", "SELECT * FROM RUN3;", "UPDATE RUN3 SET A = A + 1;"};
+    runScript(*dm.UIBScript1, lines, progress);
+    dm.UIBDBLocal->setConnected(false);
+    const std::vector<db::StatementTiming> timings = progress.takeTimings();
+    QVERIFY(timings.size() >= 3);
+    QCOMPARE(timings.front().number, 1);
+    QCOMPARE(timings.back().lastNumber, 5);
+
+    const QStringList log = ScriptRunLog(lines, timings, 2);
+    QCOMPARE(log.size(), int(timings.size()) + 4);
+    QVERIFY(log[0].startsWith(QStringLiteral("#1 (linha 1): ")));
+    QVERIFY2(log[int(timings.size()) - 1].endsWith(QStringLiteral(", 2 linha(s) – UPDATE RUN3 SET A = A + 1")),
+             qPrintable(log.join(u'\n')));
+    QCOMPARE(log[int(timings.size()) + 1], QStringLiteral("Mais lentos:"));
+    // The slowest first.
+    std::vector<db::StatementTiming> order = timings;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.elapsedUs > b.elapsedUs; });
+    QVERIFY(log[int(timings.size()) + 2].startsWith(QStringLiteral("#%1").arg(order[0].number)));
 }
 
 QTEST_GUILESS_MAIN(WorkbenchLogicTest)

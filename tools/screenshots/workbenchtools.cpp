@@ -7,7 +7,9 @@
 #include "generatorspage.h"
 #include "grantspage.h"
 #include "queriespage.h"
+#include "queryplan.h"
 #include "queryrun.h"
+#include "runstats.h"
 #include "scriptsql.h"
 #include "sqlcompletion.h"
 #include "sqleditor.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -160,6 +163,48 @@ bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QSt
     queries->cxgrd1->setModel(&grid);
     queries->cxgrd1->resizeColumnsToContents();
     ok &= save(wb.get(), outDir, QStringLiteral("workbench-query.png"));
+
+    // "Plano" and "Estatísticas" beside the grid, with what a server gives
+    // for a join of the sample tables.
+    queries->advMemoConsulta->setTextLines(
+        {QStringLiteral("SELECT c.NOME, p.NUMERO, p.DATA"), QStringLiteral("FROM CLIENTES c"),
+         QStringLiteral("JOIN PEDIDOS p ON p.CLIENTE_ID = c.ID"), QStringLiteral("WHERE c.CIDADE = 'Recife'")});
+    db::StatementPlan plan;
+    plan.classic = QStringLiteral("PLAN JOIN (C NATURAL, P INDEX (FK_PEDIDOS_CLIENTE))");
+    plan.detailed = QStringLiteral("Select Expression\n"
+                                   "    -> Nested Loop Join (inner)\n"
+                                   "        -> Filter\n"
+                                   "            -> Table \"CLIENTES\" as \"C\" Full Scan\n"
+                                   "        -> Filter\n"
+                                   "            -> Table \"PEDIDOS\" as \"P\" Access By ID\n"
+                                   "                -> Bitmap\n"
+                                   "                    -> Index \"FK_PEDIDOS_CLIENTE\" Range Scan (full match)");
+    plan.nodes = db::parseDetailedPlan(plan.detailed);
+    plan.warnings = db::fullScanWarnings(plan.nodes, {{QStringLiteral("CLIENTES"), 48210}});
+    queries->fillPlan(plan);
+    queries->pgcConsultaInfo->setCurrentIndex(0);
+    // The panel gets the room of the grid's right side.
+    if (auto *beside = queries->findChild<QSplitter *>(QStringLiteral("splConsultaInfo")))
+        beside->setSizes({220, 560});
+    ok &= save(wb.get(), outDir, QStringLiteral("workbench-plan.png"));
+
+    db::RunStatistics stats;
+    stats.elapsedUs = 84250;
+    stats.firstRowUs = 61900;
+    stats.rowsFetched = 256;
+    stats.reads = 412;
+    stats.writes = 0;
+    stats.fetches = 98231;
+    stats.marks = 0;
+    stats.currentMemory = 31 * 1024 * 1024;
+    stats.maxMemory = 34 * 1024 * 1024;
+    stats.tables = {{QStringLiteral("CLIENTES"), {0, 48210, 0, 0, 0, 0, 0, 0}},
+                    {QStringLiteral("PEDIDOS"), {1913, 0, 0, 0, 0, 0, 0, 0}}};
+    queries->fillStatistics(stats);
+    queries->pgcConsultaInfo->setCurrentIndex(1);
+    queries->lblConsultaExec->setText(QStringLiteral("Ainda não executado"));
+    ok &= save(wb.get(), outDir, QStringLiteral("workbench-statistics.png"));
+    queries->pgcConsultaInfo->setCurrentIndex(0);
 
     const QString typed = QStringLiteral("SELECT c.NOME, c.");
     queries->advMemoConsulta->setTextLines({typed, QStringLiteral("FROM CLIENTES c"),

@@ -241,6 +241,7 @@ void DatabaseConnection::dropHandles()
 
 void DatabaseConnection::check(Status &status)
 {
+    ++m_checkedCalls;
     if (!status.failed())
         return;
     EDatabaseError err = client().error(status);

@@ -74,6 +74,9 @@ public:
     qint64 attachmentId() const { return m_attachmentId.load(); }
     // Raises the error of a failed status; a lost connection is dropped and reported.
     void check(Status &status);
+    // How many calls went through check(): a reader of the attachment's
+    // counters can tell that nothing ran since its last reading.
+    quint64 checkedCalls() const { return m_checkedCalls; }
     // Text conversions in the connection character set.
     QByteArray encode(const QString &text) const;
     QString decode(const char *data, qsizetype size) const;
@@ -114,6 +117,7 @@ private:
     void detachHandle(Status &st);
     quint64 m_serial = 0;
     std::atomic<qint64> m_attachmentId{0};
+    quint64 m_checkedCalls = 0;
     bool m_lostReported = false;
     QList<DatabaseTransaction *> m_transactions;
 };

@@ -3,6 +3,7 @@
 target_sources(quillet_database PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/security.h ${CMAKE_CURRENT_LIST_DIR}/security.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query.h ${CMAKE_CURRENT_LIST_DIR}/query.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/queryplan.h ${CMAKE_CURRENT_LIST_DIR}/queryplan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/querymodel.h ${CMAKE_CURRENT_LIST_DIR}/querymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rowstore.h ${CMAKE_CURRENT_LIST_DIR}/rowstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/querycsv.h ${CMAKE_CURRENT_LIST_DIR}/querycsv.cpp

@@ -258,17 +258,31 @@ QueryOutcome SqlQuery::run(RunMode mode)
     QueryConnection &c = connection();
     auto st = std::make_unique<SqlStatement>(c.database(), c.transaction());
     QueryOutcome outcome;
+    m_meter.reset();
     try {
         st->prepare(text());
         outcome.resultSet = mode != RunMode::NoResultSet && st->returnsRows();
         if (mode == RunMode::ResultSet && !outcome.resultSet)
             throw EDatabaseError(QStringLiteral("The statement returns no result set."));
+        // The execution is measured, not the prepare (whose metadata reads
+        // are the server's own).
+        if (m_collectStatistics)
+            m_meter.begin(c.database());
         st->execute();
         if (!outcome.resultSet) {
             st->closeCursor();
             outcome.rowCount = st->countsRows();
             if (outcome.rowCount)
                 outcome.rowsAffected = st->rowsAffected();
+        }
+        if (m_meter.measuring()) {
+            // A result's counters go on into its first fetch, which follows
+            // at once: one reading fewer.
+            if (outcome.resultSet)
+                m_meter.pause(c.database());
+            else
+                m_meter.end(c.database());
+            publishStatistics();
         }
     } catch (const EDatabaseError &) {
         st.reset();
@@ -294,6 +308,14 @@ void SqlQuery::Close()
 {
     if (!m_statement)
         return;
+    if (m_meter.paused() && m_connection && m_connection->Connected()) {
+        try {
+            m_meter.settle(m_connection->database());
+            publishStatistics();
+        } catch (const EDatabaseError &) {
+            // the run's figures stay as they were
+        }
+    }
     emit aboutToClose();
     m_statement.reset();
     m_active = false;
@@ -321,6 +343,35 @@ const ColumnInfo &SqlQuery::field(int index) const
     return m_statement->column(index);
 }
 
+RunStatistics SqlQuery::statistics() const
+{
+    const std::lock_guard<std::mutex> hold(m_statisticsLock);
+    return m_statistics;
+}
+
+void SqlQuery::publishStatistics()
+{
+    RunStatistics &stats = m_meter.statistics();
+    if (m_connection && m_connection->Connected())
+        stats.resolveNames(m_connection->database(), m_relationNames);
+    const std::lock_guard<std::mutex> hold(m_statisticsLock);
+    m_statistics = stats;
+}
+
+void SqlQuery::beginFetches()
+{
+    if (m_collectStatistics && m_statement && !m_eof && m_connection && m_connection->Connected())
+        m_meter.begin(m_connection->database());
+}
+
+void SqlQuery::endFetches()
+{
+    if (!m_meter.measuring() || !m_connection)
+        return;
+    m_meter.end(m_connection->database());
+    publishStatistics();
+}
+
 bool SqlQuery::fetchRow(std::vector<QVariant> &values)
 {
     if (!m_statement || m_eof)
@@ -333,6 +384,7 @@ bool SqlQuery::fetchRow(std::vector<QVariant> &values)
             finishTransaction();
             return false;
         }
+        m_meter.rowFetched();
         const int n = st.columnCount();
         values.resize(size_t(n));
         for (int i = 0; i < n; ++i) {

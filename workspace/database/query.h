@@ -18,11 +18,13 @@
 // Other lines (DriverName, ErrorResourceFile, LocaleCode, ...) are accepted
 // and ignored. There is never a login prompt.
 
+#include "runstats.h"
 #include "statement.h"
 
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 
 namespace quillet::db {
 
@@ -150,11 +152,25 @@ public:
     SqlStatement *statement() { return m_statement.get(); }
     bool Eof() const { return m_eof; }
 
+    // With statistics on, each run measures what it cost on the server (the
+    // attachment's counters before and after its execution and after every
+    // fetch of its rows between beginFetches and endFetches).
+    void setCollectStatistics(bool on) { m_collectStatistics = on; }
+    bool collectsStatistics() const { return m_collectStatistics; }
+    // The last run's statistics so far, with table names; a copy, safe from
+    // any thread.
+    RunStatistics statistics() const;
+    // Around a series of fetchRow calls (the grid's chunk): their cost adds
+    // to the run's statistics. Nothing happens with statistics off.
+    void beginFetches();
+    void endFetches();
+
 signals:
     void opened();
     void aboutToClose();
 
 private:
+    void publishStatistics();
     enum class RunMode { Either, ResultSet, NoResultSet };
     QueryOutcome run(RunMode mode);
     QueryConnection &connection() const;
@@ -165,6 +181,11 @@ private:
     std::unique_ptr<SqlStatement> m_statement;
     bool m_active = false;
     bool m_eof = true;
+    bool m_collectStatistics = false;
+    RunMeter m_meter;
+    RelationNames m_relationNames;
+    mutable std::mutex m_statisticsLock;
+    RunStatistics m_statistics; // published copy
 };
 
 } // namespace quillet::db

@@ -364,12 +364,16 @@ QueryResultModel::Chunk QueryResultModel::readChunk(SqlQuery *query, int size, i
         c.blocks.emplace_back(packer.take(), rows);
     };
     try {
+        if (query)
+            query->beginFetches();
         while (c.rows + packer.rows() < size && !stop->load(std::memory_order_relaxed) && query &&
                query->Active() && query->fetchRow(row)) {
             packer.add(row);
             if (packer.rows() == blockRows)
                 endBlock();
         }
+        if (query)
+            query->endFetches();
     } catch (const EDatabaseError &e) {
         c.error = e;
     }

@@ -1,7 +1,9 @@
 #include "scriptrunner.h"
+#include "runstats.h"
 
 #include "statement.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <map>
@@ -272,6 +274,37 @@ void ScriptRunner::ExecuteScript()
     }
 }
 
+template <class Run>
+void ScriptRunner::timed(const ScriptStatement &first, const ScriptStatement &last, Run &&run)
+{
+    if (!m_timingHandler) {
+        run();
+        return;
+    }
+    DatabaseConnection *db = DataBase();
+    const bool counted = db && db->Connected();
+    const quint64 serial = counted ? db->attachmentSerial() : 0;
+    DatabaseCounters before;
+    if (counted)
+        before = readDatabaseCounters(*db);
+    QElapsedTimer clock;
+    clock.start();
+    run();
+    StatementTiming timing;
+    timing.elapsedUs = clock.nsecsElapsed() / 1000;
+    timing.number = first.number;
+    timing.lastNumber = last.number;
+    timing.line = first.line;
+    // Counters of another attachment (CREATE DATABASE) do not compare.
+    if (counted && db->Connected() && db->attachmentSerial() == serial) {
+        RunStatistics changes;
+        changes.add(before, readDatabaseCounters(*db));
+        timing.rowsChanged = changes.rowsChanged();
+    }
+    const TimingHandler handler = m_timingHandler;
+    handler(timing);
+}
+
 void ScriptRunner::dropPreparedBlocks()
 {
     m_preparedBlocks.clear();
@@ -291,12 +324,12 @@ qsizetype ScriptRunner::runPlain(const QList<ScriptStatement> &list, qsizetype i
             ++j;
         }
         if (j - i > 1) {
-            runBatch(list, i, j);
+            timed(list[i], list[j - 1], [&] { runBatch(list, i, j); });
             notifyProgress();
             return j;
         }
     }
-    runOne(list[i]);
+    timed(list[i], list[i], [&] { runOne(list[i]); });
     notifyProgress();
     return i + 1;
 }
@@ -536,7 +569,7 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
                                l.kind == LiteralKind::Null ? QVariant() : QVariant(l.value));
                 }
             }
-            block.execute();
+            timed(first, list[j - 1], [&] { block.execute(); });
         } catch (const EDatabaseError &e) {
             throwIfCancelled(e, first);
             if (e.isConnectionLost() || !m_transaction || !m_transaction->DataBase()
@@ -549,7 +582,7 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
             if (!blocks.count(j - i) || !blocks[j - i])
                 prepared = false; // the block could not be prepared: the rest goes as text
             for (qsizetype k = i; k < j; ++k)
-                runOne(list[k]);
+                timed(list[k], list[k], [&] { runOne(list[k]); });
             notifyProgress();
             i = j;
             continue;

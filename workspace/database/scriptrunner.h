@@ -51,6 +51,16 @@ public:
     const char *className() const noexcept override { return "EScriptCancelled"; }
 };
 
+// How long a statement (or a run of DML sent as one block) took, and the
+// rows of user tables it changed, triggers included.
+struct StatementTiming {
+    int number = 0;     // the (first) statement's number
+    int lastNumber = 0; // the last statement's number: the same one unless a block
+    int line = 0;
+    qint64 elapsedUs = 0;
+    qint64 rowsChanged = -1; // -1 when the database was not attached before it ran
+};
+
 class ScriptRunner : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +106,12 @@ public:
     // batch; the same receiver rule as OnParse.
     void setOnProgress(QObject *receiver, ProgressHandler handler);
 
+    // With a handler, each statement or block is timed and its changed rows
+    // are counted from the attachment's counters (two more round trips each,
+    // so only when asked for); called on the running thread after each one.
+    using TimingHandler = std::function<void(const StatementTiming &)>;
+    void setOnStatementTimed(TimingHandler handler) { m_timingHandler = std::move(handler); }
+
     // Runs the script. Raises EScriptError for the first statement that
     // fails, EScriptCancelled when cancel() stopped it.
     void ExecuteScript();
@@ -130,6 +146,8 @@ private:
     void runServerStatement(const ScriptStatement &st, DatabaseConnection &db);
     void createDatabase(const ScriptStatement &st, DatabaseConnection &db);
     void notifyParse(const QString &text);
+    template <class Run>
+    void timed(const ScriptStatement &first, const ScriptStatement &last, Run &&run);
 
     QStringList m_script;
     QPointer<DatabaseTransaction> m_transaction;
@@ -142,6 +160,7 @@ private:
     QPointer<QObject> m_progressReceiver;
     bool m_progressHasReceiver = false;
     ProgressHandler m_progressHandler;
+    TimingHandler m_timingHandler;
     mutable std::unique_ptr<StatementSplitter> m_split; // of m_script, made on demand
     std::atomic<bool> m_cancel{false};
     int m_executed = 0;

@@ -277,19 +277,28 @@ qint64 SqlStatement::rowsAffected()
     return total;
 }
 
-QString SqlStatement::plan()
+QString SqlStatement::plan(bool detailed)
 {
-    const char items[] = {isc_info_sql_get_plan};
-    // The largest buffer the call takes; a plan that does not fit is not shown.
-    std::vector<char> info(32767, 0);
-    Status st;
+    if (!m_stmt)
+        throw EDatabaseError(QStringLiteral("Statement not prepared."));
+    const char items[] = {char(detailed ? isc_info_sql_explain_plan : isc_info_sql_get_plan)};
     FirebirdClientLibrary &lib = m_connection.client();
-    lib.isc_dsql_sql_info(st, &m_stmt, sizeof items, items, short(info.size()), info.data());
-    m_connection.check(st);
-    if (info[0] != isc_info_sql_get_plan)
-        return {};
-    const int len = int(quint16(lib.isc_vax_integer(info.data() + 1, 2)));
-    return m_connection.decode(info.data() + 3, std::min<qsizetype>(len, qsizetype(info.size()) - 3)).trimmed();
+    // A plan of many tables is long: the buffer grows while the answer is cut.
+    for (int size = 4096;; size = qMin(size * 4, 32767)) {
+        std::vector<char> info(size_t(size), 0);
+        Status st;
+        lib.isc_dsql_sql_info(st, &m_stmt, sizeof items, items, short(size), info.data());
+        m_connection.check(st);
+        if (info[0] == items[0]) {
+            const int length = int(quint16(lib.isc_vax_integer(info.data() + 1, 2)));
+            if (3 + length <= size)
+                return m_connection.decode(info.data() + 3, length);
+        }
+        if (info[0] != isc_info_truncated && info[0] != items[0])
+            return {}; // no plan for this statement
+        if (size == 32767)
+            throw EDatabaseError(QStringLiteral("The plan does not fit in an answer."));
+    }
 }
 
 bool SqlStatement::isNull(int index) const

@@ -79,8 +79,10 @@ public:
     void closeCursor();
     // Rows changed by the last INSERT, UPDATE or DELETE.
     qint64 rowsAffected();
-    // After prepare: the server's plan ("PLAN ..." lines), empty when it gives none.
-    QString plan();
+    // After prepare: the plan as the server writes it, the classic one
+    // (isc_info_sql_get_plan) or the detailed one (isc_info_sql_explain_plan);
+    // empty for a statement without a plan.
+    QString plan(bool detailed = false);
 
     int columnCount() const { return int(m_columns.size()); }
     // The column's buffer as the client library fills it on each fetch, for
