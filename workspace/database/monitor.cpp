@@ -257,7 +257,7 @@ QString MonitorReader::plan(const QString &sql)
     try {
         SqlStatement st(m_connection, tr);
         st.prepare(sql);
-        out = st.plan();
+        out = st.plan().trimmed();
     } catch (const EDatabaseError &e) {
         // A text that names what this attachment cannot see, or a PSQL
         // fragment: there is no plan to show. A lost connection is raised.
