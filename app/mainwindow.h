@@ -162,6 +162,7 @@ public:
     QLabel *jvImgScript = nullptr;
     QLabel *jvImgNotes = nullptr;
     QLabel *jvImgUsers = nullptr;
+    QLabel *jvImgMaintenance = nullptr;
     QLabel *jvImgConfig = nullptr;
 
     QTimer *tmrRede = nullptr;

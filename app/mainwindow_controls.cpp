@@ -277,7 +277,7 @@ void TfrmPrincipal::buildControls()
     small.setPointSizeF(small.pointSizeF() * 0.85);
     lblWarning->setFont(small);
 
-    // The five action pictures stand in one row; the hover lift needs 10 pixels of room.
+    // The action pictures stand in one row; the hover lift needs 10 pixels of room.
     struct Action {
         QLabel **member;
         const char *name;
@@ -294,6 +294,8 @@ void TfrmPrincipal::buildControls()
          QStringLiteral("Anotações\n\nAnotações que você achar necessárias aos seus projetos.")},
         {&jvImgUsers, "jvImgUsers", "action-users.png", QStringLiteral("Gerenciador de usuários"),
          QStringLiteral("Gerenciador de usuários.\n\nCrie, modifique e veja os usuários do seu Banco de Dados.")},
+        {&jvImgMaintenance, "jvImgMaintenance", "action-maintenance.png", QStringLiteral("Manutenção"),
+         QStringLiteral("Manutenção.\n\nBackup, restauração, validação, estatísticas e limpeza do Banco de Dados.")},
         {&jvImgConfig, "jvImgConfig", "action-config.png", QStringLiteral("Configurações do aplicativo"),
          QStringLiteral("Configurações do aplicativo.\n\nAcesse tudo aqui.")},
     };
@@ -314,7 +316,7 @@ void TfrmPrincipal::buildControls()
     const std::pair<QLabel *, QKeySequence> keys[] = {
         {jvImg1, Qt::ALT | Qt::Key_Q},      {jvImgFB, Qt::ALT | Qt::Key_F},     {jvImgIB, Qt::ALT | Qt::Key_J},
         {jvImgINI, Qt::ALT | Qt::Key_C},    {jvImgScript, Qt::ALT | Qt::Key_M}, {jvImgNotes, Qt::ALT | Qt::Key_A},
-        {jvImgUsers, Qt::ALT | Qt::Key_G},  {jvImgConfig, Qt::ALT | Qt::Key_L},
+        {jvImgUsers, Qt::ALT | Qt::Key_G},  {jvImgConfig, Qt::ALT | Qt::Key_L}, {jvImgMaintenance, Qt::ALT | Qt::Key_K},
     };
     for (const auto &[picture, key] : keys) {
         auto *button = static_cast<PictureButton *>(picture);

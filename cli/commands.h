@@ -14,7 +14,7 @@ class DatabaseConnection;
 namespace quillet::cli {
 
 struct Options {
-    QString command;    // run, query, users, tree, ddl
+    QString command;    // run, query, users, tree, ddl, backup, restore, validate, stats, sweep
     QString database;   // plain path (embedded) or host/port:path
     QString host;       // host/port, for the services
     QString user;       // --user, else ISC_USER
@@ -25,6 +25,13 @@ struct Options {
     int dialect = 3;
     ScriptEncoding encoding = ScriptEncoding::Detect; // run: --encoding UTF-8|WIN1252
     QStringList arguments; // what follows the options (file, SQL text)
+    // backup, restore, stats
+    QString file;          // --file: the backup file
+    bool metadataOnly = false;
+    bool noGarbageCollect = false;
+    bool replace = false;
+    int pageSize = 0;
+    bool json = false;
 };
 
 // The commands, and the parsing of a command line (without the program name)
@@ -41,5 +48,10 @@ int runQuery(const Options &options);    // quillet-cli query
 int listUsers(const Options &options);   // quillet-cli users
 int printTree(const Options &options);   // quillet-cli tree
 int printDdl(const Options &options);    // quillet-cli ddl
+int backupDatabase(const Options &options);   // quillet-cli backup
+int restoreDatabase(const Options &options);  // quillet-cli restore
+int validateDatabase(const Options &options); // quillet-cli validate
+int printStatistics(const Options &options);  // quillet-cli stats
+int sweepDatabase(const Options &options);    // quillet-cli sweep
 
 } // namespace quillet::cli

@@ -15,3 +15,9 @@ quillet_add_test(tst_columndecoder SOURCES ${CMAKE_CURRENT_LIST_DIR}/columndecod
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
 # These change the server's user accounts: one at a time.
 set_tests_properties(tst_security tst_querycli PROPERTIES RESOURCE_LOCK server_users)
+# Backup, restore, validation, statistics and sweep through the service
+# manager (library and quillet-cli), on the server and the embedded engine.
+quillet_add_test(tst_maintenance SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_maintenance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+target_compile_definitions(tst_maintenance PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")
+add_dependencies(tst_maintenance quillet-cli)
