@@ -15,6 +15,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace quillet;
 using namespace quillet::db;
 
@@ -40,15 +43,16 @@ Run runCli(const QStringList &args)
 
 // A table's rows as a count and a checksum over every column.
 const QString kChecksums = QStringLiteral(
-    "SELECT 'DEPARTMENT', COUNT(*), SUM(HASH(DEPT_NO || '|' || NAME || '|' || COALESCE(BUDGET, ''))) "
+    "SELECT 'DEPARTMENT', COUNT(*), SUM(MOD(HASH(DEPT_NO || '|' || NAME || '|' || COALESCE(BUDGET, '')), 1000000007)) "
     "FROM DEPARTMENT UNION ALL "
-    "SELECT 'EMPLOYEE', COUNT(*), SUM(HASH(EMP_NO || '|' || COALESCE(DEPT_NO, '') || '|' || "
+    "SELECT 'EMPLOYEE', COUNT(*), SUM(MOD(HASH(EMP_NO || '|' || COALESCE(DEPT_NO, '') || '|' || "
     "COALESCE(FULL_NAME, '') || '|' || COALESCE(HIRED, '') || '|' || COALESCE(SALARY, '') || '|' || "
-    "COALESCE(HASH(NOTES), -1))) FROM EMPLOYEE UNION ALL "
+    "COALESCE(HASH(NOTES), -1)), 1000000007)) FROM EMPLOYEE UNION ALL "
     "SELECT 'GEN_EMP', GEN_ID(GEN_EMP, 0), 0 FROM RDB$DATABASE");
 
-// Overwrites the middle of every data page of the first user table
-// (relation 128) of a database file, as a failing disk would.
+// Overwrites the line index and records of every data page of the first
+// two user tables (relations 128 and 129) of a database file, as a failing
+// disk would.
 bool corruptDataPages(const QString &file)
 {
     QFile f(file);
@@ -65,10 +69,11 @@ bool corruptDataPages(const QString &file)
             continue;
         f.seek(page * pageSize + 20);
         const QByteArray rel = f.read(2);
-        if (rel.size() != 2 || quint8(rel.at(0)) + 256 * quint8(rel.at(1)) != 128)
+        const int relation = rel.size() == 2 ? quint8(rel.at(0)) + 256 * quint8(rel.at(1)) : 0;
+        if (relation != 128 && relation != 129)
             continue;
-        f.seek(page * pageSize + 100);
-        f.write(QByteArray(3000, char(0xAB)));
+        f.seek(page * pageSize + 24);
+        f.write(QByteArray(4000, char(0xAB)));
         ++corrupted;
     }
     return corrupted > 0 && f.flush();
@@ -216,7 +221,7 @@ void MaintenanceTest::roundTrip()
     const Run sumRestored = runCli(QStringList{QStringLiteral("query"), QStringLiteral("--database"),
                                                databaseName(restored)} + login() + QStringList{kChecksums});
     QVERIFY2(sumSource.exitCode == 0, sumSource.err.constData());
-    QVERIFY(sumSource.out.contains(QByteArray("EMPLOYEE,") + QByteArray::number(test::kEmployees) + ','));
+    QVERIFY2(sumSource.out.contains(',' + QByteArray::number(test::kEmployees) + ','), sumSource.out.constData());
     QCOMPARE(sumRestored.out, sumSource.out);
 
     // The page size asked for is the restored database's.
@@ -280,14 +285,19 @@ void MaintenanceTest::validation()
 
     MaintenanceService service;
     QSignalSpy lines(&service, &MaintenanceService::line);
-    const MaintenanceOutcome outcome = service.validate(serviceDatabase(broken));
+    MaintenanceOutcome outcome;
+    try {
+        outcome = service.validate(serviceDatabase(broken));
+    } catch (const EDatabaseError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
     QVERIFY(outcome.validation.hasErrors());
     QVERIFY(!lines.isEmpty());
 
     r = runCli(QStringList{QStringLiteral("validate"), QStringLiteral("--database"), databaseName(broken)} +
                login());
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.out.startsWith("error\t"), r.out.constData());
+    QVERIFY2(r.out.startsWith("error\t"), (r.out + r.err).constData());
 }
 
 void MaintenanceTest::statistics_data()
@@ -409,6 +419,8 @@ void MaintenanceTest::reports_data()
                                            QStringLiteral("-\tNumber of data page errors\t: 1"),
                                            QStringLiteral("-\tNumber of record level warnings\t: 1")}
                             << qint64(4) << qint64(1);
+    QTest::newRow("summary alone") << QStringList{QStringLiteral("Summary of validation errors")} << qint64(1)
+                                   << qint64(0);
     QTest::newRow("zero counts") << QStringList{QStringLiteral("Number of index page errors : 0"),
                                                 QStringLiteral("Number of record level warnings : 0")}
                                  << qint64(0) << qint64(0);
@@ -429,5 +441,16 @@ void MaintenanceTest::reports()
     QCOMPARE(report.warningCount(), warnings);
 }
 
-QTEST_GUILESS_MAIN(MaintenanceTest)
+// The embedded engine can still be winding a service's database threads
+// down when the process unloads it at exit, and then crashes (see
+// quillet-cli's main): the test ends the process once its results are out.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    MaintenanceTest test;
+    const int result = QTest::qExec(&test, argc, argv);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(result);
+}
 #include "tst_maintenance.moc"

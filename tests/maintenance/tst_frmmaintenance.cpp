@@ -11,6 +11,7 @@
 #include "testenv.h"
 #include "validationpage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace quillet;
@@ -148,7 +151,7 @@ void FrmMaintenanceTest::restoreReplaceAsksFirst()
 
     // Without "Substituir": refused, the file kept.
     QVERIFY(runPage(page));
-    QVERIFY(page->lblStatus->text().contains(QLatin1String("já existe")));
+    QVERIFY2(page->lblStatus->text().contains(QStringLiteral("já existe")), qPrintable(page->lblStatus->text()));
     QVERIFY(ui::requests().isEmpty());
 
     // "Substituir", answered no: nothing runs.
@@ -169,7 +172,7 @@ void FrmMaintenanceTest::restoreReplaceAsksFirst()
     m_answer = QStringLiteral("yes");
     page->cbPageSize->setCurrentText(QStringLiteral("16384"));
     QVERIFY(runPage(page));
-    QVERIFY2(page->lblStatus->text().startsWith(QLatin1String("Restauração concluída")),
+    QVERIFY2(page->lblStatus->text().startsWith(QStringLiteral("Restauração concluída")),
              qPrintable(page->lblStatus->text()));
     QVERIFY(page->memLog->toPlainText().contains(QLatin1String("restoring data for table EMPLOYEE")));
     QCOMPARE(page->pbProgress->value(), page->pbProgress->maximum());
@@ -246,5 +249,17 @@ void FrmMaintenanceTest::cancelledBackupKeepsWindowLive()
     QVERIFY(w->tabStatistics->btnStart->isEnabled());
 }
 
-QTEST_MAIN(FrmMaintenanceTest)
+// The embedded engine can still be winding a service's database threads
+// down when the process unloads it at exit, and then crashes (see
+// quillet-cli's main): the test ends the process once its results are out.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    FrmMaintenanceTest test;
+    const int result = QTest::qExec(&test, argc, argv);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(result);
+}
 #include "tst_frmmaintenance.moc"

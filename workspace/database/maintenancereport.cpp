@@ -36,12 +36,17 @@ ValidationReport parseValidationReport(const QStringList &lines)
     static const QRegularExpression loose(QStringLiteral("^(error|warning)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     ValidationReport report;
+    bool summarySeen = false;
     for (QString line : lines) {
         line = line.trimmed();
         if (line.startsWith(u'-'))
             line = line.mid(1).trimmed();
         if (line.isEmpty())
             continue;
+        if (line.startsWith(QLatin1String("Summary of validation errors"), Qt::CaseInsensitive)) {
+            summarySeen = true;
+            continue;
+        }
         ValidationFinding f;
         if (const auto m = summary.match(line); m.hasMatch()) {
             f.text = m.captured(1).simplified();
@@ -61,6 +66,10 @@ ValidationReport parseValidationReport(const QStringList &lines)
         }
         report.findings.append(f);
     }
+    // The engine's status does not always carry the counts after its summary
+    // line; the summary alone still means errors were found.
+    if (summarySeen && report.errorCount() == 0)
+        report.findings.append({ValidationFinding::Error, QStringLiteral("Summary of validation errors"), 1});
     return report;
 }
 

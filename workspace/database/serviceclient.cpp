@@ -150,32 +150,14 @@ bool ServiceConnection::waitWhileRunning(int ms)
 bool ServiceConnection::readOutput(const std::function<void(const QString &)> &line,
                                    const std::function<bool()> &stop, int timeoutSeconds)
 {
-    // isc_info_svc_to_eof hands over as much as is there, so a verbose
-    // action is read in few round trips; lines are cut here.
-    const QByteArray request(1, char(isc_info_svc_to_eof));
-    QByteArray pending;
-    auto flushLines = [&](bool all) {
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype nl = pending.indexOf('\n', from);
-            if (nl < 0)
-                break;
-            QByteArray text = pending.mid(from, nl - from);
-            if (text.endsWith('\r'))
-                text.chop(1);
-            line(QString::fromUtf8(text));
-            from = nl + 1;
-        }
-        pending.remove(0, from);
-        if (all && !pending.isEmpty()) {
-            line(QString::fromUtf8(pending));
-            pending.clear();
-        }
-    };
+    // One line per answer: isc_info_svc_to_eof would hold the lines back
+    // until its buffer fills, and the caller could neither show them as they
+    // come nor stop in between.
+    const QByteArray request(1, char(isc_info_svc_line));
     for (;;) {
         if (stop && stop())
             return false;
-        const QByteArray answer = query(request, timeoutSeconds, 64 * 1024);
+        const QByteArray answer = query(request, timeoutSeconds, 16 * 1024);
         const char *p = answer.constData();
         const char *end = p + answer.size();
         bool gotData = false;
@@ -188,20 +170,26 @@ bool ServiceConnection::readOutput(const std::function<void(const QString &)> &l
             }
             if (item == isc_info_truncated)
                 continue;
-            if (item != isc_info_svc_to_eof || end - p < 2)
+            if (item != isc_info_svc_line || end - p < 2)
                 throw EDatabaseError(QStringLiteral("Unexpected answer from the service (%1).").arg(int(item)));
             const quint16 len = serviceU16(p);
             p += 2;
             if (end - p < len)
                 throw malformed();
-            pending.append(p, len);
+            if (len > 0) {
+                QByteArray text(p, len);
+                // The service ends each line with a space where its newline was.
+                while (text.endsWith('\n') || text.endsWith('\r'))
+                    text.chop(1);
+                if (text.endsWith(' '))
+                    text.chop(1);
+                line(QString::fromUtf8(text));
+                gotData = true;
+            }
             p += len;
-            gotData = len > 0;
         }
-        // No data and no timeout: the action is over.
-        const bool ended = !gotData && !waiting;
-        flushLines(ended);
-        if (ended)
+        // No line and no timeout: the action is over.
+        if (!gotData && !waiting)
             return true;
     }
 }
