@@ -2,13 +2,13 @@
 # Maintenance benchmark: backup and restore of a 1,000,000-row database over
 # TCP loopback to a private server this script starts and stops, through
 # `quillet-cli backup` / `quillet-cli restore` and through
-# `gbak -b|-c -se service_mgr` on the same files, runs interleaved by
-# hyperfine. The server does the work either way; prints each mean time and
+# `gbak -b|-c -se service_mgr` on the same files, runs interleaved (one of
+# each in turn). The server does the work either way; prints each mean time and
 # the ratio quillet-cli / gbak (the aim is at most 1.05). Never asserted.
 #
 # Run (after building quillet-cli):
-#   bench/database/maintenance_bench.sh [BIN_DIR] [ROWS]
-# BIN_DIR defaults to build/bin, ROWS to 1000000. Or build the target
+#   bench/database/maintenance_bench.sh [BIN_DIR] [ROWS] [RUNS]
+# BIN_DIR defaults to build/bin, ROWS to 1000000, RUNS to 7. Or build the target
 # `bench_maintenance`.
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh" maintenance "$@"
@@ -31,27 +31,36 @@ COMMIT;
 SQL
 
 server="127.0.0.1/$port"
-login="-user SYSDBA -password $password"
 fbk="$work/fb/data/big.fbk"
 restored="$work/fb/data/restored.fdb"
 
-ratio() { # ratio of the first command's mean to the second's, from hyperfine's JSON
+# interleaved LABEL RUNS CMD_A -- CMD_B: runs A and B turn about (the machine's
+# load then falls on both alike), prints both medians and their ratio.
+interleaved() {
   /usr/bin/python3 - "$@" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-print(f"  quillet-cli {r[0]['mean']*1000:.0f} ms, gbak {r[1]['mean']*1000:.0f} ms, "
-      f"ratio {r[0]['mean'] / r[1]['mean']:.3f}")
+import shlex, statistics, subprocess, sys, time
+label, runs = sys.argv[1], int(sys.argv[2])
+rest = sys.argv[3:]
+split = rest.index("--")
+a, b = rest[:split], rest[split + 1:]
+def once(cmd):
+    start = time.perf_counter()
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+once(a); once(b)  # warm-up
+ta, tb = [], []
+for _ in range(runs):
+    ta.append(once(a))
+    tb.append(once(b))
+ma, mb = statistics.median(ta), statistics.median(tb)
+print(f"{label}: quillet-cli {ma*1000:.0f} ms, gbak {mb*1000:.0f} ms (medians of {runs}), ratio {ma/mb:.3f}")
 PY
 }
 
-echo "backup ($rows rows, TCP):"
-hyperfine -N --warmup 1 --runs 5 --export-json "$work/backup.json" \
-  "$cli backup --database $server:$db --file $fbk --user SYSDBA --password $password" \
-  "gbak -b -se $server:service_mgr $db $fbk $login" > /dev/null
-ratio "$work/backup.json"
-
-echo "restore ($rows rows, TCP):"
-hyperfine -N --warmup 1 --runs 5 --export-json "$work/restore.json" \
-  "$cli restore --file $fbk --database $server:$restored --replace --user SYSDBA --password $password" \
-  "gbak -c -rep -se $server:service_mgr $fbk $restored $login" > /dev/null
-ratio "$work/restore.json"
+runs=${3:-7}
+interleaved "backup ($rows rows, TCP)" "$runs" \
+  $cli backup --database "$server:$db" --file "$fbk" --user SYSDBA --password "$password" -- \
+  gbak -b -se "$server:service_mgr" "$db" "$fbk" -user SYSDBA -password "$password"
+interleaved "restore ($rows rows, TCP)" "$runs" \
+  $cli restore --file "$fbk" --database "$server:$restored" --replace --user SYSDBA --password "$password" -- \
+  gbak -c -rep -se "$server:service_mgr" "$fbk" "$restored" -user SYSDBA -password "$password"

@@ -85,6 +85,7 @@ class MaintenanceTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
 
     void roundTrip_data();
     void roundTrip();
@@ -113,7 +114,16 @@ private:
     test::TestServer m_server;
     QString m_embeddedFixture;
     QString m_serverFixture;
+    // Files made in the server's data folder, removed at the end.
+    mutable QStringList m_serverFiles;
 };
+
+void MaintenanceTest::cleanupTestCase()
+{
+    for (const QString &file : std::as_const(m_serverFiles))
+        for (const QString &name : {file, file + kPartialSuffix})
+            QFile::remove(name);
+}
 
 void MaintenanceTest::initTestCase()
 {
@@ -135,7 +145,10 @@ QString MaintenanceTest::localFile(const QString &name) const
 {
     QFETCH(bool, server);
     const QString unique = QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-' + name;
-    return server ? QDir(m_server.dataDir).filePath(unique) : m_env.file(unique);
+    if (!server)
+        return m_env.file(unique);
+    m_serverFiles << QDir(m_server.dataDir).filePath(unique);
+    return m_serverFiles.last();
 }
 
 QString MaintenanceTest::databaseName(const QString &file) const

@@ -114,7 +114,8 @@ MaintenanceOutcome MaintenanceService::backup(const ServiceDatabase &db, const B
     }
     if (!complete) {
         outcome.cancelled = true;
-        outcome.targetState = leftOver();
+        outcome.targetState = leftOver() + QStringLiteral(" O servidor ainda pode levar o backup interrompido até o "
+                                                          "fim, sem gravar arquivo com esse nome.");
         return outcome;
     }
     if (local && std::rename(QFile::encodeName(writing).constData(), QFile::encodeName(options.file).constData()) != 0)

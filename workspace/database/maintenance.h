@@ -5,12 +5,15 @@
 // runs them on a worker of its own, so the session's attachments are never
 // held up, and can cancel them.
 //
-// A cancel stops reading the action's output and detaches from the service
-// (the Firebird 3 service manager has no stop of its own for these actions).
-// What that leaves is said in the outcome: a backup is written under a
-// temporary name where the file is on this machine and renamed only when
-// complete, so a cancelled or failed one leaves nothing under the final name;
-// a cancelled restore leaves a target that is not a usable database.
+// A cancel stops reading the action's output and detaches from the service.
+// The Firebird 3 service manager has no stop for these actions: the server
+// (or the embedded engine) carries a detached action on to its end. What the
+// cancel leaves is therefore made safe on this side and said in the
+// outcome: a backup is written under a temporary name where the file is on
+// this machine and renamed only when complete, and a cancelled one has that
+// file removed, so nothing is ever found under the final name; a cancelled
+// restore's new file is removed where this machine can, and otherwise is
+// said not to be a usable database.
 
 #include "databaseworker.h"
 #include "maintenancereport.h"
