@@ -62,8 +62,6 @@ bool MaintenanceService::run(const ServiceDatabase &db, const ServiceParams &act
                 emit this->progress(progress->tablesDone(), progress->tablesTotal());
         },
         [this] { return m_cancel.load(); });
-    if (complete)
-        service.waitWhileRunning(5000);
     // Detaching leaves a cancelled action to the service; its output is no
     // longer read.
     service.detach();

@@ -1,7 +1,5 @@
 #include "serviceclient.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace quillet::db {
 
@@ -130,21 +128,6 @@ QByteArray ServiceConnection::query(const QByteArray &items, int timeoutSeconds,
                                 items.constData(), ushort(buffer.size() - 1), buffer.data());
     m_client->check(st);
     return buffer;
-}
-
-bool ServiceConnection::waitWhileRunning(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const QByteArray request(1, char(isc_info_svc_running));
-    for (;;) {
-        const QByteArray answer = query(request, 0, 64);
-        if (answer.size() < 5 || answer.at(0) != char(isc_info_svc_running) || serviceI32(answer.constData() + 1) == 0)
-            return true;
-        if (timer.elapsed() >= ms)
-            return false;
-        QThread::msleep(10);
-    }
 }
 
 bool ServiceConnection::readOutput(const std::function<void(const QString &)> &line,

@@ -70,10 +70,6 @@ public:
     // arrives here as EDatabaseError.
     bool readOutput(const std::function<void(const QString &)> &line,
                     const std::function<bool()> &stop = {}, int timeoutSeconds = 1);
-    // Waits (up to ms) until the service says its action no longer runs: the
-    // engine's thread may still wind down after the last line, and must not
-    // outlive the process's client library. False when it still runs.
-    bool waitWhileRunning(int ms);
     // Detaches now (a running action is left to the service).
     void detach();
 
