@@ -163,6 +163,7 @@ public:
     QLabel *jvImgNotes = nullptr;
     QLabel *jvImgUsers = nullptr;
     QLabel *jvImgMonitor = nullptr;
+    QLabel *jvImgMaintenance = nullptr;
     QLabel *jvImgConfig = nullptr;
 
     QTimer *tmrRede = nullptr;

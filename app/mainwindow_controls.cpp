@@ -297,6 +297,8 @@ void TfrmPrincipal::buildControls()
         {&jvImgMonitor, "jvImgMonitor", "action-monitor.png", QStringLiteral("Monitor do servidor"),
          QStringLiteral("Monitor do servidor.\n\nVeja quem está conectado, as transações e os comandos em "
                         "execução; cancele um comando ou desconecte uma conexão.")},
+        {&jvImgMaintenance, "jvImgMaintenance", "action-maintenance.png", QStringLiteral("Manutenção"),
+         QStringLiteral("Manutenção.\n\nBackup, restauração, validação, estatísticas e limpeza do Banco de Dados.")},
         {&jvImgConfig, "jvImgConfig", "action-config.png", QStringLiteral("Configurações do aplicativo"),
          QStringLiteral("Configurações do aplicativo.\n\nAcesse tudo aqui.")},
     };
@@ -317,7 +319,8 @@ void TfrmPrincipal::buildControls()
     const std::pair<QLabel *, QKeySequence> keys[] = {
         {jvImg1, Qt::ALT | Qt::Key_Q},      {jvImgFB, Qt::ALT | Qt::Key_F},     {jvImgIB, Qt::ALT | Qt::Key_J},
         {jvImgINI, Qt::ALT | Qt::Key_C},    {jvImgScript, Qt::ALT | Qt::Key_M}, {jvImgNotes, Qt::ALT | Qt::Key_A},
-        {jvImgUsers, Qt::ALT | Qt::Key_G},  {jvImgMonitor, Qt::ALT | Qt::Key_K}, {jvImgConfig, Qt::ALT | Qt::Key_L},
+        {jvImgUsers, Qt::ALT | Qt::Key_G},  {jvImgMonitor, Qt::ALT | Qt::Key_K}, {jvImgMaintenance, Qt::ALT | Qt::Key_N},
+        {jvImgConfig, Qt::ALT | Qt::Key_L},
     };
     for (const auto &[picture, key] : keys) {
         auto *button = static_cast<PictureButton *>(picture);

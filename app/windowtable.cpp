@@ -1,5 +1,6 @@
 #include "windowtable.h"
 
+#include "frmmaintenance.h"
 #include "frmmonitor.h"
 #include "frmnotes.h"
 #include "frmusers.h"
@@ -34,6 +35,12 @@ void registerWindows(Launcher &launcher)
                   [](const WindowContext &c) -> QDialog * {
                       return new monitor::TfrmMonitor(std::make_unique<monitor::MonitorSession>(c.session),
                                                       c.parent);
+                  }});
+    // Backup, restore, validation, statistics and sweep: "Orvan - Manutenção".
+    launcher.add({QStringLiteral("jvImgMaintenance"), true, QStringLiteral("Inicializando ..."),
+                  QStringLiteral("Orvan - Manutenção"), {},
+                  [](const WindowContext &c) -> QDialog * {
+                      return new maintenance::TfrmMaintenance(maintenance::sessionDatabase(*c.session), c.parent);
                   }});
     // Notes and to-dos: only for a connection name whose profile was loaded.
     launcher.add({QStringLiteral("jvImgNotes"), false, QString(), QString(),

@@ -11,6 +11,7 @@
 
 #include "commands.h"
 
+#include "maintenance.h"
 #include "querycsv.h"
 #include "security.h"
 
@@ -20,26 +21,6 @@ namespace quillet::cli {
 
 using namespace quillet::db;
 
-namespace {
-
-// The host part of a host/port:path database name; empty for a plain path.
-QString serverOf(const QString &database)
-{
-    if (database.isEmpty() || database.startsWith(u'/'))
-        return {};
-    const qsizetype colon = database.indexOf(u':');
-    if (colon <= 0)
-        return {};
-    const QString host = database.left(colon);
-    // A drive letter ("C:\...") is a path, not a host.
-    if (host.size() == 1 && database.size() > 2 &&
-        (database.at(2) == u'\\' || database.at(2) == u'/'))
-        return {};
-    return host;
-}
-
-} // namespace
-
 int listUsers(const Options &options)
 {
     SecurityService service;
@@ -48,7 +29,7 @@ int listUsers(const Options &options)
     service.setPassWord(options.password);
     QString host = options.host.trimmed();
     if (host.isEmpty())
-        host = serverOf(options.database);
+        host = ServiceDatabase::fromName(options.database, {}, {}).target.host;
     if (host.isEmpty()) {
         service.setProtocol(proLocalHost);
     } else {

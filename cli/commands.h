@@ -15,7 +15,7 @@ struct RunStatistics;
 namespace quillet::cli {
 
 struct Options {
-    QString command;    // run, query, users, tree, ddl, monitor
+    QString command;    // run, query, users, tree, ddl, monitor, backup, restore, validate, stats, sweep
     QString database;   // plain path (embedded) or host/port:path
     QString host;       // host/port, for the services
     QString user;       // --user, else ISC_USER
@@ -25,12 +25,18 @@ struct Options {
     QString charset = QStringLiteral("WIN1252");
     int dialect = 3;
     ScriptEncoding encoding = ScriptEncoding::Detect; // run: --encoding UTF-8|WIN1252
-    bool json = false;           // monitor: --json
+    bool json = false;           // monitor, stats: --json
     qint64 cancelStatement = 0;  // monitor: --cancel-statement ID
     qint64 disconnect = 0;       // monitor: --disconnect ID
     bool plan = false;  // query --plan: the plan, without running
     bool stats = false; // query/run --stats: what the run cost, on standard error
     QStringList arguments; // what follows the options (file, SQL text)
+    // backup, restore, stats
+    QString file;          // --file: the backup file
+    bool metadataOnly = false;
+    bool noGarbageCollect = false;
+    bool replace = false;
+    int pageSize = 0;
 };
 
 // The commands, and the parsing of a command line (without the program name)
@@ -52,5 +58,10 @@ int listUsers(const Options &options);   // quillet-cli users
 int printTree(const Options &options);   // quillet-cli tree
 int printDdl(const Options &options);    // quillet-cli ddl
 int runMonitor(const Options &options);  // quillet-cli monitor
+int backupDatabase(const Options &options);   // quillet-cli backup
+int restoreDatabase(const Options &options);  // quillet-cli restore
+int validateDatabase(const Options &options); // quillet-cli validate
+int printStatistics(const Options &options);  // quillet-cli stats
+int sweepDatabase(const Options &options);    // quillet-cli sweep
 
 } // namespace quillet::cli

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace quillet::cli;
 
@@ -17,6 +18,11 @@ const char kUsage[] =
     "  tree  --database DB [...]\n"
     "  ddl   --database DB [...]\n"
     "  monitor --database DB [--json] [--cancel-statement ID | --disconnect ID]\n"
+    "  backup   --database DB --file F.fbk [--metadata-only] [--no-garbage-collect]\n"
+    "  restore  --file F.fbk --database NEWDB [--replace] [--page-size N]\n"
+    "  validate --database DB      (exit 1 when errors are found)\n"
+    "  stats    --database DB [--json]\n"
+    "  sweep    --database DB\n"
     "DB is a plain path (embedded engine) or host/port:path. User and password\n"
     "default to ISC_USER and ISC_PASSWORD. Other options: --charset CS (WIN1252),\n"
     "--dialect 1|2|3 (3), --library NAME (FBCLIENT.DLL). A script without a\n"
@@ -26,6 +32,8 @@ const char kUsage[] =
     "\"--\" ends the options.\n"
     "Exit status: 0 done, 1 failed while working, 2 nothing done (bad command line\n"
     "or input).\n";
+
+int runCommand(const Options &o);
 
 } // namespace
 
@@ -53,6 +61,27 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // The embedded engine of Firebird 3 can still be winding a service's
+    // database threads down when the process unloads it at exit, and then
+    // crashes (its own service tool does too). The maintenance commands end
+    // the process at once once their output is out.
+    const bool maintenance = QStringList{QStringLiteral("backup"), QStringLiteral("restore"),
+                                         QStringLiteral("validate"), QStringLiteral("stats"),
+                                         QStringLiteral("sweep")}
+                                 .contains(o.command);
+    if (maintenance) {
+        const int code = runCommand(o);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return runCommand(o);
+}
+
+namespace {
+
+int runCommand(const Options &o)
+{
     try {
         if (o.command == QLatin1String("run"))
             return runScript(o);
@@ -64,6 +93,16 @@ int main(int argc, char *argv[])
             return printTree(o);
         if (o.command == QLatin1String("monitor"))
             return runMonitor(o);
+        if (o.command == QLatin1String("backup"))
+            return backupDatabase(o);
+        if (o.command == QLatin1String("restore"))
+            return restoreDatabase(o);
+        if (o.command == QLatin1String("validate"))
+            return validateDatabase(o);
+        if (o.command == QLatin1String("stats"))
+            return printStatistics(o);
+        if (o.command == QLatin1String("sweep"))
+            return sweepDatabase(o);
         return printDdl(o);
     } catch (const quillet::Exception &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
@@ -73,3 +112,5 @@ int main(int argc, char *argv[])
         return 1;
     }
 }
+
+} // namespace

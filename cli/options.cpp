@@ -17,8 +17,27 @@ const OptionSpec kTextOptions[] = {
     {"--database", &Options::database}, {"--host", &Options::host},
     {"--user", &Options::user},         {"--password", &Options::password},
     {"--role", &Options::role},         {"--charset", &Options::charset},
-    {"--library", &Options::library},
+    {"--library", &Options::library},   {"--file", &Options::file},
 };
+
+// Switches without a value, and the commands they belong to.
+struct FlagSpec {
+    const char *name;
+    bool Options::*field;
+    const char *command;
+};
+
+const FlagSpec kFlags[] = {
+    {"--metadata-only", &Options::metadataOnly, "backup"},
+    {"--no-garbage-collect", &Options::noGarbageCollect, "backup"},
+    {"--replace", &Options::replace, "restore"},
+    {"--json", &Options::json, "stats"},
+};
+
+bool needsFile(const QString &command)
+{
+    return command == QLatin1String("backup") || command == QLatin1String("restore");
+}
 
 bool needsDatabase(const QString &command) { return command != QLatin1String("users"); }
 
@@ -58,7 +77,10 @@ QString parseMonitorId(const QString &name, QStringList &args, Options &o)
 const QStringList &commandNames()
 {
     static const QStringList names = {QStringLiteral("run"), QStringLiteral("query"), QStringLiteral("users"),
-                                      QStringLiteral("tree"), QStringLiteral("ddl"), QStringLiteral("monitor")};
+                                      QStringLiteral("tree"), QStringLiteral("ddl"), QStringLiteral("monitor"),
+                                      QStringLiteral("backup"), QStringLiteral("restore"),
+                                      QStringLiteral("validate"), QStringLiteral("stats"),
+                                      QStringLiteral("sweep")};
     return names;
 }
 
@@ -94,11 +116,22 @@ QString parseCommandLine(QStringList args, Options &o)
             (plan ? o.plan : o.stats) = true;
             continue;
         }
+        const FlagSpec *flag = nullptr;
+        for (const FlagSpec &spec : kFlags)
+            if (name == QLatin1String(spec.name))
+                flag = &spec;
+        if (flag) {
+            if (o.command != QLatin1String(flag->command))
+                return QStringLiteral("%1 applies to %2 only").arg(name, QLatin1String(flag->command));
+            o.*(flag->field) = true;
+            continue;
+        }
         const OptionSpec *text = nullptr;
         for (const OptionSpec &spec : kTextOptions)
             if (name == QLatin1String(spec.name))
                 text = &spec;
-        const bool known = text || name == QLatin1String("--dialect") || name == QLatin1String("--encoding");
+        const bool known = text || name == QLatin1String("--dialect") || name == QLatin1String("--encoding") ||
+                           name == QLatin1String("--page-size");
         if (!known)
             return QStringLiteral("unknown option ") + quoted(name);
         if (args.isEmpty())
@@ -106,6 +139,13 @@ QString parseCommandLine(QStringList args, Options &o)
         const QString value = args.takeFirst();
         if (text) {
             o.*(text->field) = value;
+        } else if (name == QLatin1String("--page-size")) {
+            bool ok = false;
+            o.pageSize = value.toInt(&ok);
+            if (o.command != QLatin1String("restore"))
+                return QStringLiteral("--page-size applies to restore only");
+            if (!ok || !QList<int>{4096, 8192, 16384, 32768}.contains(o.pageSize))
+                return QStringLiteral("--page-size must be 4096, 8192, 16384 or 32768, not ") + quoted(value);
         } else if (name == QLatin1String("--dialect")) {
             if (value != QLatin1String("1") && value != QLatin1String("2") && value != QLatin1String("3"))
                 return QStringLiteral("--dialect must be 1, 2 or 3, not ") + quoted(value);
@@ -128,6 +168,8 @@ QString parseCommandLine(QStringList args, Options &o)
         return QStringLiteral("--plan runs nothing: it takes no --stats");
     if (needsDatabase(o.command) && o.database.isEmpty())
         return QStringLiteral("%1 needs --database").arg(o.command);
+    if (needsFile(o.command) && o.file.isEmpty())
+        return QStringLiteral("%1 needs --file").arg(o.command);
     if (o.command == QLatin1String("run") && o.arguments.size() != 1)
         return o.arguments.isEmpty()
                    ? QStringLiteral("run needs a script file")

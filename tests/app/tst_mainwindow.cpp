@@ -347,8 +347,8 @@ void MainWindowTest::hoverLiftAndBalloons()
     QCoreApplication::sendEvent(ini, &enter);
     QTest::mousePress(ini, Qt::RightButton, {}, QPoint(20, 20));
     QCOMPARE(ini->pos(), rest);
-    // All six stand on one row.
-    for (const char *n : {"jvImgScript", "jvImgNotes", "jvImgUsers", "jvImgMonitor", "jvImgConfig"})
+    // All stand on one row.
+    for (const char *n : {"jvImgScript", "jvImgNotes", "jvImgUsers", "jvImgMonitor", "jvImgMaintenance", "jvImgConfig"})
         QCOMPARE(a.get<QLabel>(n)->y(), rest.y());
 
     // Hints come as balloons with the default header.

@@ -20,3 +20,9 @@ quillet_add_test(tst_queryplan SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_queryplan.c
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
 target_compile_definitions(tst_queryplan PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")
 add_dependencies(tst_queryplan quillet-cli)
+# Backup, restore, validation, statistics and sweep through the service
+# manager (library and quillet-cli), on the server and the embedded engine.
+quillet_add_test(tst_maintenance SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_maintenance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
+target_compile_definitions(tst_maintenance PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")
+add_dependencies(tst_maintenance quillet-cli)

@@ -1,6 +1,9 @@
 # Security service, query connection with its query, result model and row
 # store, CSV output of results, and the data module.
 target_sources(quillet_database PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/serviceclient.h ${CMAKE_CURRENT_LIST_DIR}/serviceclient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/maintenance.h ${CMAKE_CURRENT_LIST_DIR}/maintenance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/maintenancereport.h ${CMAKE_CURRENT_LIST_DIR}/maintenancereport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/security.h ${CMAKE_CURRENT_LIST_DIR}/security.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query.h ${CMAKE_CURRENT_LIST_DIR}/query.cpp
   ${CMAKE_CURRENT_LIST_DIR}/queryplan.h ${CMAKE_CURRENT_LIST_DIR}/queryplan.cpp

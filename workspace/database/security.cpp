@@ -1,51 +1,9 @@
 #include "security.h"
 
-#include <cstring>
 
 namespace quillet::db {
 
 namespace {
-
-// Attach parameters carry one-byte lengths.
-void addAttachText(QByteArray &spb, char tag, const QByteArray &value)
-{
-    if (value.size() > 255)
-        throw EDatabaseError(QStringLiteral("Service parameter too long."));
-    spb.append(tag);
-    spb.append(char(value.size()));
-    spb.append(value);
-}
-
-// Action parameters carry two-byte little-endian lengths.
-void addActionText(QByteArray &spb, char tag, const QString &value)
-{
-    const QByteArray bytes = value.toUtf8();
-    if (bytes.size() > 65535)
-        throw EDatabaseError(QStringLiteral("Service parameter too long."));
-    spb.append(tag);
-    spb.append(char(bytes.size() & 0xff));
-    spb.append(char((bytes.size() >> 8) & 0xff));
-    spb.append(bytes);
-}
-
-void addActionInt(QByteArray &spb, char tag, qint32 value)
-{
-    const quint32 v = quint32(value);
-    spb.append(tag);
-    for (int shift = 0; shift < 32; shift += 8)
-        spb.append(char((v >> shift) & 0xff));
-}
-
-quint16 readU16(const char *p)
-{
-    return quint16(quint8(p[0]) | (quint8(p[1]) << 8));
-}
-
-qint32 readI32(const char *p)
-{
-    return qint32(quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) |
-                  (quint32(quint8(p[2])) << 16) | (quint32(quint8(p[3])) << 24));
-}
 
 // Parses the isc_info_svc_get_users data: a run of tagged items, a new user
 // starting at each isc_spb_sec_username.
@@ -65,7 +23,7 @@ QList<UserInfoRecord> parseUsers(const QByteArray &data)
         case isc_spb_sec_password: {
             if (end - p < 2)
                 throw EDatabaseError(QStringLiteral("Malformed user list from the service."));
-            const quint16 len = readU16(p);
+            const quint16 len = serviceU16(p);
             p += 2;
             if (end - p < len)
                 throw EDatabaseError(QStringLiteral("Malformed user list from the service."));
@@ -90,7 +48,7 @@ QList<UserInfoRecord> parseUsers(const QByteArray &data)
         case isc_spb_sec_admin: {
             if (end - p < 4 || users.isEmpty())
                 throw EDatabaseError(QStringLiteral("Malformed user list from the service."));
-            const qint32 value = readI32(p);
+            const qint32 value = serviceI32(p);
             p += 4;
             if (tag == isc_spb_sec_userid)
                 users.last().UserID = value;
@@ -107,21 +65,6 @@ QList<UserInfoRecord> parseUsers(const QByteArray &data)
 }
 
 } // namespace
-
-// One attachment to the service manager, detached with the object.
-class SecurityService::Handle {
-public:
-    Handle(FirebirdClientLibrary &lib) : m_lib(lib) {}
-    ~Handle()
-    {
-        if (m_svc) {
-            Status st;
-            m_lib.isc_service_detach(st, &m_svc);
-        }
-    }
-    FirebirdClientLibrary &m_lib;
-    isc_svc_handle m_svc = 0;
-};
 
 SecurityService::SecurityService(QObject *parent) : QObject(parent) {}
 SecurityService::~SecurityService() = default;
@@ -140,61 +83,43 @@ FirebirdClientLibrary &SecurityService::client()
     return *m_client;
 }
 
-QString SecurityService::serviceName() const
+ServiceTarget SecurityService::target() const
 {
-    if (m_protocol == proLocalHost)
-        return QStringLiteral("service_mgr");
-    const QString host = m_host.trimmed();
-    return (host.isEmpty() ? QStringLiteral("localhost") : host) + QStringLiteral(":service_mgr");
+    ServiceTarget t;
+    t.libraryName = m_libraryName;
+    if (m_protocol == proTCPIP) {
+        const QString host = m_host.trimmed();
+        t.host = host.isEmpty() ? QStringLiteral("localhost") : host;
+    }
+    t.user = m_login;
+    t.password = m_loginPassword;
+    return t;
 }
 
-std::unique_ptr<SecurityService::Handle> SecurityService::attach()
+QString SecurityService::serviceName() const
 {
-    FirebirdClientLibrary &lib = client();
-    QByteArray spb;
-    spb.append(char(isc_spb_version));
-    spb.append(char(isc_spb_current_version));
-    if (!m_login.isEmpty())
-        addAttachText(spb, isc_spb_user_name, m_login.toUtf8());
-    if (!m_loginPassword.isEmpty())
-        addAttachText(spb, isc_spb_password, m_loginPassword.toUtf8());
-    // Names in the action and in the answers are UTF-8.
-    spb.append(char(isc_spb_utf8_filename));
-    spb.append(char(0));
+    return target().serviceName();
+}
 
-    const QByteArray name = serviceName().toLocal8Bit();
-    auto handle = std::make_unique<Handle>(lib);
-    Status st;
-    lib.isc_service_attach(st, ushort(name.size()), name.constData(), &handle->m_svc,
-                           ushort(spb.size()), spb.constData());
-    if (st.failed()) {
-        handle.reset();
-        lib.check(st);
-    }
-    return handle;
+std::unique_ptr<ServiceConnection> SecurityService::attach()
+{
+    client();
+    return std::make_unique<ServiceConnection>(m_client, target());
 }
 
 void SecurityService::DisplayUsers()
 {
-    auto handle = attach();
-    FirebirdClientLibrary &lib = handle->m_lib;
-    Status st;
-    const char action[] = {isc_action_svc_display_user};
-    lib.isc_service_start(st, &handle->m_svc, nullptr, sizeof action, action);
-    lib.check(st);
+    auto service = attach();
+    service->start(ServiceParams().tag(isc_action_svc_display_user));
 
     // The list may come in several answers; gather the item bytes first, as
     // a user's items can be split between two of them.
     QByteArray data;
-    std::vector<char> buffer(64 * 1024);
-    const char request[] = {isc_info_svc_get_users};
+    const QByteArray request(1, char(isc_info_svc_get_users));
     for (;;) {
-        std::memset(buffer.data(), 0, buffer.size());
-        lib.isc_service_query(st, &handle->m_svc, nullptr, 0, nullptr, sizeof request, request,
-                              ushort(buffer.size() - 1), buffer.data());
-        lib.check(st);
-        const char *p = buffer.data();
-        const char *end = p + buffer.size();
+        const QByteArray answer = service->query(request, 0, 64 * 1024);
+        const char *p = answer.constData();
+        const char *end = p + answer.size();
         bool more = false;
         bool gotData = false;
         while (p < end && *p != isc_info_end) {
@@ -205,7 +130,7 @@ void SecurityService::DisplayUsers()
             }
             if (item != isc_info_svc_get_users || end - p < 2)
                 throw EDatabaseError(QStringLiteral("Unexpected answer from the service (%1).").arg(int(item)));
-            const quint16 len = readU16(p);
+            const quint16 len = serviceU16(p);
             p += 2;
             if (end - p < len)
                 throw EDatabaseError(QStringLiteral("Malformed answer from the service."));
@@ -247,41 +172,28 @@ void SecurityService::runUserAction(char action, bool needsAttributes)
 
     if (!m_user || m_user->trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("No user name given."));
-    QByteArray spb;
-    spb.append(action);
-    addActionText(spb, isc_spb_sec_username, *m_user);
+    ServiceParams spb;
+    spb.tag(action).text(isc_spb_sec_username, *m_user);
     if (needsAttributes) {
         if (m_pass)
-            addActionText(spb, isc_spb_sec_password, *m_pass);
+            spb.text(isc_spb_sec_password, *m_pass);
         if (m_firstName)
-            addActionText(spb, isc_spb_sec_firstname, *m_firstName);
+            spb.text(isc_spb_sec_firstname, *m_firstName);
         if (m_middleName)
-            addActionText(spb, isc_spb_sec_middlename, *m_middleName);
+            spb.text(isc_spb_sec_middlename, *m_middleName);
         if (m_lastName)
-            addActionText(spb, isc_spb_sec_lastname, *m_lastName);
+            spb.text(isc_spb_sec_lastname, *m_lastName);
         if (m_userId)
-            addActionInt(spb, isc_spb_sec_userid, *m_userId);
+            spb.integer(isc_spb_sec_userid, *m_userId);
         if (m_groupId)
-            addActionInt(spb, isc_spb_sec_groupid, *m_groupId);
+            spb.integer(isc_spb_sec_groupid, *m_groupId);
     }
 
-    auto handle = attach();
-    FirebirdClientLibrary &lib = handle->m_lib;
-    Status st;
-    lib.isc_service_start(st, &handle->m_svc, nullptr, ushort(spb.size()), spb.constData());
-    lib.check(st);
-    // The action runs in the service; its failure arrives with the next query,
-    // which also waits until it has finished.
-    const char request[] = {isc_info_svc_line};
-    char buffer[1024];
-    for (int round = 0; round < 1000; ++round) {
-        std::memset(buffer, 0, sizeof buffer);
-        lib.isc_service_query(st, &handle->m_svc, nullptr, 0, nullptr, sizeof request, request,
-                              sizeof buffer - 1, buffer);
-        lib.check(st);
-        if (buffer[0] != isc_info_svc_line || readU16(buffer + 1) == 0)
-            break;
-    }
+    auto service = attach();
+    service->start(spb);
+    // The action runs in the service; its failure arrives with the next
+    // query, which also waits until it has finished.
+    service->readOutput([](const QString &) {});
 }
 
 void SecurityService::AddUser()

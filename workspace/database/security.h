@@ -4,7 +4,7 @@
 // operation attaches to the service manager, runs one action and detaches.
 // Passwords are only ever sent in the service parameter blocks.
 
-#include "fbclient.h"
+#include "serviceclient.h"
 
 #include <QList>
 #include <QObject>
@@ -73,8 +73,8 @@ public:
     void DeleteUser();
 
 private:
-    class Handle;
-    std::unique_ptr<Handle> attach();
+    ServiceTarget target() const;
+    std::unique_ptr<ServiceConnection> attach();
     void runUserAction(char action, bool needsAttributes);
     FirebirdClientLibrary &client();
 

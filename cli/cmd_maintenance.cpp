@@ -1,0 +1,108 @@
+// quillet-cli backup, restore, validate, stats, sweep: database maintenance
+// through the service manager. A plain --database path uses the embedded
+// engine's own service manager, host/port:path the server's. Verbose lines
+// go to standard error; results (validation errors, statistics) to
+// standard output.
+
+#include "commands.h"
+
+#include "maintenance.h"
+
+#include <cstdio>
+
+namespace quillet::cli {
+
+using namespace quillet::db;
+
+namespace {
+
+void printLine(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+ServiceDatabase serviceDatabase(const Options &o, const QString &database)
+{
+    return ServiceDatabase::fromName(database, o.user, o.password, o.library);
+}
+
+// The service of one command, streaming its lines to standard error when
+// verbose.
+struct CliService {
+    MaintenanceService service;
+    explicit CliService(bool verbose = true)
+    {
+        if (verbose)
+            QObject::connect(&service, &MaintenanceService::line, printLine);
+    }
+};
+
+} // namespace
+
+int backupDatabase(const Options &o)
+{
+    CliService v;
+    BackupOptions b;
+    b.file = o.file;
+    b.metadataOnly = o.metadataOnly;
+    b.noGarbageCollect = o.noGarbageCollect;
+    v.service.backup(serviceDatabase(o, o.database), b);
+    return 0;
+}
+
+int restoreDatabase(const Options &o)
+{
+    CliService v;
+    RestoreOptions r;
+    r.file = o.file;
+    r.replace = o.replace;
+    r.pageSize = o.pageSize;
+    try {
+        v.service.restore(serviceDatabase(o, o.database), r);
+    } catch (const EDatabaseError &e) {
+        if (!MaintenanceService::isTargetExists(e))
+            throw;
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
+
+int validateDatabase(const Options &o)
+{
+    CliService v;
+    const MaintenanceOutcome outcome = v.service.validate(serviceDatabase(o, o.database));
+    for (const ValidationFinding &f : outcome.validation.findings)
+        std::printf("%s\t%s\t%lld\n", f.kind == ValidationFinding::Error ? "error" : "warning",
+                    f.text.toLocal8Bit().constData(), f.count);
+    return outcome.validation.hasErrors() ? 1 : 0;
+}
+
+int printStatistics(const Options &o)
+{
+    CliService v(false);
+    const MaintenanceOutcome outcome = v.service.statistics(serviceDatabase(o, o.database));
+    const DatabaseStatistics &s = outcome.statistics;
+    if (o.json) {
+        std::fputs(statisticsJson(s).constData(), stdout);
+        return 0;
+    }
+    std::printf("table\trecords\taverage_length\tversions\tdata_pages\n");
+    for (const TableStatistics &t : s.tables)
+        std::printf("%s\t%lld\t%.2f\t%lld\t%lld\n", t.name.toLocal8Bit().constData(), t.records,
+                    t.averageRecordLength, t.versions, t.dataPages);
+    std::printf("\nindex\ttable\tdepth\tnodes\tdistinct_keys\n");
+    for (const IndexStatistics &i : s.indices)
+        std::printf("%s\t%s\t%d\t%lld\t%lld\n", i.name.toLocal8Bit().constData(),
+                    i.table.toLocal8Bit().constData(), i.depth, i.nodes, i.distinctKeys());
+    return 0;
+}
+
+int sweepDatabase(const Options &o)
+{
+    CliService v;
+    v.service.sweep(serviceDatabase(o, o.database));
+    return 0;
+}
+
+} // namespace quillet::cli

@@ -1,0 +1,32 @@
+#pragma once
+// "Backup": the database to a file the server writes, with the usual options.
+
+#include "maintenancepage.h"
+
+#include <QDate>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace quillet::maintenance {
+
+// The backup file a database gets by default: its name with the date and
+// ".fbk", beside it ("/data/emp.fdb" -> "/data/emp_2026-12-17.fbk").
+QString defaultBackupFile(const QString &databasePath, const QDate &date);
+
+class BackupPage : public MaintenancePage {
+    Q_OBJECT
+public:
+    BackupPage(db::MaintenanceRunner *runner, const db::ServiceDatabase &database, QWidget *parent = nullptr);
+
+    QLineEdit *edtBackupFile = nullptr;
+    QCheckBox *chkNoGarbageCollect = nullptr;
+    QCheckBox *chkMetadataOnly = nullptr;
+    QCheckBox *chkTransportable = nullptr;
+
+protected:
+    bool startAction() override;
+    QString showOutcome(const db::MaintenanceOutcome &outcome) override;
+};
+
+} // namespace quillet::maintenance
