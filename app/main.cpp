@@ -2,9 +2,13 @@
 #include "dialogs.h"
 #include "mainwindow.h"
 #include "quilletapplication.h"
+#include "serviceclient.h"
 #include "splash.h"
 #include "styles.h"
 #include "updateswap.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -21,11 +25,22 @@ int main(int argc, char *argv[])
     app.installReporterHandler();
     quillet::SetVisualStyle(QStringLiteral("Smokey Quartz Kamri"));
 
-    // The session holds the data module and its database worker.
-    quillet::ConnectionSession session;
-    quillet::TfrmPrincipal mainWindow(&session);
-    quillet::TfrmOperacoes operations;
-    operations.hide();
-    mainWindow.show();
-    return app.exec();
+    int code = 0;
+    {
+        // The session holds the data module and its database worker.
+        quillet::ConnectionSession session;
+        quillet::TfrmPrincipal mainWindow(&session);
+        quillet::TfrmOperacoes operations;
+        operations.hide();
+        mainWindow.show();
+        code = app.exec();
+    } // windows closed and saved, connections detached
+    // After a maintenance action on the embedded engine the process ends
+    // without unloading the engine, which can crash while doing so.
+    if (quillet::db::embeddedServiceStarted()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -88,7 +88,7 @@ int printStatistics(const Options &o)
         return 0;
     }
     std::printf("table\trecords\taverage_length\tversions\tdata_pages\n");
-    for (const TableStatistics &t : s.tables)
+    for (const TableStorageStatistics &t : s.tables)
         std::printf("%s\t%lld\t%.2f\t%lld\t%lld\n", t.name.toLocal8Bit().constData(), t.records,
                     t.averageRecordLength, t.versions, t.dataPages);
     std::printf("\nindex\ttable\tdepth\tnodes\tdistinct_keys\n");

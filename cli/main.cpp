@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "exceptions.h"
+#include "serviceclient.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -61,21 +62,15 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // The embedded engine of Firebird 3 can still be winding a service's
-    // database threads down when the process unloads it at exit, and then
-    // crashes (its own service tool does too). The maintenance commands end
-    // the process at once once their output is out.
-    const bool maintenance = QStringList{QStringLiteral("backup"), QStringLiteral("restore"),
-                                         QStringLiteral("validate"), QStringLiteral("stats"),
-                                         QStringLiteral("sweep")}
-                                 .contains(o.command);
-    if (maintenance) {
-        const int code = runCommand(o);
+    const int code = runCommand(o);
+    // After a maintenance action on the embedded engine the process ends
+    // without unloading the engine, which can crash while doing so.
+    if (quillet::db::embeddedServiceStarted()) {
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(code);
     }
-    return runCommand(o);
+    return code;
 }
 
 namespace {

@@ -64,7 +64,7 @@ QString StatisticsPage::showOutcome(const db::MaintenanceOutcome &outcome)
     grdTables->setSortingEnabled(false);
     grdTables->setRowCount(int(s.tables.size()));
     for (int row = 0; row < s.tables.size(); ++row) {
-        const db::TableStatistics &t = s.tables.at(row);
+        const db::TableStorageStatistics &t = s.tables.at(row);
         grdTables->setItem(row, 0, new QTableWidgetItem(t.name));
         grdTables->setItem(row, 1, number(double(t.records)));
         grdTables->setItem(row, 2, number(t.averageRecordLength, 2));

@@ -327,7 +327,7 @@ void MaintenanceTest::statistics()
     MaintenanceService service;
     const MaintenanceOutcome outcome = service.statistics(serviceDatabase(db));
     const DatabaseStatistics &s = outcome.statistics;
-    const TableStatistics *employee = s.table(QStringLiteral("EMPLOYEE"));
+    const TableStorageStatistics *employee = s.table(QStringLiteral("EMPLOYEE"));
     QVERIFY(employee);
     QCOMPARE(employee->records, qint64(test::kEmployees));
     QVERIFY(employee->dataPages > 0);

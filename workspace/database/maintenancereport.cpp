@@ -73,9 +73,9 @@ ValidationReport parseValidationReport(const QStringList &lines)
     return report;
 }
 
-const TableStatistics *DatabaseStatistics::table(const QString &name) const
+const TableStorageStatistics *DatabaseStatistics::table(const QString &name) const
 {
-    for (const TableStatistics &t : tables)
+    for (const TableStorageStatistics &t : tables)
         if (t.name == name)
             return &t;
     return nullptr;
@@ -129,7 +129,7 @@ DatabaseStatistics parseStatistics(const QStringList &lines)
 
     auto close = [&] {
         if (open == Table) {
-            TableStatistics &t = stats.tables.last();
+            TableStorageStatistics &t = stats.tables.last();
             t.records = integer(values, "total records");
             t.averageRecordLength = real(values, "average record length");
             t.versions = integer(values, "total versions");
@@ -187,7 +187,7 @@ DatabaseStatistics parseStatistics(const QStringList &lines)
         }
         if (const auto m = tableLine.match(raw); m.hasMatch()) {
             close();
-            TableStatistics t;
+            TableStorageStatistics t;
             t.name = m.captured(1);
             t.relationId = m.captured(2).toInt();
             stats.tables.append(t);
@@ -205,7 +205,7 @@ DatabaseStatistics parseStatistics(const QStringList &lines)
 QByteArray statisticsJson(const DatabaseStatistics &stats)
 {
     QJsonArray tables;
-    for (const TableStatistics &t : stats.tables)
+    for (const TableStorageStatistics &t : stats.tables)
         tables.append(QJsonObject{{QStringLiteral("name"), t.name},
                                   {QStringLiteral("records"), t.records},
                                   {QStringLiteral("averageRecordLength"), t.averageRecordLength},

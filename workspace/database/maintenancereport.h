@@ -30,7 +30,7 @@ struct ValidationReport {
 // the status it ends with; leading "-" of status lines are ignored).
 ValidationReport parseValidationReport(const QStringList &lines);
 
-struct TableStatistics {
+struct TableStorageStatistics {
     QString name;
     int relationId = 0;
     qint64 records = 0;
@@ -59,9 +59,9 @@ struct IndexStatistics {
 
 struct DatabaseStatistics {
     QList<QPair<QString, QString>> header; // the header page's items, in order
-    QList<TableStatistics> tables;
+    QList<TableStorageStatistics> tables;
     QList<IndexStatistics> indices;
-    const TableStatistics *table(const QString &name) const;
+    const TableStorageStatistics *table(const QString &name) const;
     const IndexStatistics *index(const QString &name) const;
 };
 

@@ -1,5 +1,6 @@
 #include "serviceclient.h"
 
+#include <atomic>
 
 namespace quillet::db {
 
@@ -65,6 +66,15 @@ qint32 serviceI32(const char *p)
                   (quint32(quint8(p[3])) << 24));
 }
 
+namespace {
+std::atomic<bool> g_embeddedServiceStarted{false};
+}
+
+bool embeddedServiceStarted()
+{
+    return g_embeddedServiceStarted.load();
+}
+
 QString ServiceTarget::serviceName() const
 {
     const QString h = host.trimmed();
@@ -74,7 +84,7 @@ QString ServiceTarget::serviceName() const
 }
 
 ServiceConnection::ServiceConnection(std::shared_ptr<FirebirdClientLibrary> client, const ServiceTarget &target)
-    : m_client(std::move(client))
+    : m_client(std::move(client)), m_embedded(target.embedded())
 {
     ServiceParams spb;
     spb.tag(char(isc_spb_version)).tag(char(isc_spb_current_version));
@@ -112,6 +122,8 @@ void ServiceConnection::detach()
 void ServiceConnection::start(const ServiceParams &action)
 {
     Status st;
+    if (m_embedded)
+        g_embeddedServiceStarted = true;
     m_client->isc_service_start(st, &m_svc, nullptr, ushort(action.bytes().size()), action.bytes().constData());
     m_client->check(st);
 }

@@ -46,6 +46,13 @@ struct ServiceTarget {
     bool embedded() const { return host.trimmed().isEmpty(); }
 };
 
+// Whether this process has started an action on the embedded engine's
+// service manager. Firebird 3's embedded engine can still be winding such a
+// service's database threads down when the process unloads it at exit, and
+// then crashes: a process for which this is true ends without unloading it,
+// once its work is saved and its output flushed.
+bool embeddedServiceStarted();
+
 // One attachment to a service manager; detached with the object.
 class ServiceConnection {
 public:
@@ -76,6 +83,7 @@ public:
 private:
     std::shared_ptr<FirebirdClientLibrary> m_client;
     isc_svc_handle m_svc = 0;
+    bool m_embedded = false;
 };
 
 } // namespace quillet::db
