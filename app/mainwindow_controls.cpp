@@ -319,7 +319,7 @@ void TfrmPrincipal::buildControls()
     const std::pair<QLabel *, QKeySequence> keys[] = {
         {jvImg1, Qt::ALT | Qt::Key_Q},      {jvImgFB, Qt::ALT | Qt::Key_F},     {jvImgIB, Qt::ALT | Qt::Key_J},
         {jvImgINI, Qt::ALT | Qt::Key_C},    {jvImgScript, Qt::ALT | Qt::Key_M}, {jvImgNotes, Qt::ALT | Qt::Key_A},
-        {jvImgUsers, Qt::ALT | Qt::Key_G},  {jvImgMonitor, Qt::ALT | Qt::Key_K}, {jvImgMaintenance, Qt::ALT | Qt::Key_N},
+        {jvImgUsers, Qt::ALT | Qt::Key_G},  {jvImgMonitor, Qt::ALT | Qt::Key_K}, {jvImgMaintenance, Qt::ALT | Qt::Key_V},
         {jvImgConfig, Qt::ALT | Qt::Key_L},
     };
     for (const auto &[picture, key] : keys) {

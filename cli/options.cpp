@@ -31,7 +31,6 @@ const FlagSpec kFlags[] = {
     {"--metadata-only", &Options::metadataOnly, "backup"},
     {"--no-garbage-collect", &Options::noGarbageCollect, "backup"},
     {"--replace", &Options::replace, "restore"},
-    {"--json", &Options::json, "stats"},
 };
 
 bool needsFile(const QString &command)
@@ -98,7 +97,9 @@ QString parseCommandLine(QStringList args, Options &o)
         const QString name = args.takeFirst();
         if (name == QLatin1String("--"))
             break;
-        if (name == QLatin1String("--json") && o.command == QLatin1String("monitor")) {
+        if (name == QLatin1String("--json")) {
+            if (o.command != QLatin1String("monitor") && o.command != QLatin1String("stats"))
+                return QStringLiteral("--json applies to monitor and stats only");
             o.json = true;
             continue;
         }

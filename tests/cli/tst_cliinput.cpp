@@ -127,7 +127,7 @@ void CliInputTest::refused_data()
     row("unknown encoding", {"run", "--database", "{db}", "--encoding", "latin9", "{file}"}, ins,
         "--encoding must be UTF-8 or WIN1252, not \"latin9\"");
     row("json of another command", {"query", "--database", "{db}", "--json", "SELECT 1"}, ins,
-        "quillet-cli: unknown option \"--json\"");
+        "quillet-cli: --json applies to monitor and stats only");
     row("monitor id not a number", {"monitor", "--database", "{db}", "--cancel-statement", "12a"}, ins,
         "--cancel-statement needs a positive id, not \"12a\"");
     row("monitor id zero", {"monitor", "--database", "{db}", "--disconnect", "0"}, ins,

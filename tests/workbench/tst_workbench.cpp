@@ -768,8 +768,10 @@ void WorkbenchTest::longScriptCancelled()
     QVERIFY(runScript(QStringLiteral("Tabela longa"), {"CREATE TABLE LONG1 (A INTEGER);", ""}));
     QStringList lines;
     const int n = 20000;
+    // Each value an expression, so no two statements share a prepared shape
+    // and the run is long enough to be cancelled half way.
     for (int i = 1; i <= n; ++i)
-        lines << QStringLiteral("INSERT INTO LONG1 VALUES (%1);").arg(i);
+        lines << QStringLiteral("INSERT INTO LONG1 VALUES (%1 + 0);").arg(i);
     page->cxtextedtSCTitle->setText(QStringLiteral("Longo"));
     page->advMemoProcTrig->setTextLines(lines);
     QSignalSpy finished(page, &ScriptsPage::scriptFinished);
