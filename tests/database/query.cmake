@@ -26,3 +26,5 @@ quillet_add_test(tst_maintenance SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_maintenan
   ${CMAKE_CURRENT_LIST_DIR}/dbtest.h LIBS quillet_database)
 target_compile_definitions(tst_maintenance PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")
 add_dependencies(tst_maintenance quillet-cli)
+# One process at a time on the embedded engine's service manager (see tests/maintenance).
+set_tests_properties(tst_maintenance PROPERTIES RESOURCE_LOCK embedded_services)

@@ -12,3 +12,5 @@ quillet_add_test(tst_toolpages SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_toolpages.c
   ${CMAKE_CURRENT_LIST_DIR}/wbtest.h ${CMAKE_CURRENT_LIST_DIR}/wbwindow.h LIBS quillet_workbench GUI)
 target_include_directories(tst_toolpages PRIVATE ${PROJECT_SOURCE_DIR}/tests/database)
 target_compile_definitions(tst_toolpages PRIVATE WORKBENCH_FIXTURE="${wb_fixture}")
+# Its grants page lists the users through the embedded engine's service manager.
+set_tests_properties(tst_toolpages PROPERTIES RESOURCE_LOCK embedded_services)

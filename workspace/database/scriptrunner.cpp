@@ -215,6 +215,15 @@ void ScriptRunner::throwIfCancelled(const EDatabaseError &e, const ScriptStateme
         throw EScriptCancelled(st.number, st.line, st.text);
 }
 
+void ScriptRunner::throwUnlessBlockRetryable(const EDatabaseError &e, const ScriptStatement &first)
+{
+    throwIfCancelled(e, first);
+    // Without the connection its statements cannot run again one by one.
+    if (e.isConnectionLost() || !m_transaction || !m_transaction->DataBase()
+        || !m_transaction->DataBase()->Connected())
+        throw EScriptError(e.message(), first.number, first.line, first.text, e.gdsCode(), e.sqlCode());
+}
+
 void ScriptRunner::notifyParse(const QString &text)
 {
     if (!hasOnParse())
@@ -571,11 +580,7 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
             }
             timed(first, list[j - 1], [&] { block.execute(); });
         } catch (const EDatabaseError &e) {
-            throwIfCancelled(e, first);
-            if (e.isConnectionLost() || !m_transaction || !m_transaction->DataBase()
-                || !m_transaction->DataBase()->Connected())
-                throw EScriptError(e.message(), first.number, first.line, first.text, e.gdsCode(),
-                                   e.sqlCode());
+            throwUnlessBlockRetryable(e, first);
             // The failed block left nothing behind (it runs under its own
             // savepoint): its statements run as text, one by one, and the
             // failing one reports itself as it would without the block.
@@ -628,11 +633,7 @@ void ScriptRunner::runBatch(const QList<ScriptStatement> &list, qsizetype from, 
         blockStatement.text = block;
         SqlStatement::executeImmediate(db, *m_transaction, blockStatement, m_runDialect);
     } catch (const EDatabaseError &e) {
-        throwIfCancelled(e, first);
-        if (e.isConnectionLost() || !m_transaction || !m_transaction->DataBase()
-            || !m_transaction->DataBase()->Connected())
-            throw EScriptError(e.message(), first.number, first.line, first.text, e.gdsCode(),
-                               e.sqlCode());
+        throwUnlessBlockRetryable(e, first);
         // The failed block left nothing behind (it runs under its own
         // savepoint): run its statements one by one to find the failing
         // one, or to run them all when only the block form was refused.

@@ -139,6 +139,9 @@ private:
     void runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
     void checkCancelled(const ScriptStatement &next);
     void throwIfCancelled(const EDatabaseError &e, const ScriptStatement &st);
+    // A block (batched text or prepared shape) failed on e: raises when its
+    // statements cannot be run again one by one to find the failing one.
+    void throwUnlessBlockRetryable(const EDatabaseError &e, const ScriptStatement &first);
     void notifyProgress();
     const StatementSplitter &split() const;
     void runStatement(const ScriptStatement &st);
