@@ -25,6 +25,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,8 +407,17 @@ void TestToolPages::grantCodeViewerAndGeneration()
     QVERIFY(page->cxbtnGExec->isEnabled());
 
     // The users grid lists the server's users (read on the worker when the
-    // page opened); the selected row is the user.
-    QTRY_VERIFY_WITH_TIMEOUT(page->advColumnGridUsr->rowCount() >= 1, kDeadlineMs);
+    // page opened); the selected row is the user. The embedded engine's
+    // security database serves one process at a time, and another test
+    // program may hold it for a while: ask again until it answers.
+    QElapsedTimer waited;
+    waited.start();
+    while (page->advColumnGridUsr->rowCount() < 1 && waited.elapsed() < kDeadlineMs) {
+        QTest::qWait(1000);
+        if (page->advColumnGridUsr->rowCount() < 1)
+            page->UsersLoad();
+    }
+    QVERIFY(page->advColumnGridUsr->rowCount() >= 1);
     QCOMPARE(page->advColumnGridUsr->horizontalHeaderItem(0)->text(), QStringLiteral("Nome de usuário"));
 
     // Roles: the memo's names.
