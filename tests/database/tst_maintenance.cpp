@@ -2,6 +2,7 @@
 // manager, against the private test server and the embedded engine: the
 // library itself and quillet-cli run as a process.
 
+#include "clirun.h"
 #include "dbtest.h"
 #include "maintenance.h"
 #include "maintenancefixture.h"
@@ -23,23 +24,8 @@ using namespace quillet::db;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QUILLET_CLI_PATH), args);
-    if (!p.waitForStarted())
-        return {};
-    p.closeWriteChannel();
-    p.waitForFinished(300000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+using Run = test::CliRun;
+using test::runCli;
 
 // A table's rows as a count and a checksum over every column.
 const QString kChecksums = QStringLiteral(

@@ -1,6 +1,7 @@
 // quillet-cli query and users, run as a separate process the way a script
 // runs them.
 
+#include "clirun.h"
 #include "dbtest.h"
 #include "querycsv.h"
 #include "statement.h"
@@ -15,27 +16,8 @@ using namespace quillet::db;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &args, const QByteArray &input = {},
-           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLET_CLI_PATH), args);
-    if (!p.waitForStarted())
-        return {};
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+using Run = test::CliRun;
+using test::runCli;
 
 } // namespace
 
