@@ -139,6 +139,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     statsLayout->addWidget(lblConsultaEstatisticas);
     statsLayout->addWidget(tvConsultaEstatisticas, 1);
     pgcConsultaInfo->addTab(statsTab, QStringLiteral("Estatísticas"));
+    connect(pgcConsultaInfo, &QTabWidget::currentChanged, this, &QueriesPage::refreshStatistics);
     bottom->addWidget(cxgrd1);
     bottom->addWidget(pgcConsultaInfo);
     bottom->setStretchFactor(0, 3);
@@ -471,8 +472,21 @@ void QueriesPage::fillStatistics(const db::RunStatistics &statistics)
 void QueriesPage::refreshStatistics()
 {
     ConnectionSession *session = wb.context().session;
-    if (session && session->dataModule()->sqlqryConsulta)
-        fillStatistics(session->dataModule()->sqlqryConsulta->statistics());
+    if (!session || !session->dataModule()->sqlqryConsulta)
+        return;
+    fillStatistics(session->dataModule()->sqlqryConsulta->statistics());
+    // Between chunks the counters are read only for someone looking: the
+    // job's run on the query worker takes the reading (runQuery settles).
+    if (m_statisticsPending || !tvConsultaEstatisticas->isVisible() || !session->dataModule()->dsConsulta->hasMore())
+        return;
+    m_statisticsPending = true;
+    session->runQuery(
+        this, [](db::TDMPrinc &dm) { return dm.sqlqryConsulta->statistics(); },
+        [this](const db::RunStatistics &statistics) {
+            m_statisticsPending = false;
+            fillStatistics(statistics);
+        },
+        [this](std::exception_ptr) { m_statisticsPending = false; });
 }
 
 void QueriesPage::chooseExportFile()

@@ -120,6 +120,7 @@ private:
     bool m_awaitingFirstChunk = false;
     bool m_cancelRequested = false;
     bool m_readingAll = false;
+    bool m_statisticsPending = false; // a reading of the counters is on its way
     db::JobHandle m_job;
     QString m_lastSql;
 };

@@ -327,6 +327,9 @@ void QueryPlanTest::runCounters()
                 q.endFetches();
                 if (workBetweenFetches && text == sql) {
                     // Not the run's: its reads of DEPARTMENT must not count.
+                    // Other work settles the run's counters first, as the
+                    // session's query jobs do.
+                    q.settleStatistics();
                     SqlStatement other(c.database(), c.transaction());
                     other.prepare(QStringLiteral("SELECT COUNT(*) FROM DEPARTMENT"));
                     other.execute();

@@ -787,6 +787,18 @@ void TestToolPages::queryPlanAndStatistics()
     QCOMPARE(read[0]->text(2), ui::displayLocale().toString(rows));
     QVERIFY(page->lblConsultaEstatisticas->text().contains(
         QStringLiteral("Linhas lidas: %1").arg(ui::displayLocale().toString(rows))));
+
+    // A result read in chunks takes no reading of the counters between them
+    // unless the panel is shown: shown, it holds what the grid has read.
+    page->pgcConsultaInfo->setCurrentIndex(1);
+    QVERIFY(page->tvConsultaEstatisticas->isVisible());
+    QVERIFY(runQuery(page, QStringLiteral("SELECT A.RDB$RELATION_ID FROM RDB$RELATIONS A, RDB$RELATIONS B")));
+    const int held = page->cxgrd1->model()->rowCount();
+    QVERIFY(m_session->session.dataModule()->dsConsulta->hasMore());
+    QTRY_VERIFY_WITH_TIMEOUT(page->lblConsultaEstatisticas->text().contains(
+                                 QStringLiteral("Linhas lidas: %1").arg(ui::displayLocale().toString(held))),
+                             kDeadlineMs);
+    QCOMPARE(page->tvConsultaEstatisticas->findItems(QStringLiteral("RDB$RELATIONS"), Qt::MatchExactly, 0).size(), 1);
 }
 
 QTEST_MAIN(TestToolPages)

@@ -308,14 +308,7 @@ void SqlQuery::Close()
 {
     if (!m_statement)
         return;
-    if (m_meter.paused() && m_connection && m_connection->Connected()) {
-        try {
-            m_meter.settle(m_connection->database());
-            publishStatistics();
-        } catch (const EDatabaseError &) {
-            // the run's figures stay as they were
-        }
-    }
+    settleStatistics();
     emit aboutToClose();
     m_statement.reset();
     m_active = false;
@@ -368,8 +361,26 @@ void SqlQuery::endFetches()
 {
     if (!m_meter.measuring() || !m_connection)
         return;
-    m_meter.end(m_connection->database());
-    publishStatistics();
+    // The last chunk reads the counters; the others leave them to the next
+    // chunk, to settleStatistics() or to Close().
+    if (m_eof) {
+        m_meter.end(m_connection->database());
+        publishStatistics();
+    } else {
+        m_meter.pause(m_connection->database());
+    }
+}
+
+void SqlQuery::settleStatistics()
+{
+    if (!m_meter.paused() || !m_connection || !m_connection->Connected())
+        return;
+    try {
+        m_meter.settle(m_connection->database());
+        publishStatistics();
+    } catch (const EDatabaseError &) {
+        // the run's figures stay as they were
+    }
 }
 
 bool SqlQuery::fetchRow(std::vector<QVariant> &values)

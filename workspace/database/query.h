@@ -152,18 +152,27 @@ public:
     SqlStatement *statement() { return m_statement.get(); }
     bool Eof() const { return m_eof; }
 
-    // With statistics on, each run measures what it cost on the server (the
-    // attachment's counters before and after its execution and after every
-    // fetch of its rows between beginFetches and endFetches).
+    // With statistics on, each run measures what it cost on the server: the
+    // attachment's counters when its execution starts and when its reading
+    // ends, with every fetch of its rows between beginFetches and endFetches
+    // counted. The counters are cumulative, so the chunks of one reading take
+    // no readings of their own as long as nothing else runs on the
+    // attachment in between: other work on the attachment calls
+    // settleStatistics() first, or its cost counts as the run's.
     void setCollectStatistics(bool on) { m_collectStatistics = on; }
     bool collectsStatistics() const { return m_collectStatistics; }
-    // The last run's statistics so far, with table names; a copy, safe from
-    // any thread.
+    // The last run's statistics as of the last reading of the counters, with
+    // table names; a copy, safe from any thread.
     RunStatistics statistics() const;
     // Around a series of fetchRow calls (the grid's chunk): their cost adds
     // to the run's statistics. Nothing happens with statistics off.
     void beginFetches();
     void endFetches();
+    // Takes the reading a run waits for between its chunks, so that
+    // statistics() holds everything fetched so far and work that runs next
+    // on the attachment is not counted as the run's. Costs one round trip
+    // when a reading is due, nothing otherwise; on the query's thread.
+    void settleStatistics();
 
 signals:
     void opened();

@@ -192,6 +192,12 @@ void ConnectionSession::abortLater(const QList<db::JobHandle> &database, const Q
     QTimer::singleShot(DetachGraceMs, this, [this, database, query] { abortRunning(database, query); });
 }
 
+void ConnectionSession::settleGridStatistics(db::TDMPrinc &dm)
+{
+    if (dm.sqlqryConsulta)
+        dm.sqlqryConsulta->settleStatistics();
+}
+
 void ConnectionSession::cancel(const db::JobHandle &job)
 {
     if (!job)

@@ -76,11 +76,19 @@ public:
     {
         return post(*m_worker, receiver, std::move(job), std::move(done), std::move(failed));
     }
-    // The same on the query worker.
+    // The same on the query worker. The grid's open result takes the
+    // statistics reading it waits for between chunks first, so the job's
+    // work is never counted as the result's.
     template <typename Job, typename Done>
     db::JobHandle runQuery(QObject *receiver, Job job, Done done, db::DatabaseWorker::ErrorHandler failed = {})
     {
-        return post(*m_queryWorker, receiver, std::move(job), std::move(done), std::move(failed));
+        return post(
+            *m_queryWorker, receiver,
+            [job = std::move(job)](db::TDMPrinc &dm) mutable {
+                settleGridStatistics(dm);
+                return job(dm);
+            },
+            std::move(done), std::move(failed));
     }
     // Cancels a job of run() or runQuery(): a queued one does not run and
     // reports db::EOperationCancelled; a running one gets the client's cancel
@@ -159,6 +167,7 @@ private:
             receiver, [dm, job = std::move(job)]() mutable { return job(*dm); }, std::move(done),
             std::move(failed));
     }
+    static void settleGridStatistics(db::TDMPrinc &dm);
     void setState(ConnectionState state);
     void connectDatabase(bool queryOpen);
     void reopenQueryConnection();
