@@ -1,9 +1,11 @@
 // What taking a run's statistics costs: the same query run again and again
-// through the query page's query, with the attachment's counters taken
-// (before and after the execution and after each fetch) and without, the two
-// kinds interleaved. The rows are read in one fetch (as "Ler todas" of a
-// short result or the command line) and in the grid's first chunks of 256
-// rows, each chunk costing one reading more. Prints the medians and their
+// through the query page's query, with the attachment's counters taken and
+// without, the two kinds interleaved. The rows are read in one fetch (as
+// "Ler todas" of a short result or the command line) and in the grid's first
+// chunks of 256 rows; the counters are read when the execution starts and
+// when the reading ends, not between chunks. A last case reads them after
+// every chunk too, as the page does while its "Estatísticas" panel is shown
+// (no aim: that is the price of watching). Prints the medians and their
 // ratio (with / without); asserts nothing.
 //
 //   bench_querystats --database DB --user U --password P [--runs 200] SQL
@@ -24,7 +26,7 @@ using namespace quillet;
 namespace {
 
 // One run as the page makes it: execute, then the rows in chunks.
-qint64 runOnce(db::SqlQuery &query, const QString &sql, bool statistics, int chunk, qint64 &rows)
+qint64 runOnce(db::SqlQuery &query, const QString &sql, bool statistics, int chunk, bool watched, qint64 &rows)
 {
     QElapsedTimer clock;
     clock.start();
@@ -39,6 +41,8 @@ qint64 runOnce(db::SqlQuery &query, const QString &sql, bool statistics, int chu
         for (int i = 0; i < chunk && (more = query.fetchRow(row)); ++i)
             ++rows;
         query.endFetches();
+        if (watched)
+            query.settleStatistics();
     }
     query.Close();
     return clock.nsecsElapsed();
@@ -75,24 +79,31 @@ int main(int argc, char **argv)
     query.setSQLConnection(&connection);
 
     qint64 rows = 0;
-    for (const int chunk : {1 << 30, 256}) {
+    struct Case {
+        int chunk;
+        bool watched;
+        const char *name;
+        const char *aim;
+    };
+    for (const Case &k : {Case{1 << 30, false, "one fetch", " (aim at most 1.05)"},
+                          Case{256, false, "chunks of 256 rows", " (aim at most 1.05)"},
+                          Case{256, true, "chunks of 256 rows, panel shown", ""}}) {
         // Warm up both paths (metadata, relation names, caches).
         for (int i = 0; i < 5; ++i) {
-            runOnce(query, sql, false, chunk, rows);
-            runOnce(query, sql, true, chunk, rows);
+            runOnce(query, sql, false, k.chunk, k.watched, rows);
+            runOnce(query, sql, true, k.chunk, k.watched, rows);
         }
         std::vector<qint64> with, without;
         for (int i = 0; i < runs; ++i) {
             // Which kind goes first alternates, so drift weighs on both alike.
             const bool first = i % 2 == 0;
             for (const bool statistics : {first, !first})
-                (statistics ? with : without).push_back(runOnce(query, sql, statistics, chunk, rows));
+                (statistics ? with : without).push_back(runOnce(query, sql, statistics, k.chunk, k.watched, rows));
         }
         const double on = median(with), off = median(without);
         std::printf("%lld rows, %s, %d runs each: with statistics %.3f ms, without %.3f ms (medians), "
-                    "ratio %.3f (aim at most 1.05)\n",
-                    static_cast<long long>(rows), chunk == 256 ? "chunks of 256 rows" : "one fetch", runs, on / 1e6,
-                    off / 1e6, on / off);
+                    "ratio %.3f%s\n",
+                    static_cast<long long>(rows), k.name, runs, on / 1e6, off / 1e6, on / off, k.aim);
     }
     const db::RunStatistics stats = query.statistics();
     // One reading of the counters alone.

@@ -3,8 +3,10 @@
 # page's query with the run's statistics taken and 200 times without, the two
 # interleaved, over TCP loopback to a private server that this script starts
 # and stops, and through the embedded engine; the rows read in one fetch and
-# in the grid's chunks of 256. Prints the medians and the ratio with / without
-# (the aim is at most 1.05). Never asserted.
+# in the grid's chunks of 256 (and once more with the "Estatísticas" panel
+# shown, which reads the counters after every chunk). Prints the medians and
+# the ratio with / without (the aim is at most 1.05, the panel's case aside).
+# Never asserted.
 #
 # Run (after building bench_querystats and quillet-cli):
 #   bench/database/querystats_bench.sh [BIN_DIR] [RUNS]
