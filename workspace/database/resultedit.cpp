@@ -50,6 +50,7 @@ EditTarget findEditTarget(DatabaseConnection &connection, DatabaseTransaction &t
         t.fields << (field ? c.name : QString());
         t.types << c.sqlType;
         t.subTypes << c.subType;
+        t.scales << c.scale;
         t.maxChars << ((c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) && !isDbKey(c) ? c.length / perChar : 0);
         t.charsets << QString();
         if (!field)

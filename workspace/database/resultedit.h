@@ -22,6 +22,7 @@ struct EditTarget {
     QStringList fields;     // per result column: its field name, empty for an expression
     QList<short> types;     // per column: SQL_* without the null flag
     QList<short> subTypes;  // per column: the blob sub type, the text's character set id
+    QList<short> scales;    // per column: negative for an exact decimal
     QList<int> maxChars;    // per column: the characters a text holds (0: not a text)
     QStringList charsets;   // per column: the field's character set name, where it has one
     QList<int> key;         // the result columns that find a row again
