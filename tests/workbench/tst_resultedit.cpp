@@ -1,0 +1,408 @@
+// A query's result edited in the Queries page's grid against the private
+// test server: which results can be edited, changes held and applied in one
+// transaction and read back through another connection, a failing set and a
+// conflict that keep nothing, and blobs opened, loaded and saved.
+
+#include "columndecoder.h"
+#include "largevalue.h"
+#include "queriespage.h"
+#include "queryrun.h"
+#include "remoteinputs.h"
+#include "resultedit.h"
+#include "sqleditor.h"
+#include "statement.h"
+#include "wbtest.h"
+#include "wbwindow.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+using namespace quillet;
+using namespace quillet::test;
+
+class ResultEditTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void dbKeyAdded_data();
+    void dbKeyAdded();
+    void editTarget_data();
+    void editTarget();
+    void roundTrip();
+    void failingSetCommitsNothing();
+    void conflict_data();
+    void conflict();
+    void largeValues_data();
+    void largeValues();
+
+private:
+    void exec(const QString &sql);
+    // A value read through a connection of its own.
+    QVariant readBack(const QString &sql);
+    bool runQuery(const QString &sql);
+    bool apply(bool expected);
+    workbench::LargeValueDialog *openValue(const QModelIndex &index);
+    workbench::QueryGridModel *grid() const { return m_page->gridModel(); }
+
+    TestServer m_server;
+    TestEnv m_env;
+    QString m_database;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<Bench> m_bench;
+    workbench::QueriesPage *m_page = nullptr;
+    Answers m_answers;
+};
+
+void ResultEditTest::initTestCase()
+{
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
+    ProjectsFolder = m_env.file(QStringLiteral("user"));
+    const QString file = QStringLiteral("resultedit-%1.fdb").arg(QCoreApplication::applicationPid());
+    QFile::remove(QDir(m_server.dataDir).filePath(file));
+    m_database = m_server.databaseName(file);
+    createFixtureDatabase(m_database, m_server.user, m_server.password);
+    m_session = std::make_unique<Session>();
+    QVERIFY(m_session->connect(serverInputs(m_server, file, m_server.password)));
+    m_answers.install();
+    m_bench = std::make_unique<Bench>(m_session->session, m_env.file(QStringLiteral("Projetos")));
+    QVERIFY(m_bench->open());
+    m_page = m_bench->wb->findChild<workbench::QueriesPage *>(QStringLiteral("cxTabSheetConsultas"));
+    QVERIFY(m_page);
+    m_bench->wb->cxPageControlMaster->setCurrentWidget(m_page);
+}
+
+void ResultEditTest::cleanupTestCase()
+{
+    m_bench.reset();
+    if (m_session)
+        m_session->session.Disconnect();
+    ui::setResponder(nullptr);
+}
+
+void ResultEditTest::init()
+{
+    ui::requests().clear();
+    exec(QStringLiteral("DELETE FROM CLIENTES"));
+    exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOME, CIDADE, SALDO, DESDE, ATIVO, NOTAS) VALUES "
+                        "(1, 'Ana', 'Recife', 10.50, '2020-01-02', TRUE, 'nota 1')"));
+    exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOME, CIDADE, SALDO, ATIVO) VALUES (2, 'Rui', 'Natal', 20, FALSE)"));
+    exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOME) VALUES (3, 'Eva')"));
+}
+
+void ResultEditTest::exec(const QString &sql)
+{
+    db::DatabaseConnection c;
+    configure(c, m_database, m_server.user, m_server.password);
+    c.setConnected(true);
+    db::DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    db::SqlStatement::executeImmediate(c, tr, sql, 3);
+    tr.Commit();
+}
+
+QVariant ResultEditTest::readBack(const QString &sql)
+{
+    db::DatabaseConnection c;
+    configure(c, m_database, m_server.user, m_server.password);
+    c.setConnected(true);
+    db::DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    db::SqlStatement st(c, tr);
+    st.prepare(sql);
+    st.execute();
+    QVariant value = st.fetch() ? st.value(0) : QVariant(QStringLiteral("(no row)"));
+    st.closeCursor();
+    tr.Commit();
+    return value;
+}
+
+bool ResultEditTest::runQuery(const QString &sql)
+{
+    m_page->advMemoConsulta->setText(sql);
+    QSignalSpy finished(m_page, &workbench::QueriesPage::queryFinished);
+    m_page->cxbtnConsultaExec->click();
+    return finished.wait(kDeadlineMs);
+}
+
+// Ctrl+S; a committed set runs the query again, which is waited for too.
+bool ResultEditTest::apply(bool expected)
+{
+    QSignalSpy applied(m_page, &workbench::QueriesPage::changesApplied);
+    QSignalSpy rerun(m_page, &workbench::QueriesPage::queryFinished);
+    if (m_page->actConsultaAplicar->shortcut() != QKeySequence(Qt::CTRL | Qt::Key_S))
+        return false;
+    m_page->actConsultaAplicar->trigger();
+    if (!applied.wait(kDeadlineMs) || applied.first().at(0).toBool() != expected)
+        return false;
+    return !expected || rerun.wait(kDeadlineMs);
+}
+
+workbench::LargeValueDialog *ResultEditTest::openValue(const QModelIndex &index)
+{
+    QSignalSpy opened(m_page, &workbench::QueriesPage::largeValueOpened);
+    m_page->openLargeValue(index);
+    if (opened.isEmpty() && !opened.wait(kDeadlineMs))
+        return nullptr;
+    return opened.first().at(0).value<workbench::LargeValueDialog *>();
+}
+
+void ResultEditTest::dbKeyAdded_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("star") << "SELECT * FROM SOLTA" << "SELECT SOLTA.RDB$DB_KEY, SOLTA.* FROM SOLTA";
+    QTest::newRow("alias, first, where")
+        << "select first 5 a, b from solta s where a > 1"
+        << "select first 5 s.RDB$DB_KEY, a, b from solta s where a > 1";
+    QTest::newRow("as alias, distinct, skip expression")
+        << "SELECT SKIP (1 + 1) DISTINCT B FROM SOLTA AS X ORDER BY B"
+        << "SELECT SKIP (1 + 1) DISTINCT X.RDB$DB_KEY, B FROM SOLTA AS X ORDER BY B";
+    QTest::newRow("FROM in a comment and a subquery")
+        << "SELECT /* FROM OUTRA */ A, (SELECT MAX(ID) FROM CLIENTES) FROM SOLTA\nWHERE B = 'FROM x'"
+        << "SELECT /* FROM OUTRA */ SOLTA.RDB$DB_KEY, A, (SELECT MAX(ID) FROM CLIENTES) FROM SOLTA\nWHERE B = 'FROM x'";
+    QTest::newRow("quoted name") << "SELECT * FROM \"minha tabela\" WHERE 1 = 1"
+                                 << "SELECT \"minha tabela\".RDB$DB_KEY, \"minha tabela\".* FROM \"minha tabela\" WHERE 1 = 1";
+    QTest::newRow("common table expression") << "WITH X AS (SELECT * FROM SOLTA) SELECT * FROM X" << "";
+    QTest::newRow("not a select") << "UPDATE SOLTA SET A = 1" << "";
+    QTest::newRow("no from") << "SELECT 1" << "";
+}
+
+void ResultEditTest::dbKeyAdded()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(db::withDbKey(sql), expected);
+}
+
+void ResultEditTest::editTarget_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("key");       // field names of the key, empty: not editable
+    QTest::addColumn<QString>("change");    // with RDB$DB_KEY added: the last column of the first row becomes 'novo'
+    QTest::newRow("primary key") << "SELECT NOME, ID FROM CLIENTES" << "ID" << "";
+    QTest::newRow("unique key") << "SELECT DESCR, COD FROM CODIGOS" << "COD" << "";
+    QTest::newRow("key not in the result") << "SELECT NOME, CIDADE FROM CLIENTES WHERE ID = 1" << ""
+                                           << "SELECT COUNT(*) FROM CLIENTES WHERE ID = 1 AND CIDADE = 'novo'";
+    QTest::newRow("table without a key") << "SELECT * FROM SOLTA WHERE A = 2" << ""
+                                         << "SELECT COUNT(*) FROM SOLTA WHERE A = 2 AND B = 'novo'";
+    QTest::newRow("updatable view") << "SELECT * FROM V_CLIENTES WHERE ID = 2" << ""
+                                    << "SELECT COUNT(*) FROM CLIENTES WHERE ID = 2 AND CIDADE = 'novo'";
+    QTest::newRow("two tables") << "SELECT C.ID, D.COD FROM CLIENTES C CROSS JOIN CODIGOS D" << "" << "";
+    QTest::newRow("the same field twice") << "SELECT A.ID, B.ID FROM CLIENTES A JOIN CLIENTES B ON B.ID = A.ID" << ""
+                                          << "";
+    QTest::newRow("expressions only") << "SELECT COUNT(*) FROM CLIENTES" << "" << "";
+}
+
+void ResultEditTest::editTarget()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, key);
+    QFETCH(QString, change);
+    QVERIFY(runQuery(sql));
+    const db::EditTarget &target = grid()->editTarget();
+    QStringList keyFields;
+    for (int k : target.key)
+        keyFields << target.fields.value(k);
+    QCOMPARE(keyFields.join(u','), key);
+    QCOMPARE(m_page->lblConsultaEdicao->text().startsWith(QStringLiteral("Editável")), !key.isEmpty());
+    QCOMPARE(m_page->actConsultaInserir->isEnabled(), !key.isEmpty());
+    const QModelIndex first = grid()->index(0, 0);
+    QCOMPARE(bool(grid()->flags(first) & Qt::ItemIsEditable), !key.isEmpty());
+    QCOMPARE(!m_page->cxbtnConsultaEditarChave->isHidden(), !change.isEmpty());
+    if (change.isEmpty())
+        return;
+
+    // "Editar com RDB$DB_KEY": the same rows, editable by their key, which stays out of sight.
+    QSignalSpy finished(m_page, &workbench::QueriesPage::queryFinished);
+    m_page->cxbtnConsultaEditarChave->click();
+    QVERIFY(finished.wait(kDeadlineMs));
+    QVERIFY(grid()->editTarget().dbKey);
+    QCOMPARE(grid()->editTarget().key, QList<int>{0});
+    QVERIFY(m_page->cxgrd1->isColumnHidden(0));
+    QCOMPARE(grid()->rowCount(), 1);
+    const QModelIndex last = grid()->index(0, grid()->columnCount() - 1);
+    QVERIFY(grid()->setData(last, QStringLiteral("novo")));
+    QVERIFY(apply(true));
+    QCOMPARE(readBack(change).toLongLong(), 1);
+}
+
+void ResultEditTest::roundTrip()
+{
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, CIDADE, SALDO, DESDE, ATIVO FROM CLIENTES ORDER BY ID")));
+    QCOMPARE(grid()->rowCount(), 3);
+    const QString tricky = QStringLiteral("O'Brien; DROP TABLE CLIENTES; -- \"fim\" ?");
+    const auto cell = [this](int row, int column) { return grid()->index(row, column); };
+    QVERIFY(grid()->setData(cell(0, 1), tricky));
+    QVERIFY(grid()->setData(cell(0, 3), QStringLiteral("12.34")));
+    QVERIFY(grid()->setData(cell(0, 4), QDate(2021, 5, 6)));
+    QVERIFY(grid()->setData(cell(0, 5), false));
+    // An empty text and a NULL are different things.
+    QVERIFY(grid()->setData(cell(1, 1), QString("")));
+    m_page->cxgrd1->setCurrentIndex(cell(1, 2));
+    m_page->actConsultaNulo->trigger();
+    QCOMPARE(grid()->data(cell(1, 2)).toString(), workbench::QueryGridModel::nullText());
+    QCOMPARE(grid()->data(cell(1, 1)).toString(), QString());
+    // ID 3 goes, a new row 4 comes.
+    m_page->cxgrd1->setCurrentIndex(cell(2, 0));
+    m_page->actConsultaExcluir->trigger();
+    const int added = m_page->insertRow();
+    QCOMPARE(added, 3);
+    QVERIFY(grid()->setData(cell(added, 0), 4));
+    QVERIFY(grid()->setData(cell(added, 1), QStringLiteral("Novo")));
+
+    // The marks, as colour and as text.
+    QVERIFY(grid()->data(cell(0, 1), Qt::BackgroundRole).isValid());
+    QVERIFY(!grid()->data(cell(0, 0), Qt::BackgroundRole).isValid());
+    QVERIFY(grid()->data(cell(0, 1), Qt::ToolTipRole).toString().contains(QStringLiteral("era: Ana")));
+    QCOMPARE(grid()->data(cell(0, 1), Qt::AccessibleDescriptionRole), grid()->data(cell(0, 1), Qt::ToolTipRole));
+    QVERIFY(grid()->data(cell(2, 1), Qt::ToolTipRole).toString().startsWith(QStringLiteral("Linha excluída")));
+    QVERIFY(grid()->data(cell(2, 1), Qt::FontRole).value<QFont>().strikeOut());
+    QVERIFY(grid()->data(cell(added, 2), Qt::ToolTipRole).toString().startsWith(QStringLiteral("Linha nova")));
+    QCOMPARE(grid()->headerData(added, Qt::Vertical).toString(), QStringLiteral("*"));
+    QVERIFY(m_page->cxbtnConsultaAplicar->isEnabled());
+    QVERIFY(m_page->lblConsultaEdicao->text().contains(QStringLiteral("pendente")));
+    // Nothing reaches the database before "Aplicar".
+    QCOMPARE(readBack(QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("Ana"));
+
+    QVERIFY(apply(true));
+    QCOMPARE(readBack(QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 1")).toString(), tricky);
+    QCOMPARE(readBack(QStringLiteral("SELECT SALDO || '|' || DESDE || '|' || ATIVO FROM CLIENTES WHERE ID = 1")).toString(),
+             QStringLiteral("12.34|2021-05-06|FALSE"));
+    QCOMPARE(readBack(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE ID = 2 AND NOME = '' AND CIDADE IS NULL"))
+                 .toLongLong(), 1);
+    QCOMPARE(readBack(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE ID = 3")).toLongLong(), 0);
+    QCOMPARE(readBack(QStringLiteral("SELECT NOME || COALESCE(CIDADE, '-') FROM CLIENTES WHERE ID = 4")).toString(),
+             QStringLiteral("Novo-"));
+    // The grid shows the table as it is now, with nothing pending.
+    QVERIFY(!grid()->hasChanges());
+    QCOMPARE(grid()->rowCount(), 3);
+    QCOMPARE(grid()->data(cell(0, 1)).toString(), tricky);
+    QVERIFY(!m_page->cxbtnConsultaAplicar->isEnabled());
+}
+
+void ResultEditTest::failingSetCommitsNothing()
+{
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, CIDADE FROM CLIENTES ORDER BY ID")));
+    QVERIFY(grid()->setData(grid()->index(0, 2), QStringLiteral("Olinda")));
+    QVERIFY(grid()->setData(grid()->index(1, 1), QVariant())); // NOME is NOT NULL
+    QVERIFY(apply(false));
+    QCOMPARE(readBack(QStringLiteral("SELECT CIDADE FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("Recife"));
+    QVERIFY(grid()->rowError(0).isEmpty());
+    QVERIFY2(grid()->rowError(1).contains(QStringLiteral("NOME")), qPrintable(grid()->rowError(1)));
+    QVERIFY(grid()->data(grid()->index(1, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("Erro: ")));
+    QVERIFY(m_page->lblConsultaExec->text().startsWith(QStringLiteral("Erro: nada foi gravado")));
+    // The changes stay, and once the NULL is put right the set goes in.
+    QCOMPARE(grid()->changeCount(), 2);
+    QVERIFY(grid()->setData(grid()->index(1, 1), QStringLiteral("Rui Neto")));
+    QVERIFY(grid()->rowError(1).isEmpty());
+    QVERIFY(apply(true));
+    QCOMPARE(readBack(QStringLiteral("SELECT CIDADE FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("Olinda"));
+    QCOMPARE(readBack(QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 2")).toString(), QStringLiteral("Rui Neto"));
+}
+
+void ResultEditTest::conflict_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // another connection, after the rows were read
+    QTest::addColumn<bool>("deleteRow");   // the grid deletes the row instead of changing CIDADE
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("changed, then updated") << "UPDATE CLIENTES SET CIDADE = 'Olinda' WHERE ID = 2" << false
+                                           << "SELECT CIDADE FROM CLIENTES WHERE ID = 2" << "Olinda";
+    QTest::newRow("removed, then updated") << "DELETE FROM CLIENTES WHERE ID = 2" << false
+                                           << "SELECT COUNT(*) FROM CLIENTES" << "2";
+    QTest::newRow("removed, then deleted") << "DELETE FROM CLIENTES WHERE ID = 2" << true
+                                           << "SELECT COUNT(*) FROM CLIENTES" << "2";
+}
+
+void ResultEditTest::conflict()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, deleteRow);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, CIDADE FROM CLIENTES ORDER BY ID")));
+    exec(meanwhile);
+    // A change of another row comes first: it is not kept either.
+    QVERIFY(grid()->setData(grid()->index(0, 1), QStringLiteral("Ana Maria")));
+    if (deleteRow)
+        QVERIFY(grid()->deleteRows({1}));
+    else
+        QVERIFY(grid()->setData(grid()->index(1, 2), QStringLiteral("Caruaru")));
+    QVERIFY(apply(false));
+    QCOMPARE(readBack(check).toString(), expected);
+    QCOMPARE(readBack(QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("Ana"));
+    const QStringList told = Answers::messages();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("alterada ou excluída por outro usuário")), qPrintable(told.first()));
+    QVERIFY(!grid()->rowError(1).isEmpty());
+    QVERIFY(grid()->hasChanges());
+    grid()->discardChanges();
+}
+
+void ResultEditTest::largeValues_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("content");
+    QByteArray text;
+    while (text.size() < 100000) // longer than a text parameter can be
+        text += QStringLiteral("linha 'citada'; -- não é comentário; \"aspas\" ação\n").toUtf8();
+    QByteArray binary(1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(26);
+    for (char &b : binary)
+        b = char(generator.bounded(256));
+    QTest::newRow("text blob") << 2 << text;
+    QTest::newRow("binary blob, 1 MB") << 3 << binary;
+}
+
+void ResultEditTest::largeValues()
+{
+    QFETCH(int, column);
+    QFETCH(QByteArray, content);
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, NOTAS, FOTO FROM CLIENTES ORDER BY ID")));
+    // The grid shows that a blob is there without reading it.
+    QCOMPARE(grid()->data(grid()->index(0, 2)).toString(), QStringLiteral("(BLOB texto)"));
+    QVERIFY(grid()->data(grid()->index(0, 2), workbench::QueryGridModel::LargeValueRole).toBool());
+    QCOMPARE(grid()->data(grid()->index(0, 2), Qt::EditRole).metaType(), QMetaType::fromType<db::column::BlobRef>());
+
+    const QString source = m_env.file(QStringLiteral("source.bin"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+    }
+    const QModelIndex index = grid()->index(1, column); // a NULL
+    workbench::LargeValueDialog *dialog = openValue(index);
+    QVERIFY(dialog);
+    QVERIFY(dialog->loadFromFile(source));
+    dialog->btnValorOk->click();
+    QVERIFY(grid()->isChanged(index));
+    QVERIFY(apply(true));
+    const QVariant stored = readBack(QStringLiteral("SELECT %1 FROM CLIENTES WHERE ID = 2").arg(column == 2 ? "NOTAS" : "FOTO"));
+    if (column == 2)
+        QVERIFY(stored.toString() == QString::fromUtf8(content));
+    else
+        QVERIFY(stored.toByteArray() == content);
+
+    // Read again by the row's key when opened, and saved to a file.
+    dialog = openValue(grid()->index(1, column));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->isText(), column == 2);
+    const QString saved = m_env.file(QStringLiteral("saved.bin"));
+    QVERIFY(dialog->saveToFile(saved));
+    QFile f(saved);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == content);
+    // A save that cannot be made says so.
+    QVERIFY(!dialog->saveToFile(m_env.file(QStringLiteral("no/such/folder/x.bin"))));
+    QVERIFY(!ui::requests().isEmpty() && ui::requests().last().kind == ui::DialogKind::Error);
+    dialog->btnValorOk->click();
+    QVERIFY(!grid()->hasChanges());
+}
+
+QTEST_MAIN(ResultEditTest)
+#include "tst_resultedit.moc"
