@@ -15,6 +15,9 @@
 #include "wbwindow.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +37,8 @@ private slots:
     void editTarget_data();
     void editTarget();
     void roundTrip();
+    void cellEditors_data();
+    void cellEditors();
     void failingSetCommitsNothing();
     void conflict_data();
     void conflict();
@@ -74,6 +79,8 @@ void ResultEditTest::initTestCase()
     m_page = m_bench->wb->findChild<workbench::QueriesPage *>(QStringLiteral("cxTabSheetConsultas"));
     QVERIFY(m_page);
     m_bench->wb->cxPageControlMaster->setCurrentWidget(m_page);
+    m_bench->wb->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_bench->wb.get()));
 }
 
 void ResultEditTest::cleanupTestCase()
@@ -134,18 +141,26 @@ bool ResultEditTest::apply(bool expected)
 {
     QSignalSpy applied(m_page, &workbench::QueriesPage::changesApplied);
     QSignalSpy rerun(m_page, &workbench::QueriesPage::queryFinished);
-    if (m_page->actConsultaAplicar->shortcut() != QKeySequence(Qt::CTRL | Qt::Key_S))
+    // A viewer that just closed may leave no window active.
+    m_bench->wb->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_bench->wb.get()))
         return false;
-    m_page->actConsultaAplicar->trigger();
-    if (!applied.wait(kDeadlineMs) || applied.first().at(0).toBool() != expected)
+    m_page->cxgrd1->setFocus();
+    QTest::keyClick(m_page->cxgrd1, Qt::Key_S, Qt::ControlModifier);
+    if (!applied.wait(kDeadlineMs) || applied.first().at(0).toBool() != expected) {
+        qWarning("%s", qPrintable(m_page->lblConsultaExec->text()));
         return false;
+    }
     return !expected || rerun.wait(kDeadlineMs);
 }
 
 workbench::LargeValueDialog *ResultEditTest::openValue(const QModelIndex &index)
 {
+    // F2 (or a double click) on a blob opens its viewer instead of an editor in the cell.
     QSignalSpy opened(m_page, &workbench::QueriesPage::largeValueOpened);
-    m_page->openLargeValue(index);
+    m_page->cxgrd1->setFocus();
+    m_page->cxgrd1->setCurrentIndex(index);
+    QTest::keyClick(m_page->cxgrd1, Qt::Key_F2);
     if (opened.isEmpty() && !opened.wait(kDeadlineMs))
         return nullptr;
     return opened.first().at(0).value<workbench::LargeValueDialog *>();
@@ -243,14 +258,16 @@ void ResultEditTest::roundTrip()
     QVERIFY(grid()->setData(cell(0, 5), false));
     // An empty text and a NULL are different things.
     QVERIFY(grid()->setData(cell(1, 1), QString("")));
+    m_page->cxgrd1->setFocus();
     m_page->cxgrd1->setCurrentIndex(cell(1, 2));
-    m_page->actConsultaNulo->trigger();
+    QTest::keyClick(m_page->cxgrd1, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(grid()->data(cell(1, 2)).toString(), workbench::QueryGridModel::nullText());
     QCOMPARE(grid()->data(cell(1, 1)).toString(), QString());
     // ID 3 goes, a new row 4 comes.
     m_page->cxgrd1->setCurrentIndex(cell(2, 0));
-    m_page->actConsultaExcluir->trigger();
-    const int added = m_page->insertRow();
+    QTest::keyClick(m_page->cxgrd1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(m_page->cxgrd1, Qt::Key_Insert);
+    const int added = m_page->cxgrd1->currentIndex().row();
     QCOMPARE(added, 3);
     QVERIFY(grid()->setData(cell(added, 0), 4));
     QVERIFY(grid()->setData(cell(added, 1), QStringLiteral("Novo")));
@@ -283,6 +300,61 @@ void ResultEditTest::roundTrip()
     QCOMPARE(grid()->rowCount(), 3);
     QCOMPARE(grid()->data(cell(0, 1)).toString(), tricky);
     QVERIFY(!m_page->cxbtnConsultaAplicar->isEnabled());
+}
+
+void ResultEditTest::cellEditors_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("editor"); // the class of the cell's editor
+    QTest::addColumn<QString>("input");  // typed, or given to the date and time editors in ISO form
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("text cut at its length") << "NOME" << "QLineEdit" << QString(45, u'x') << QString(40, u'x');
+    QTest::newRow("integer takes digits only") << "QTD" << "QLineEdit" << "1a2b3" << "123";
+    QTest::newRow("decimal with a comma") << "SALDO" << "QLineEdit" << "1234,5" << "1234.50";
+    QTest::newRow("empty number is NULL") << "SALDO" << "QLineEdit" << "" << "<null>";
+    QTest::newRow("date") << "DESDE" << "QDateEdit" << "2022-03-04" << "2022-03-04";
+    QTest::newRow("time") << "HORA" << "QTimeEdit" << "13:14:15.678" << "13:14:15.6780";
+    QTest::newRow("timestamp") << "MOMENTO" << "QDateTimeEdit" << "2022-03-04T05:06:07.890"
+                               << "2022-03-04 05:06:07.8900";
+    QTest::newRow("boolean") << "ATIVO" << "QComboBox" << "FALSE" << "FALSE";
+}
+
+void ResultEditTest::cellEditors()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, editor);
+    QFETCH(QString, input);
+    QFETCH(QString, stored);
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, %1 FROM CLIENTES WHERE ID = 1").arg(field)));
+    m_page->cxgrd1->setFocus();
+    m_page->cxgrd1->setCurrentIndex(grid()->index(0, 1));
+    QTest::keyClick(m_page->cxgrd1, Qt::Key_F2);
+    QWidget *w = QApplication::focusWidget();
+    QVERIFY(w && m_page->cxgrd1->isAncestorOf(w));
+    // A date editor has a line edit of its own inside.
+    while (w->parentWidget() != m_page->cxgrd1->viewport())
+        w = w->parentWidget();
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), editor);
+    if (auto *line = qobject_cast<QLineEdit *>(w)) {
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, input);
+    } else if (auto *time = qobject_cast<QTimeEdit *>(w)) {
+        time->setTime(QTime::fromString(input, Qt::ISODateWithMs));
+    } else if (auto *date = qobject_cast<QDateEdit *>(w)) {
+        date->setDate(QDate::fromString(input, Qt::ISODate));
+    } else if (auto *stamp = qobject_cast<QDateTimeEdit *>(w)) {
+        stamp->setDateTime(QDateTime::fromString(input, Qt::ISODateWithMs));
+    } else if (auto *box = qobject_cast<QComboBox *>(w)) {
+        box->setCurrentText(input);
+    }
+    QTest::keyClick(w, Qt::Key_Return);
+    QTRY_VERIFY(grid()->isChanged(grid()->index(0, 1)));
+    QVERIFY(apply(true));
+    QCOMPARE(readBack(QStringLiteral("SELECT COALESCE(CAST(%1 AS VARCHAR(60)), '<null>') FROM CLIENTES WHERE ID = 1")
+                          .arg(field))
+                 .toString(),
+             stored);
 }
 
 void ResultEditTest::failingSetCommitsNothing()
