@@ -583,6 +583,9 @@ void QueriesPage::updateEditState()
     }
     cxbtnConsultaEditarChave->setVisible(shown && target.canAddDbKey);
     cxbtnConsultaEditarChave->setEnabled(!m_running);
+    // Only an editable result has changes to apply.
+    cxbtnConsultaAplicar->setVisible(shown && target.editable());
+    cxbtnConsultaDescartar->setVisible(shown && target.editable());
     cxbtnConsultaAplicar->setEnabled(pending && !m_running);
     cxbtnConsultaDescartar->setEnabled(pending && !m_running);
     actConsultaAplicar->setEnabled(pending && !m_running);

@@ -311,6 +311,14 @@ QVariant QueryGridModel::data(const QModelIndex &index, int role) const
         if (pending)
             return QBrush(QColor(0xFF, 0xE8, 0x9C));
         break;
+    case Qt::ForegroundRole:
+        // Dark text on the light marks, whatever the style's palette;
+        // NULLs stay grey.
+        if (m_errors.contains(row) || inserted || isDeletedRow(row) || pending) {
+            const bool null = pending ? !pending->isValid() : inserted || !QIdentityProxyModel::data(index, Qt::EditRole).isValid();
+            return QBrush(null ? QColor(0x70, 0x70, 0x70) : QColor(0x1A, 0x1A, 0x1A));
+        }
+        break;
     case Qt::FontRole:
         if (isDeletedRow(row)) {
             QFont font;

@@ -101,25 +101,30 @@ void ResultEditTest::init()
     exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOME) VALUES (3, 'Eva')"));
 }
 
+// Another attachment than the workbench's, with a transaction of its own.
+struct OtherConnection {
+    db::DatabaseConnection c;
+    db::DatabaseTransaction tr;
+    OtherConnection(const QString &database, const TestServer &server)
+    {
+        configure(c, database, server.user, server.password);
+        c.setConnected(true);
+        tr.setDataBase(&c);
+    }
+};
+
 void ResultEditTest::exec(const QString &sql)
 {
-    db::DatabaseConnection c;
-    configure(c, m_database, m_server.user, m_server.password);
-    c.setConnected(true);
-    db::DatabaseTransaction tr;
-    tr.setDataBase(&c);
-    db::SqlStatement::executeImmediate(c, tr, sql, 3);
-    tr.Commit();
+    OtherConnection other(m_database, m_server);
+    db::SqlStatement::executeImmediate(other.c, other.tr, sql, 3);
+    other.tr.Commit();
 }
 
 QVariant ResultEditTest::readBack(const QString &sql)
 {
-    db::DatabaseConnection c;
-    configure(c, m_database, m_server.user, m_server.password);
-    c.setConnected(true);
-    db::DatabaseTransaction tr;
-    tr.setDataBase(&c);
-    db::SqlStatement st(c, tr);
+    OtherConnection other(m_database, m_server);
+    db::DatabaseTransaction &tr = other.tr;
+    db::SqlStatement st(other.c, tr);
     st.prepare(sql);
     st.execute();
     QVariant value = st.fetch() ? st.value(0) : QVariant(QStringLiteral("(no row)"));
@@ -413,33 +418,43 @@ void ResultEditTest::conflict()
     QVERIFY2(told.first().contains(QStringLiteral("alterada ou excluída por outro usuário")), qPrintable(told.first()));
     QVERIFY(!grid()->rowError(1).isEmpty());
     QVERIFY(grid()->hasChanges());
-    grid()->discardChanges();
+    // Running a query again with changes held asks first (the test answers yes).
+    QVERIFY(runQuery(QStringLiteral("SELECT ID FROM CLIENTES")));
+    QCOMPARE(ui::requests().last().kind, ui::DialogKind::YesNo);
+    QVERIFY(!grid()->hasChanges());
 }
 
 void ResultEditTest::largeValues_data()
 {
-    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("text");
     QTest::addColumn<QByteArray>("content");
+    const QByteArray line = QStringLiteral("linha 'citada'; -- não é comentário; \"aspas\" ação\n").toUtf8();
     QByteArray text;
     while (text.size() < 100000) // longer than a text parameter can be
-        text += QStringLiteral("linha 'citada'; -- não é comentário; \"aspas\" ação\n").toUtf8();
+        text += line;
     QByteArray binary(1024 * 1024, Qt::Uninitialized);
     QRandomGenerator generator(26);
     for (char &b : binary)
         b = char(generator.bounded(256));
-    QTest::newRow("text blob") << 2 << text;
-    QTest::newRow("binary blob, 1 MB") << 3 << binary;
+    QTest::newRow("text blob") << "NOTAS" << true << text;
+    QTest::newRow("binary blob, 1 MB") << "FOTO" << false << binary;
+    QTest::newRow("long text") << "OBS" << true << line.repeated(15);
 }
 
 void ResultEditTest::largeValues()
 {
-    QFETCH(int, column);
+    QFETCH(QString, field);
+    QFETCH(bool, text);
     QFETCH(QByteArray, content);
-    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, NOTAS, FOTO FROM CLIENTES ORDER BY ID")));
-    // The grid shows that a blob is there without reading it.
-    QCOMPARE(grid()->data(grid()->index(0, 2)).toString(), QStringLiteral("(BLOB texto)"));
-    QVERIFY(grid()->data(grid()->index(0, 2), workbench::QueryGridModel::LargeValueRole).toBool());
-    QCOMPARE(grid()->data(grid()->index(0, 2), Qt::EditRole).metaType(), QMetaType::fromType<db::column::BlobRef>());
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, %1 FROM CLIENTES ORDER BY ID").arg(field)));
+    QVERIFY(grid()->data(grid()->index(0, 1), workbench::QueryGridModel::LargeValueRole).toBool());
+    if (field == u"NOTAS") {
+        // The grid shows that a blob is there without reading it.
+        QCOMPARE(grid()->data(grid()->index(0, 1)).toString(), QStringLiteral("(BLOB texto)"));
+        QCOMPARE(grid()->data(grid()->index(0, 1), Qt::EditRole).metaType(),
+                 QMetaType::fromType<db::column::BlobRef>());
+    }
 
     const QString source = m_env.file(QStringLiteral("source.bin"));
     {
@@ -447,23 +462,23 @@ void ResultEditTest::largeValues()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(content), content.size());
     }
-    const QModelIndex index = grid()->index(1, column); // a NULL
+    const QModelIndex index = grid()->index(1, 1); // a NULL
     workbench::LargeValueDialog *dialog = openValue(index);
     QVERIFY(dialog);
+    QCOMPARE(dialog->isText(), text);
     QVERIFY(dialog->loadFromFile(source));
     dialog->btnValorOk->click();
     QVERIFY(grid()->isChanged(index));
     QVERIFY(apply(true));
-    const QVariant stored = readBack(QStringLiteral("SELECT %1 FROM CLIENTES WHERE ID = 2").arg(column == 2 ? "NOTAS" : "FOTO"));
-    if (column == 2)
+    const QVariant stored = readBack(QStringLiteral("SELECT %1 FROM CLIENTES WHERE ID = 2").arg(field));
+    if (text)
         QVERIFY(stored.toString() == QString::fromUtf8(content));
     else
         QVERIFY(stored.toByteArray() == content);
 
-    // Read again by the row's key when opened, and saved to a file.
-    dialog = openValue(grid()->index(1, column));
+    // Opened again (a blob is read by the row's key now) and saved to a file.
+    dialog = openValue(grid()->index(1, 1));
     QVERIFY(dialog);
-    QCOMPARE(dialog->isText(), column == 2);
     const QString saved = m_env.file(QStringLiteral("saved.bin"));
     QVERIFY(dialog->saveToFile(saved));
     QFile f(saved);
