@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +45,7 @@ private slots:
     void conflict();
     void largeValues_data();
     void largeValues();
+    void blobOfReadOnlyResult();
 
 private:
     void exec(const QString &sql);
@@ -429,6 +431,7 @@ void ResultEditTest::largeValues_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("text");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("info"); // part of what the viewer says of the value
     const QByteArray line = QStringLiteral("linha 'citada'; -- não é comentário; \"aspas\" ação\n").toUtf8();
     QByteArray text;
     while (text.size() < 100000) // longer than a text parameter can be
@@ -437,9 +440,10 @@ void ResultEditTest::largeValues_data()
     QRandomGenerator generator(26);
     for (char &b : binary)
         b = char(generator.bounded(256));
-    QTest::newRow("text blob") << "NOTAS" << true << text;
-    QTest::newRow("binary blob, 1 MB") << "FOTO" << false << binary;
-    QTest::newRow("long text") << "OBS" << true << line.repeated(15);
+    QTest::newRow("text blob") << "NOTAS" << true << text << "Texto (WIN1252)";
+    QTest::newRow("text blob of another character set") << "NOTAS8" << true << text << "Texto (UTF8)";
+    QTest::newRow("binary blob, 1 MB") << "FOTO" << false << binary << "Binário, 1.048.576 byte(s)";
+    QTest::newRow("long text") << "OBS" << true << line.repeated(15) << "Texto (WIN1252)";
 }
 
 void ResultEditTest::largeValues()
@@ -447,6 +451,7 @@ void ResultEditTest::largeValues()
     QFETCH(QString, field);
     QFETCH(bool, text);
     QFETCH(QByteArray, content);
+    QFETCH(QString, info);
     QVERIFY(runQuery(QStringLiteral("SELECT ID, %1 FROM CLIENTES ORDER BY ID").arg(field)));
     QVERIFY(grid()->data(grid()->index(0, 1), workbench::QueryGridModel::LargeValueRole).toBool());
     if (field == u"NOTAS") {
@@ -479,6 +484,7 @@ void ResultEditTest::largeValues()
     // Opened again (a blob is read by the row's key now) and saved to a file.
     dialog = openValue(grid()->index(1, 1));
     QVERIFY(dialog);
+    QVERIFY2(dialog->lblValorInfo->text().startsWith(info), qPrintable(dialog->lblValorInfo->text()));
     const QString saved = m_env.file(QStringLiteral("saved.bin"));
     QVERIFY(dialog->saveToFile(saved));
     QFile f(saved);
@@ -487,6 +493,20 @@ void ResultEditTest::largeValues()
     // A save that cannot be made says so.
     QVERIFY(!dialog->saveToFile(m_env.file(QStringLiteral("no/such/folder/x.bin"))));
     QVERIFY(!ui::requests().isEmpty() && ui::requests().last().kind == ui::DialogKind::Error);
+    dialog->btnValorOk->click();
+    QVERIFY(!grid()->hasChanges());
+}
+
+void ResultEditTest::blobOfReadOnlyResult()
+{
+    // No key in the result: the blob is read by its id, and only looked at.
+    QVERIFY(runQuery(QStringLiteral("SELECT NOME, NOTAS FROM CLIENTES WHERE ID = 1")));
+    QVERIFY(!grid()->editTarget().editable());
+    workbench::LargeValueDialog *dialog = openValue(grid()->index(0, 1));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->value().toString(), QStringLiteral("nota 1"));
+    QVERIFY(dialog->mmValor->isReadOnly());
+    QVERIFY(!dialog->btnValorCarregar->isEnabled());
     dialog->btnValorOk->click();
     QVERIFY(!grid()->hasChanges());
 }
