@@ -124,21 +124,6 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
     actExportCsv = newAction(cxgrd1, "actExportCsv", QStringLiteral("Exportar CSV..."));
     actExportCsv->setEnabled(false);
-    const auto gridAction = [this](const char *name, const QString &text, const QKeySequence &keys) {
-        QAction *a = newAction(cxgrd1, name, text);
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        return a;
-    };
-    actConsultaAbrirValor = gridAction("actConsultaAbrirValor", QStringLiteral("Abrir valor…"), QKeySequence(Qt::SHIFT | Qt::Key_F2));
-    actConsultaNulo = gridAction("actConsultaNulo", QStringLiteral("Definir como NULL"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    actConsultaInserir = gridAction("actConsultaInserir", QStringLiteral("Inserir linha"), QKeySequence(Qt::Key_Insert));
-    actConsultaExcluir = gridAction("actConsultaExcluir", QStringLiteral("Excluir linhas"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    actConsultaAplicar = newAction(this, "actConsultaAplicar", QStringLiteral("Aplicar"));
-    actConsultaAplicar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    actConsultaAplicar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(actConsultaAplicar);
-    actConsultaDescartar = newAction(this, "actConsultaDescartar", QStringLiteral("Descartar"));
     pgcConsultaInfo = new QTabWidget(bottom);
     pgcConsultaInfo->setObjectName(QStringLiteral("pgcConsultaInfo"));
     auto *planTab = new QWidget(pgcConsultaInfo);
@@ -208,6 +193,23 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
         connect(cxgrd1, &ResultGrid::endRequested, this, &QueriesPage::readAll);
     }
     cxgrd1->setModel(m_gridModel);
+
+    // Editing the result.
+    const auto gridAction = [this](const char *name, const QString &text, const QKeySequence &keys) {
+        QAction *a = newAction(cxgrd1, name, text);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        return a;
+    };
+    actConsultaAbrirValor = gridAction("actConsultaAbrirValor", QStringLiteral("Abrir valor…"), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    actConsultaNulo = gridAction("actConsultaNulo", QStringLiteral("Definir como NULL"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    actConsultaInserir = gridAction("actConsultaInserir", QStringLiteral("Inserir linha"), QKeySequence(Qt::Key_Insert));
+    actConsultaExcluir = gridAction("actConsultaExcluir", QStringLiteral("Excluir linhas"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    actConsultaAplicar = newAction(this, "actConsultaAplicar", QStringLiteral("Aplicar"));
+    actConsultaAplicar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    actConsultaAplicar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(actConsultaAplicar);
+    actConsultaDescartar = newAction(this, "actConsultaDescartar", QStringLiteral("Descartar"));
     connect(m_gridModel, &QueryGridModel::changesChanged, this, &QueriesPage::updateEditState);
     connect(cxgrd1, &ResultGrid::largeValueRequested, this, &QueriesPage::openLargeValue);
     connect(actConsultaAbrirValor, &QAction::triggered, this, [this] { openLargeValue(cxgrd1->currentIndex()); });

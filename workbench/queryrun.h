@@ -51,8 +51,8 @@ QString QueryExecutedStatus(const QueryRunResult &result);
 // fileName; the number of rows. Runs on the database worker.
 qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName);
 
-// The result grid's look: read-only rows of one line each, cells reached
-// and selected with the keyboard.
+// The result grid's look: rows of one line each, cells reached and selected
+// with the keyboard; F2 or a double click edits a cell the model lets edit.
 void SetUpResultGrid(QTableView &grid);
 
 // What the result grid shows over the query's model: nulls as a greyed
