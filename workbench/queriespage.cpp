@@ -597,6 +597,11 @@ void QueriesPage::updateEditState()
     actConsultaExcluir->setEnabled(editable);
 }
 
+bool QueriesPage::holdsChanges() const
+{
+    return m_gridModel->hasChanges();
+}
+
 void QueriesPage::discardChanges()
 {
     if (m_running)

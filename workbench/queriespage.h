@@ -47,6 +47,7 @@ public:
     bool running() const { return m_running; }
     bool busy() const override { return m_running; }
     void cancelWork() override;
+    bool holdsChanges() const override;
 
     QLabel *lblConsultaExec = nullptr;
     // Shown while the result's rows are all kept in memory, the temporary

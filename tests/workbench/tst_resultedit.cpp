@@ -46,6 +46,7 @@ private slots:
     void largeValues_data();
     void largeValues();
     void blobOfReadOnlyResult();
+    void closingAsksForHeldChanges();
 
 private:
     void exec(const QString &sql);
@@ -509,6 +510,22 @@ void ResultEditTest::blobOfReadOnlyResult()
     QVERIFY(!dialog->btnValorCarregar->isEnabled());
     dialog->btnValorOk->click();
     QVERIFY(!grid()->hasChanges());
+}
+
+void ResultEditTest::closingAsksForHeldChanges()
+{
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME FROM CLIENTES ORDER BY ID")));
+    QVERIFY(grid()->setData(grid()->index(0, 1), QStringLiteral("Ana Clara")));
+    // "No": the window stays, with the change.
+    ui::setResponder([](const ui::DialogRequest &) { return QString(); });
+    m_bench->wb->reject();
+    const ui::DialogRequest asked = ui::requests().value(ui::requests().size() - 1);
+    m_answers.install();
+    QCOMPARE(asked.kind, ui::DialogKind::YesNo);
+    QVERIFY(asked.text.contains(QStringLiteral("alterações não aplicadas")));
+    QVERIFY(m_bench->wb->isVisible());
+    QVERIFY(grid()->hasChanges());
+    grid()->discardChanges();
 }
 
 QTEST_MAIN(ResultEditTest)
