@@ -219,6 +219,7 @@ void ResultEditTest::editTarget_data()
     QTest::newRow("the same field twice") << "SELECT A.ID, B.ID FROM CLIENTES A JOIN CLIENTES B ON B.ID = A.ID" << ""
                                           << "";
     QTest::newRow("expressions only") << "SELECT COUNT(*) FROM CLIENTES" << "" << "";
+    QTest::newRow("selectable procedure") << "SELECT N FROM NUMEROS" << "" << "";
 }
 
 void ResultEditTest::editTarget()

@@ -87,10 +87,18 @@ EditTarget findEditTarget(DatabaseConnection &connection, DatabaseTransaction &t
             "WHERE RF.RDB$RELATION_NAME = ?"));
         st.bind(0, t.table);
         st.execute();
+        bool fields = false;
         while (st.fetch()) {
+            fields = true;
             const int at = int(t.fields.indexOf(trimmed(st.value(0))));
             if (at >= 0 && !st.isNull(1))
                 t.charsets[at] = trimmed(st.value(1));
+        }
+        // A selectable procedure names itself as the relation of its columns.
+        if (!fields) {
+            t.reason = QStringLiteral("O resultado não vem de uma tabela nem de uma view.");
+            t.table.clear();
+            return t;
         }
     }
 
