@@ -41,6 +41,7 @@ private slots:
     void cellEditors_data();
     void cellEditors();
     void failingSetCommitsNothing();
+    void timesFinerThanTheGrid();
     void conflict_data();
     void conflict();
     void largeValues_data();
@@ -364,6 +365,28 @@ void ResultEditTest::cellEditors()
                           .arg(field))
                  .toString(),
              stored);
+}
+
+void ResultEditTest::timesFinerThanTheGrid()
+{
+    // The server keeps tenths of a millisecond the grid does not show: the
+    // row is still found as it was read, and a real change is still seen.
+    exec(QStringLiteral("UPDATE CLIENTES SET MOMENTO = '2020-01-01 10:00:00.1234', HORA = '08:00:00.5678' WHERE ID < 3"));
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, MOMENTO, HORA FROM CLIENTES WHERE ID < 3 ORDER BY ID")));
+    QVERIFY(grid()->setData(grid()->index(0, 1), QDateTime(QDate(2021, 2, 3), QTime(4, 5, 6))));
+    QVERIFY(grid()->setData(grid()->index(1, 2), QTime(9, 0)));
+    QVERIFY(apply(true));
+    QCOMPARE(readBack(QStringLiteral("SELECT CAST(MOMENTO AS VARCHAR(30)) || ' ' || CAST(HORA AS VARCHAR(20)) "
+                                     "FROM CLIENTES WHERE ID = 1")).toString(),
+             QStringLiteral("2021-02-03 04:05:06.0000 08:00:00.5678"));
+    QCOMPARE(readBack(QStringLiteral("SELECT CAST(HORA AS VARCHAR(20)) FROM CLIENTES WHERE ID = 2")).toString(),
+             QStringLiteral("09:00:00.0000"));
+    exec(QStringLiteral("UPDATE CLIENTES SET HORA = '08:00:01' WHERE ID = 2"));
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, HORA FROM CLIENTES WHERE ID = 2")));
+    exec(QStringLiteral("UPDATE CLIENTES SET HORA = '08:00:01.0010' WHERE ID = 2")); // the next millisecond
+    QVERIFY(grid()->setData(grid()->index(0, 1), QTime(10, 0)));
+    QVERIFY(apply(false));
+    grid()->discardChanges();
 }
 
 void ResultEditTest::failingSetCommitsNothing()

@@ -236,8 +236,20 @@ EditStatement editStatement(const EditTarget &target, const RowChange &change)
         for (int c : compared) {
             if (target.key.contains(c) || target.isBlob(c))
                 continue;
+            const QVariant &original = change.original.at(size_t(c));
+            const short type = target.types.value(c);
+            if (original.isValid() && (type == SQL_TIMESTAMP || type == SQL_TYPE_TIME)) {
+                // The grid holds times to the millisecond, the server to a
+                // tenth of it: the original is the millisecond it fell in.
+                const QString cast = type == SQL_TIMESTAMP ? QStringLiteral("TIMESTAMP") : QStringLiteral("TIME");
+                terms << QStringLiteral("%1 >= CAST(? AS %2) AND %1 < DATEADD(1 MILLISECOND TO CAST(? AS %2))")
+                             .arg(name(c), cast);
+                add(original, c);
+                add(original, c);
+                continue;
+            }
             terms << name(c) + QStringLiteral(" IS NOT DISTINCT FROM ?");
-            add(change.original.at(size_t(c)), c);
+            add(original, c);
         }
         return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     };
