@@ -392,7 +392,8 @@ bool SqlQuery::fetchRow(std::vector<QVariant> &values)
         values.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             const short type = st.column(i).sqlType;
-            if (m_blobsOnDemand && !st.isNull(i) && (type == SQL_BLOB || (type == SQL_TEXT && (st.column(i).subType & 0xff) == 1))) {
+            const bool octets = type == SQL_TEXT && (st.column(i).subType & 0xff) == 1;
+            if (m_blobsOnDemand && !st.isNull(i) && (type == SQL_BLOB || octets)) {
                 const XSQLVAR &x = st.sqlvar(i);
                 if (type == SQL_BLOB) {
                     column::BlobRef ref;
