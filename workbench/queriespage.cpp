@@ -8,7 +8,10 @@
 #include "dialogs.h"
 #include "drafts.h"
 #include "grantspage.h"
+#include "celleditor.h"
+#include "columndecoder.h"
 #include "gridcopy.h"
+#include "largevalue.h"
 #include "pagewidgets.h"
 #include "querymodel.h"
 #include "queryrun.h"
@@ -95,9 +98,28 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
 
     auto *bottom = new QSplitter(Qt::Horizontal, split);
     bottom->setObjectName(QStringLiteral("splConsultaInfo"));
-    cxgrd1 = new ResultGrid(bottom);
+    auto *gridBox = new QWidget(bottom);
+    auto *gridLayout = new QVBoxLayout(gridBox);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    auto *editRow = new QHBoxLayout;
+    lblConsultaEdicao = new QLabel(gridBox);
+    lblConsultaEdicao->setObjectName(QStringLiteral("lblConsultaEdicao"));
+    cxbtnConsultaEditarChave = newButton(gridBox, "cxbtnConsultaEditarChave", QStringLiteral("Editar com RDB$DB_KEY"));
+    cxbtnConsultaEditarChave->setToolTip(QStringLiteral("Executa a consulta de novo com a chave física das linhas, para editá-las"));
+    cxbtnConsultaEditarChave->hide();
+    cxbtnConsultaAplicar = newButton(gridBox, "cxbtnConsultaAplicar", QStringLiteral("Aplicar"));
+    cxbtnConsultaAplicar->setToolTip(QStringLiteral("Grava as alterações numa transação (Ctrl+S)"));
+    cxbtnConsultaDescartar = newButton(gridBox, "cxbtnConsultaDescartar", QStringLiteral("Descartar"));
+    editRow->addWidget(lblConsultaEdicao, 1);
+    editRow->addWidget(cxbtnConsultaEditarChave);
+    editRow->addWidget(cxbtnConsultaAplicar);
+    editRow->addWidget(cxbtnConsultaDescartar);
+    gridLayout->addLayout(editRow);
+    cxgrd1 = new ResultGrid(gridBox);
     cxgrd1->setObjectName(QStringLiteral("cxgrd1"));
+    gridLayout->addWidget(cxgrd1, 1);
     SetUpResultGrid(*cxgrd1);
+    cxgrd1->setItemDelegate(new CellEditorDelegate(cxgrd1));
     AddCopyAction(*cxgrd1);
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
     actExportCsv = newAction(cxgrd1, "actExportCsv", QStringLiteral("Exportar CSV..."));
@@ -140,7 +162,7 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     statsLayout->addWidget(tvConsultaEstatisticas, 1);
     pgcConsultaInfo->addTab(statsTab, QStringLiteral("Estatísticas"));
     connect(pgcConsultaInfo, &QTabWidget::currentChanged, this, &QueriesPage::refreshStatistics);
-    bottom->addWidget(cxgrd1);
+    bottom->addWidget(gridBox);
     bottom->addWidget(pgcConsultaInfo);
     bottom->setStretchFactor(0, 3);
     bottom->setStretchFactor(1, 2);
@@ -172,6 +194,35 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
         connect(cxgrd1, &ResultGrid::endRequested, this, &QueriesPage::readAll);
     }
     cxgrd1->setModel(m_gridModel);
+
+    // Editing the result.
+    const auto gridAction = [this](const char *name, const QString &text, const QKeySequence &keys) {
+        QAction *a = newAction(cxgrd1, name, text);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        return a;
+    };
+    actConsultaAbrirValor = gridAction("actConsultaAbrirValor", QStringLiteral("Abrir valor…"), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    actConsultaNulo = gridAction("actConsultaNulo", QStringLiteral("Definir como NULL"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    actConsultaInserir = gridAction("actConsultaInserir", QStringLiteral("Inserir linha"), QKeySequence(Qt::Key_Insert));
+    actConsultaExcluir = gridAction("actConsultaExcluir", QStringLiteral("Excluir linhas"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    actConsultaAplicar = newAction(this, "actConsultaAplicar", QStringLiteral("Aplicar"));
+    actConsultaAplicar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    actConsultaAplicar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(actConsultaAplicar);
+    actConsultaDescartar = newAction(this, "actConsultaDescartar", QStringLiteral("Descartar"));
+    connect(m_gridModel, &QueryGridModel::changesChanged, this, &QueriesPage::updateEditState);
+    connect(cxgrd1, &ResultGrid::largeValueRequested, this, &QueriesPage::openLargeValue);
+    connect(actConsultaAbrirValor, &QAction::triggered, this, [this] { openLargeValue(cxgrd1->currentIndex()); });
+    connect(actConsultaNulo, &QAction::triggered, this, &QueriesPage::setSelectionNull);
+    connect(actConsultaInserir, &QAction::triggered, this, &QueriesPage::insertRow);
+    connect(actConsultaExcluir, &QAction::triggered, this, &QueriesPage::deleteSelectedRows);
+    connect(actConsultaAplicar, &QAction::triggered, this, &QueriesPage::applyChanges);
+    connect(actConsultaDescartar, &QAction::triggered, this, &QueriesPage::discardChanges);
+    connect(cxbtnConsultaAplicar, &QPushButton::clicked, this, &QueriesPage::applyChanges);
+    connect(cxbtnConsultaDescartar, &QPushButton::clicked, this, &QueriesPage::discardChanges);
+    connect(cxbtnConsultaEditarChave, &QPushButton::clicked, this, &QueriesPage::editWithDbKey);
+    updateEditState();
 
     connect(cxbtnConsultaExec, &QPushButton::clicked, this, &QueriesPage::execute);
     connect(cxbtnConsultaCancel, &QPushButton::clicked, this, &QueriesPage::cancelWork);
@@ -240,6 +291,7 @@ void QueriesPage::showRowCount()
     const bool shown = source && source->Enabled() && source->columnCount() > 0 && !m_awaitingFirstChunk;
     lblConsultaLinhas->setVisible(shown);
     cxbtnConsultaLerTodas->setEnabled(shown && !m_running && source->hasMore());
+    updateEditState();
     if (!shown)
         return;
     const int rows = source->rowCount();
@@ -301,11 +353,17 @@ void QueriesPage::run(const QStringList &lines)
     }
     if (m_running)
         return;
+    if (m_gridModel->hasChanges() &&
+        !ui::askYesNo(this, QStringLiteral("Há alterações não aplicadas no resultado. Descartá-las?")))
+        return;
+    m_gridModel->setEditTarget(db::EditTarget());
     setBusy(true);
     m_cancelRequested = false;
     m_awaitingFirstChunk = false;
     wb.Flista.clear();
     m_lastSql = lines.join(u'\n');
+    m_lastLines = lines;
+    m_dbKeyAdded = false;
     actExportCsv->setEnabled(false);
     session->dataModule()->dsConsulta->setEnabled(false);
     m_job = session->runQuery(
@@ -323,6 +381,7 @@ void QueriesPage::runFinished(const QueryRunResult &result)
         // The server does the query's work while the first rows are read:
         // the run (waiting bar, "Cancelar") lasts until they are shown.
         m_awaitingFirstChunk = true;
+        m_gridModel->setEditTarget(result.edit);
         wb.context().session->dataModule()->dsConsulta->setEnabled(true);
         actExportCsv->setEnabled(true);
         return;
@@ -339,6 +398,10 @@ void QueriesPage::firstChunkArrived()
     m_awaitingFirstChunk = false;
     setBusy(false);
     cxgrd1->sizeColumns();
+    // The key added for editing is not part of what the user asked for.
+    const db::EditTarget &target = m_gridModel->editTarget();
+    for (int c = 0; c < m_gridModel->columnCount(); ++c)
+        cxgrd1->setColumnHidden(c, m_dbKeyAdded && target.dbKey && target.key.contains(c));
     if (m_cancelRequested)
         lblConsultaExec->setText(QStringLiteral("Cancelado."));
     emit queryFinished();
@@ -517,6 +580,196 @@ void QueriesPage::exportCsv(const QString &fileName)
             lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
             emit exportFinished(false);
         });
+}
+
+void QueriesPage::updateEditState()
+{
+    const db::EditTarget &target = m_gridModel->editTarget();
+    const bool shown = m_gridModel->columnCount() > 0 && !m_awaitingFirstChunk;
+    const bool pending = m_gridModel->hasChanges();
+    const bool editable = shown && target.editable() && !m_running;
+    lblConsultaEdicao->setVisible(shown);
+    if (pending) {
+        const int n = m_gridModel->changeCount();
+        lblConsultaEdicao->setText(QStringLiteral("%1 alteração(ões) pendente(s) em %2").arg(n).arg(target.table));
+    } else if (target.editable()) {
+        lblConsultaEdicao->setText(QStringLiteral("Editável: %1").arg(target.table));
+    } else {
+        lblConsultaEdicao->setText(QStringLiteral("Somente leitura. ") + target.reason);
+    }
+    cxbtnConsultaEditarChave->setVisible(shown && target.canAddDbKey);
+    cxbtnConsultaEditarChave->setEnabled(!m_running);
+    // Only an editable result has changes to apply.
+    cxbtnConsultaAplicar->setVisible(shown && target.editable());
+    cxbtnConsultaDescartar->setVisible(shown && target.editable());
+    cxbtnConsultaAplicar->setEnabled(pending && !m_running);
+    cxbtnConsultaDescartar->setEnabled(pending && !m_running);
+    actConsultaAplicar->setEnabled(pending && !m_running);
+    actConsultaDescartar->setEnabled(pending && !m_running);
+    actConsultaNulo->setEnabled(editable);
+    actConsultaInserir->setEnabled(editable);
+    actConsultaExcluir->setEnabled(editable);
+}
+
+bool QueriesPage::holdsChanges() const
+{
+    return m_gridModel->hasChanges();
+}
+
+void QueriesPage::discardChanges()
+{
+    if (m_running)
+        return;
+    cxgrd1->commitOpenEditor();
+    m_gridModel->discardChanges();
+}
+
+void QueriesPage::setSelectionNull()
+{
+    for (const QModelIndex &index : cxgrd1->selectionModel()->selectedIndexes())
+        if (m_gridModel->flags(index) & Qt::ItemIsEditable)
+            m_gridModel->setData(index, QVariant());
+}
+
+int QueriesPage::insertRow()
+{
+    if (m_running)
+        return -1;
+    cxgrd1->commitOpenEditor();
+    const int row = m_gridModel->appendRow();
+    if (row < 0)
+        return row;
+    const db::EditTarget &target = m_gridModel->editTarget();
+    int column = 0;
+    while (column < m_gridModel->columnCount() && !target.isEditable(column))
+        ++column;
+    cxgrd1->setCurrentIndex(m_gridModel->index(row, column));
+    cxgrd1->scrollTo(cxgrd1->currentIndex());
+    return row;
+}
+
+void QueriesPage::deleteSelectedRows()
+{
+    if (m_running)
+        return;
+    cxgrd1->commitOpenEditor();
+    QList<int> rows;
+    for (const QModelIndex &index : cxgrd1->selectionModel()->selectedIndexes())
+        rows << index.row();
+    if (rows.isEmpty() && cxgrd1->currentIndex().isValid())
+        rows << cxgrd1->currentIndex().row();
+    m_gridModel->deleteRows(rows);
+}
+
+void QueriesPage::applyChanges()
+{
+    ConnectionSession *session = wb.context().session;
+    cxgrd1->commitOpenEditor();
+    if (!session || m_running || !m_gridModel->hasChanges())
+        return;
+    QList<int> rows;
+    std::vector<db::RowChange> changes = m_gridModel->changes(&rows);
+    const db::EditTarget target = m_gridModel->editTarget();
+    setBusy(true);
+    lblConsultaExec->setText(QStringLiteral("Aplicando as alterações..."));
+    m_job = session->runQuery(
+        this,
+        [target, changes = std::move(changes)](db::TDMPrinc &dm) {
+            db::QueryConnection &c = *dm.SqlConConsulta;
+            return db::applyChanges(c.database(), c.settings().transactionParams(), c.settings().dialect, target,
+                                    changes);
+        },
+        [this, rows](const db::ApplyResult &result) {
+            setBusy(false);
+            if (result.ok()) {
+                m_gridModel->discardChanges();
+                lblConsultaExec->setText(QStringLiteral("Alterações aplicadas: %1.").arg(result.applied));
+                emit changesApplied(true);
+                // The grid shows the rows as they are now.
+                const bool withKey = m_dbKeyAdded;
+                run(m_lastLines);
+                m_dbKeyAdded = withKey;
+                return;
+            }
+            m_gridModel->markFailed(rows.value(result.failed, -1), result.message);
+            lblConsultaExec->setText(QStringLiteral("Erro: nada foi gravado. ") + result.message);
+            if (result.conflict)
+                ui::showMessage(this, result.message, ui::DialogKind::Warning);
+            emit changesApplied(false);
+        },
+        [this](std::exception_ptr error) {
+            setBusy(false);
+            lblConsultaExec->setText(QStringLiteral("Erro: nada foi gravado. ") + errorMessage(error));
+            emit changesApplied(false);
+        });
+}
+
+void QueriesPage::editWithDbKey()
+{
+    const QString sql = db::withDbKey(m_lastSql);
+    if (sql.isEmpty()) {
+        ui::showMessage(this, QStringLiteral("Só uma consulta simples (SELECT … FROM tabela) recebe a chave física."),
+                        ui::DialogKind::Warning);
+        return;
+    }
+    run(splitLines(sql));
+    m_dbKeyAdded = m_running;
+}
+
+void QueriesPage::openLargeValue(const QModelIndex &index)
+{
+    ConnectionSession *session = wb.context().session;
+    if (!index.isValid() || !session || m_running)
+        return;
+    const QVariant cell = index.data(Qt::EditRole);
+    const bool unread = cell.metaType() == QMetaType::fromType<db::column::BlobRef>();
+    if (!unread) {
+        showLargeValue(index, cell);
+        return;
+    }
+    const db::EditTarget target = m_gridModel->editTarget();
+    const std::vector<QVariant> row = m_gridModel->rowValues(index.row());
+    const int column = index.column();
+    const QPersistentModelIndex at(index);
+    lblConsultaExec->setText(QStringLiteral("Lendo o valor..."));
+    session->runQuery(
+        this,
+        [target, row, column](db::TDMPrinc &dm) {
+            db::QueryConnection &c = *dm.SqlConConsulta;
+            return db::readValue(c.database(), c.transaction(), c.settings().dialect, target, row, column);
+        },
+        [this, at](const QVariant &value) {
+            lblConsultaExec->setText(QString());
+            if (at.isValid())
+                showLargeValue(at, value);
+        },
+        [this](std::exception_ptr error) {
+            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+            emit largeValueOpened(nullptr);
+        });
+}
+
+void QueriesPage::showLargeValue(const QModelIndex &index, const QVariant &value)
+{
+    const db::EditTarget &target = m_gridModel->editTarget();
+    const int column = index.column();
+    const QVariant cell = index.data(Qt::EditRole);
+    bool text = value.typeId() != QMetaType::QByteArray;
+    if (target.isBlob(column))
+        text = target.isTextBlob(column);
+    else if (cell.metaType() == QMetaType::fromType<db::column::BlobRef>())
+        text = cell.value<db::column::BlobRef>().text;
+    const bool editable = m_gridModel->flags(index) & Qt::ItemIsEditable;
+    const QString name = m_gridModel->headerData(column, Qt::Horizontal).toString();
+    auto *dialog = new LargeValueDialog(name, value, text, target.charsets.value(column), editable, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPersistentModelIndex at(index);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, at] {
+        if (at.isValid() && dialog->changed())
+            m_gridModel->setData(at, dialog->value());
+    });
+    dialog->open();
+    emit largeValueOpened(dialog);
 }
 
 WorkbenchPage *createQueriesPage(TfrmScriptSQL &wb, QWidget *parent)

@@ -29,6 +29,7 @@ struct StatementPlan;
 namespace quillet::workbench {
 
 class CancelButton;
+class LargeValueDialog;
 
 class QueryGridModel;
 struct QueryRunResult;
@@ -46,6 +47,7 @@ public:
     bool running() const { return m_running; }
     bool busy() const override { return m_running; }
     void cancelWork() override;
+    bool holdsChanges() const override;
 
     QLabel *lblConsultaExec = nullptr;
     // Shown while the result's rows are all kept in memory, the temporary
@@ -75,6 +77,34 @@ public:
     QLabel *lblConsultaEstatisticas = nullptr; // time, rows, pages, memory
     QTreeWidget *tvConsultaEstatisticas = nullptr; // per table
 
+    // Editing the result (when it reads one table by a key): the state and
+    // the changes held ("2 alterações pendentes em CLIENTES"), "Aplicar"
+    // (Ctrl+S), "Descartar", and for a table without a key in the result
+    // "Editar com RDB$DB_KEY", which runs the query again with it.
+    QLabel *lblConsultaEdicao = nullptr;
+    QPushButton *cxbtnConsultaAplicar = nullptr;
+    QPushButton *cxbtnConsultaDescartar = nullptr;
+    QPushButton *cxbtnConsultaEditarChave = nullptr;
+    QAction *actConsultaAplicar = nullptr;
+    QAction *actConsultaDescartar = nullptr;
+    QAction *actConsultaNulo = nullptr;     // "Definir como NULL" (Ctrl+Shift+N)
+    QAction *actConsultaInserir = nullptr;  // "Inserir linha" (Insert)
+    QAction *actConsultaExcluir = nullptr;  // "Excluir linhas" (Ctrl+Delete)
+    QAction *actConsultaAbrirValor = nullptr; // "Abrir valor…" (Shift+F2)
+    QueryGridModel *gridModel() const { return m_gridModel; }
+
+    // Runs the changes held in one transaction on the query worker.
+    void applyChanges();
+    void discardChanges();
+    // The selected cells that can be edited become NULL.
+    void setSelectionNull();
+    int insertRow();
+    void deleteSelectedRows();
+    // Runs the last query again with the RDB$DB_KEY of its table.
+    void editWithDbKey();
+    // The viewer of a blob or long text; a blob is read now, by the row's key.
+    void openLargeValue(const QModelIndex &index);
+
     // Writes the whole result as CSV to fileName (the grid's "Exportar CSV").
     void exportCsv(const QString &fileName);
     // "Ler todas": the rest of the result on the worker, "Cancelar" stops it.
@@ -96,6 +126,10 @@ signals:
     void readAllFinished(bool complete);
     // "Plano" ended: shown, or failed (the status label says why).
     void planFinished(bool ok);
+    // "Aplicar" ended: committed (the query then runs again), or nothing kept.
+    void changesApplied(bool ok);
+    // A large value's viewer opened (or its value could not be read: null).
+    void largeValueOpened(LargeValueDialog *dialog);
 
 private:
     void execute();
@@ -113,6 +147,8 @@ private:
     void setBusy(bool busy);
     void chooseExportFile();
     void refreshStatistics();
+    void updateEditState();
+    void showLargeValue(const QModelIndex &index, const QVariant &value);
 
     QueryGridModel *m_gridModel = nullptr;
     bool m_running = false;
@@ -123,6 +159,8 @@ private:
     bool m_statisticsPending = false; // a reading of the counters is on its way
     db::JobHandle m_job;
     QString m_lastSql;
+    QStringList m_lastLines;
+    bool m_dbKeyAdded = false; // the last run is the query with RDB$DB_KEY added
 };
 
 } // namespace quillet::workbench

@@ -5,11 +5,15 @@
 
 #include "query.h"
 #include "queryplan.h"
+#include "resultedit.h"
 #include "runstats.h"
 
 #include <QIdentityProxyModel>
 #include <QString>
 #include <QStringList>
+
+#include <map>
+#include <vector>
 
 class QTableView;
 
@@ -21,6 +25,7 @@ QStringList QueryUnavailableLines();
 struct QueryRunResult : db::QueryOutcome {
     QStringList fieldNames; // Flista: the fields of an open result
     db::RunStatistics statistics; // of the execution (the fetches add to the query's own)
+    db::EditTarget edit; // whether and how an open result can be edited
 };
 
 // Prepares sql on the query connection without running it: its plan, with
@@ -34,7 +39,9 @@ QString StatisticsSummary(const db::RunStatistics &statistics);
 QStringList StatisticsHeaders();
 
 // Runs lines once on the query (on the database worker). Raises the
-// database error of a failed run; the query is then closed.
+// database error of a failed run; the query is then closed. An open
+// result's blobs are read only when a viewer opens them, and the result
+// says whether it can be edited.
 QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines);
 
 // The status label after a run without a result set.
@@ -44,8 +51,8 @@ QString QueryExecutedStatus(const QueryRunResult &result);
 // fileName; the number of rows. Runs on the database worker.
 qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName);
 
-// The result grid's look: read-only rows of one line each, cells reached
-// and selected with the keyboard.
+// The result grid's look: rows of one line each, cells reached and selected
+// with the keyboard; F2 or a double click edits a cell the model lets edit.
 void SetUpResultGrid(QTableView &grid);
 
 // What the result grid shows over the query's model: nulls as a greyed
@@ -53,16 +60,74 @@ void SetUpResultGrid(QTableView &grid);
 // Portuguese locale writes them (without digit grouping, so that a number
 // reads as the database gave it); rows the query's model could not read
 // back as empty cells.
+// With an edit target that can be edited, it also holds the changes made in
+// the grid until they are applied or discarded: changed cells, new rows
+// (after the result's rows) and deleted rows, each marked by its background
+// and described in its tool tip and accessible description.
 class QueryGridModel : public QIdentityProxyModel {
     Q_OBJECT
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
+    void setSourceModel(QAbstractItemModel *source) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     static QString nullText() { return QStringLiteral("<null>"); }
 
+    // Data role: true for a cell whose value opens in the viewer (a blob,
+    // a long text).
+    static constexpr int LargeValueRole = Qt::UserRole + 10;
+
+    // The result's table and key; replacing it drops every change.
+    void setEditTarget(const db::EditTarget &target);
+    const db::EditTarget &editTarget() const { return m_target; }
+    bool hasChanges() const { return !m_edited.empty() || !m_inserted.empty(); }
+    // Changed cells, new rows and deleted rows held.
+    int changeCount() const;
+    // A new empty row (every column NULL) after the others; its row.
+    int appendRow();
+    // Marks rows deleted (a new row goes at once); false when none could be.
+    bool deleteRows(QList<int> rows);
+    void discardChanges();
+    // The changes in the order they are applied (deletions, updates, then
+    // new rows), with the grid row of each in rows.
+    std::vector<db::RowChange> changes(QList<int> *rows = nullptr) const;
+    // The server's message for a row whose change failed; cleared by the
+    // next change or apply.
+    void markFailed(int row, const QString &message);
+    QString rowError(int row) const { return m_errors.value(row); }
+    // The row as the result holds it (a new row: its values).
+    std::vector<QVariant> rowValues(int row) const;
+    bool isInsertedRow(int row) const { return row >= sourceRows(); }
+    bool isDeletedRow(int row) const;
+    bool isChanged(const QModelIndex &index) const;
+    // What a cell's marks mean, as text (its tool tip).
+    QString markText(const QModelIndex &index) const;
+
+signals:
+    void changesChanged();
+
 private:
-    QVariant shownText(const QModelIndex &index, const QVariant &value) const;
+    int sourceRows() const;
+    QVariant shownText(const QModelIndex &index, const QVariant &value, bool pending) const;
+    // The value held for the cell, when it has one.
+    const QVariant *pendingValue(int row, int column) const;
+    void rowChanged(int row);
+
+    struct EditedRow {
+        std::map<int, QVariant> values; // column, new value (invalid: NULL)
+        bool deleted = false;
+    };
+    db::EditTarget m_target;
+    std::map<int, EditedRow> m_edited;               // rows of the result
+    std::vector<std::map<int, QVariant>> m_inserted; // new rows
+    QMap<int, QString> m_errors;                      // grid row, message
 };
 
 } // namespace quillet::workbench

@@ -1,5 +1,9 @@
 #include "resultgrid.h"
 
+#include "queryrun.h"
+
+#include <QApplication>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -21,6 +25,29 @@ void ResultGrid::sizeColumns()
         if (columnWidth(c) > limit)
             setColumnWidth(c, limit);
     }
+}
+
+bool ResultGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if ((trigger == DoubleClicked || trigger == EditKeyPressed) && index.isValid() &&
+        index.data(QueryGridModel::LargeValueRole).toBool()) {
+        emit largeValueRequested(index);
+        return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void ResultGrid::commitOpenEditor()
+{
+    if (state() != EditingState)
+        return;
+    QWidget *editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void ResultGrid::keyPressEvent(QKeyEvent *event)

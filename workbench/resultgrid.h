@@ -19,13 +19,20 @@ public:
     // maxColumnWidth().
     void sizeColumns();
 
+    // Ends an edit under way in a cell, keeping what was typed.
+    void commitOpenEditor();
+
 signals:
+    // A blob or long text asked to be edited or looked at: its viewer opens
+    // instead of an editor in the cell.
+    void largeValueRequested(const QModelIndex &index);
     // Ctrl+End: the last row of the whole result.
     void endRequested();
     // The scroll bar's slider was dragged to its end.
     void draggedToEnd();
 
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void verticalScrollbarValueChanged(int value) override;
 };

@@ -163,6 +163,10 @@ void TfrmScriptSQL::done(int result)
     if (scripts && scripts->busy() &&
         !ui::askYesNo(this, QStringLiteral("Há um comando em execução. Cancelar e fechar?")))
         return;
+    for (const workbench::WorkbenchPage *page : std::as_const(m_pages))
+        if (page->holdsChanges() &&
+            !ui::askYesNo(this, QStringLiteral("Há alterações não aplicadas no resultado da consulta. Fechar e descartá-las?")))
+            return;
     cancelWork();
     drafts->keepAll();
     TformBasic::done(result);

@@ -40,6 +40,9 @@ public:
     // Cancels that work (as its "Cancelar" does); the page returns to idle
     // when the outcome arrives.
     virtual void cancelWork() {}
+    // The page holds changes the user made that are not in the database yet
+    // (closing the window asks first).
+    virtual bool holdsChanges() const { return false; }
 
 protected:
     TfrmScriptSQL &wb;

@@ -9,6 +9,7 @@
 #include "queriespage.h"
 #include "queryplan.h"
 #include "queryrun.h"
+#include "resultedit.h"
 #include "runstats.h"
 #include "scriptsql.h"
 #include "sqlcompletion.h"
@@ -212,6 +213,43 @@ bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QSt
     queries->advMemoConsulta->setNameIndex(sampleNames());
     queries->advMemoConsulta->setCursorPosition(0, int(typed.size()));
     ok &= saveCompletionList(*wb, queries->advMemoConsulta, outDir);
+
+    // The same rows being edited: a changed name and balance, a city set to
+    // NULL, a deleted row, a new row, and a row the server refused.
+    queries->advMemoConsulta->setTextLines(
+        {QStringLiteral("SELECT ID, NOME, CIDADE, SALDO, DESDE"), QStringLiteral("FROM CLIENTES"),
+         QStringLiteral("ORDER BY NOME")});
+    workbench::QueryGridModel *edited = queries->gridModel();
+    edited->setSourceModel(&rows);
+    db::EditTarget target;
+    target.table = QStringLiteral("CLIENTES");
+    target.fields = QStringList{"ID", "NOME", "CIDADE", "SALDO", "DESDE"};
+    target.types = {SQL_LONG, SQL_VARYING, SQL_VARYING, SQL_INT64, SQL_TYPE_DATE};
+    target.subTypes = {0, 0, 0, 0, 0};
+    target.scales = {0, 0, 0, -2, 0};
+    target.maxChars = {0, 60, 40, 0, 0};
+    target.charsets = QStringList{QString(), "WIN1252", "WIN1252", QString(), QString()};
+    target.key = {0};
+    edited->setEditTarget(target);
+    edited->setData(edited->index(1, 1), QStringLiteral("Bruno Lima Filho"));
+    edited->setData(edited->index(1, 3), QStringLiteral("2890.00"));
+    edited->setData(edited->index(3, 2), QVariant());
+    edited->deleteRows({4});
+    edited->setData(edited->index(6, 1), QStringLiteral("Gabriela dos Reis"));
+    edited->markFailed(6, QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint"));
+    const int added = edited->appendRow();
+    edited->setData(edited->index(added, 0), 13);
+    edited->setData(edited->index(added, 1), QStringLiteral("Marina Costa"));
+    edited->setData(edited->index(added, 4), QDate(2024, 3, 11));
+    queries->cxgrd1->setModel(edited);
+    queries->cxgrd1->resizeColumnsToContents();
+    queries->cxgrd1->clearSelection();
+    queries->lblConsultaExec->setText(QStringLiteral("Erro: nada foi gravado. violation of PRIMARY or UNIQUE KEY constraint"));
+    // The grid takes the whole width.
+    queries->pgcConsultaInfo->hide();
+    ok &= save(wb.get(), outDir, QStringLiteral("workbench-edit.png"));
+    queries->pgcConsultaInfo->show();
+    edited->setSourceModel(nullptr);
     queries->cxgrd1->setModel(nullptr);
     return ok;
 }

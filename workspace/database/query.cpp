@@ -1,6 +1,9 @@
 #include "query.h"
 
+#include "columndecoder.h"
 #include "params.h"
+
+#include <cstring>
 
 namespace quillet::db {
 
@@ -399,8 +402,21 @@ bool SqlQuery::fetchRow(std::vector<QVariant> &values)
         const int n = st.columnCount();
         values.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
-            QVariant v = st.value(i);
             const short type = st.column(i).sqlType;
+            const bool octets = type == SQL_TEXT && (st.column(i).subType & 0xff) == 1;
+            if (m_blobsOnDemand && !st.isNull(i) && (type == SQL_BLOB || octets)) {
+                const XSQLVAR &x = st.sqlvar(i);
+                if (type == SQL_BLOB) {
+                    column::BlobRef ref;
+                    std::memcpy(&ref.id, x.sqldata, sizeof ref.id);
+                    ref.text = x.sqlsubtype == isc_blob_text;
+                    values[size_t(i)] = QVariant::fromValue(ref);
+                } else {
+                    values[size_t(i)] = QByteArray(x.sqldata, x.sqllen);
+                }
+                continue;
+            }
+            QVariant v = st.value(i);
             if (type == SQL_TEXT && s.trimChar && v.isValid()) {
                 QString t = v.toString();
                 qsizetype len = t.size();

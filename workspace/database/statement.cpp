@@ -138,6 +138,8 @@ void SqlStatement::prepare(const QString &sql)
     }
     m_inValues.assign(size_t(inDa()->sqld), QByteArray());
     m_inNulls.assign(size_t(inDa()->sqld), -1);
+    m_inKinds.assign(size_t(inDa()->sqld), ParameterKind::Text);
+    m_inBlobs.assign(size_t(inDa()->sqld), ISC_QUAD{});
 }
 
 void SqlStatement::describeOutput()
@@ -150,7 +152,6 @@ void SqlStatement::describeOutput()
         m_connection.check(st);
     }
     XSQLDA *da = outDa();
-    setupBuffers(da, m_outData, m_outNulls);
     m_columns.clear();
     m_columns.reserve(size_t(da->sqld));
     for (int i = 0; i < da->sqld; ++i) {
@@ -163,8 +164,10 @@ void SqlStatement::describeOutput()
         c.subType = v.sqlsubtype;
         c.scale = v.sqlscale;
         c.length = v.sqllen;
+        c.nullable = (v.sqltype & 1) != 0;
         m_columns.push_back(c);
     }
+    setupBuffers(da, m_outData, m_outNulls);
 }
 
 int SqlStatement::parameterCount() const
@@ -187,6 +190,28 @@ void SqlStatement::bind(int index, const QVariant &value)
         m_inNulls[size_t(index)] = 0;
         m_inValues[size_t(index)] = std::move(bytes);
     }
+    m_inKinds[size_t(index)] = ParameterKind::Text;
+}
+
+void SqlStatement::bindBytes(int index, const QByteArray &bytes)
+{
+    if (index < 0 || index >= parameterCount())
+        throw EDatabaseError(QStringLiteral("Parameter index %1 out of range.").arg(index));
+    if (bytes.size() > 32767)
+        throw EDatabaseError(QStringLiteral("Parameter %1 is longer than 32767 bytes.").arg(index + 1));
+    m_inNulls[size_t(index)] = 0;
+    m_inValues[size_t(index)] = bytes;
+    m_inKinds[size_t(index)] = ParameterKind::Octets;
+}
+
+void SqlStatement::bindBlob(int index, const QByteArray &bytes)
+{
+    if (index < 0 || index >= parameterCount())
+        throw EDatabaseError(QStringLiteral("Parameter index %1 out of range.").arg(index));
+    m_inBlobs[size_t(index)] = writeBlob(m_connection, m_transaction, bytes);
+    m_inNulls[size_t(index)] = 0;
+    m_inValues[size_t(index)].clear();
+    m_inKinds[size_t(index)] = ParameterKind::Blob;
 }
 
 void SqlStatement::execute()
@@ -202,12 +227,19 @@ void SqlStatement::execute()
         for (int i = 0; i < in->sqld; ++i) {
             XSQLVAR &v = in->sqlvar[i];
             QByteArray &bytes = m_inValues[size_t(i)];
-            v.sqltype = SQL_TEXT | 1;
-            v.sqlsubtype = 0;
             v.sqlscale = 0;
+            v.sqlind = &m_inNulls[size_t(i)];
+            if (m_inKinds[size_t(i)] == ParameterKind::Blob) {
+                v.sqltype = SQL_BLOB | 1;
+                v.sqlsubtype = 0;
+                v.sqllen = short(sizeof(ISC_QUAD));
+                v.sqldata = reinterpret_cast<char *>(&m_inBlobs[size_t(i)]);
+                continue;
+            }
+            v.sqltype = SQL_TEXT | 1;
+            v.sqlsubtype = m_inKinds[size_t(i)] == ParameterKind::Octets ? 1 : 0; // character set OCTETS or NONE
             v.sqllen = short(qMin<qsizetype>(bytes.size(), 32767));
             v.sqldata = bytes.data();
-            v.sqlind = &m_inNulls[size_t(i)];
         }
     }
     Status st;
@@ -307,14 +339,14 @@ bool SqlStatement::isNull(int index) const
     return v.sqlind && *v.sqlind < 0;
 }
 
-QByteArray SqlStatement::readBlob(const ISC_QUAD &id)
+QByteArray readBlob(DatabaseConnection &connection, DatabaseTransaction &transaction, const ISC_QUAD &id)
 {
-    FirebirdClientLibrary &lib = m_connection.client();
+    FirebirdClientLibrary &lib = connection.client();
     Status st;
     isc_blob_handle blob = 0;
     ISC_QUAD blobId = id;
-    lib.isc_open_blob2(st, m_connection.handle(), m_transaction.handle(), &blob, &blobId, 0, nullptr);
-    m_connection.check(st);
+    lib.isc_open_blob2(st, connection.handle(), transaction.handle(), &blob, &blobId, 0, nullptr);
+    connection.check(st);
     QByteArray out;
     char buffer[32768];
     for (;;) {
@@ -328,11 +360,40 @@ QByteArray SqlStatement::readBlob(const ISC_QUAD &id)
             break;
         Status ignored;
         lib.isc_close_blob(ignored, &blob);
-        m_connection.check(st);
+        connection.check(st);
         break;
     }
     lib.isc_close_blob(st, &blob);
     return out;
+}
+
+ISC_QUAD writeBlob(DatabaseConnection &connection, DatabaseTransaction &transaction, const QByteArray &bytes)
+{
+    FirebirdClientLibrary &lib = connection.client();
+    Status st;
+    isc_blob_handle blob = 0;
+    ISC_QUAD id{};
+    lib.isc_create_blob2(st, connection.handle(), transaction.handle(), &blob, &id, 0, nullptr);
+    connection.check(st);
+    // Segments are at most 64 KB - 1.
+    constexpr qsizetype kSegment = 32768;
+    for (qsizetype at = 0; at < bytes.size(); at += kSegment) {
+        const auto n = ushort(qMin(kSegment, bytes.size() - at));
+        lib.isc_put_segment(st, &blob, n, bytes.constData() + at);
+        if (st.failed()) {
+            Status ignored;
+            lib.isc_cancel_blob(ignored, &blob);
+            connection.check(st);
+        }
+    }
+    lib.isc_close_blob(st, &blob);
+    connection.check(st);
+    return id;
+}
+
+QByteArray SqlStatement::readBlob(const ISC_QUAD &id)
+{
+    return db::readBlob(m_connection, m_transaction, id);
 }
 
 QVariant SqlStatement::value(int index)

@@ -40,6 +40,11 @@ struct ColumnInfo {
     bool nullable = true;
 };
 
+// A blob's bytes by its id, read in the transaction; and a new blob made of
+// bytes, whose id a statement of the same transaction can store.
+QByteArray readBlob(DatabaseConnection &connection, DatabaseTransaction &transaction, const ISC_QUAD &id);
+ISC_QUAD writeBlob(DatabaseConnection &connection, DatabaseTransaction &transaction, const QByteArray &bytes);
+
 class SqlStatement {
 public:
     SqlStatement(DatabaseConnection &connection, DatabaseTransaction &transaction);
@@ -73,6 +78,11 @@ public:
     }
     // Parameters are sent as text (or NULL) and converted by the server.
     void bind(int index, const QVariant &value);
+    // Bytes sent as they are (CHARACTER SET OCTETS), such as an RDB$DB_KEY.
+    void bindBytes(int index, const QByteArray &bytes);
+    // A blob parameter of any length: the bytes are written to a new blob in
+    // the statement's transaction at once, and its id is sent on execute.
+    void bindBlob(int index, const QByteArray &bytes);
     void execute();
     // Next row of an open cursor; false at the end (the cursor is then closed).
     bool fetch();
@@ -123,6 +133,9 @@ private:
     std::vector<char> m_outData, m_inData;
     std::vector<short> m_outNulls, m_inNulls;
     std::vector<QByteArray> m_inValues;
+    enum class ParameterKind : char { Text, Octets, Blob };
+    std::vector<ParameterKind> m_inKinds;
+    std::vector<ISC_QUAD> m_inBlobs;
     std::vector<ColumnInfo> m_columns;
     XSQLDA *outDa() { return reinterpret_cast<XSQLDA *>(m_outDaMem.data()); }
     XSQLDA *inDa() { return reinterpret_cast<XSQLDA *>(m_inDaMem.data()); }
