@@ -2,9 +2,11 @@
 // Page 4 "Consultas": a query typed by the developer runs once on the query
 // connection (on the database worker); a result set fills the grid, whose
 // rows are read as the grid scrolls; any other statement is executed and
-// committed. A running query can be cancelled, a result exported as CSV.
+// committed. A running query can be cancelled, a result exported as CSV,
+// JSON or INSERT statements.
 
 #include "databaseworker.h"
+#include "queryexport.h"
 #include "resultgrid.h"
 #include "workbenchpage.h"
 
@@ -61,6 +63,9 @@ public:
     QPushButton *cxbtnConsultaLerTodas = nullptr;
     ResultGrid *cxgrd1 = nullptr;
     QAction *actExportCsv = nullptr;
+    // Beside "Exportar CSV...", enabled with it.
+    QAction *actExportJson = nullptr;
+    QAction *actExportInsert = nullptr; // asks for the table first
     // "Plano" (Ctrl+L): the plan of the text, prepared but not run.
     QPushButton *cxbtnConsultaPlano = nullptr;
     QAction *actConsultaPlano = nullptr;
@@ -75,8 +80,10 @@ public:
     QLabel *lblConsultaEstatisticas = nullptr; // time, rows, pages, memory
     QTreeWidget *tvConsultaEstatisticas = nullptr; // per table
 
-    // Writes the whole result as CSV to fileName (the grid's "Exportar CSV").
-    void exportCsv(const QString &fileName);
+    // Writes the whole result to fileName (the grid's "Exportar ..."): INSERT
+    // statements go into table (empty: the query's one table).
+    void exportResult(const QString &fileName, db::ExportFormat format = db::ExportFormat::Csv,
+                      const QString &table = QString());
     // "Ler todas": the rest of the result on the worker, "Cancelar" stops it.
     void readAll();
     // Ctrl+Enter: runs only the statement the caret is in (Execute and F9
@@ -111,7 +118,9 @@ private:
     void readAllEnded(bool complete);
     db::QueryResultModel *dataSource() const;
     void setBusy(bool busy);
-    void chooseExportFile();
+    void chooseExportFile(db::ExportFormat format, const QString &table = QString());
+    // Asks for the table of the INSERT statements, then for the file.
+    void chooseExportTable();
     void refreshStatistics();
 
     QueryGridModel *m_gridModel = nullptr;
