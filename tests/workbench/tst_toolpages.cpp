@@ -841,6 +841,23 @@ void TestToolPages::queryExportChoices()
     QCOMPARE(test::readBytes(sql), QByteArray("INSERT INTO CLIENTES (ID, NOME, PESO) VALUES (701, 'cliente ''701', -0.25);\n"
                                               "INSERT INTO CLIENTES (ID, NOME, PESO) VALUES (702, 'cliente ''702', -0.50);\n"));
 
+    // "Cancelar" stops an export of a million rows; no file is left behind.
+    const QString cancelled = m_env.file(QStringLiteral("cancelled.json"));
+    QVERIFY(runQuery(page, QStringLiteral("WITH RECURSIVE R (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL "
+                                          "SELECT N + 1 FROM R WHERE N < 100) "
+                                          "SELECT A.N * 10000 + B.N * 100 + C.N AS ID, 'linha' AS T "
+                                          "FROM R A CROSS JOIN R B CROSS JOIN R C")));
+    m_answers.choices = {cancelled};
+    page->actExportJson->trigger();
+    QVERIFY(page->running());
+    QTest::qWait(50);
+    page->cxbtnConsultaCancel->click();
+    QVERIFY(exported.wait(kDeadlineMs));
+    QCOMPARE(exported.last().at(0).toBool(), false);
+    QVERIFY(!page->running());
+    QVERIFY(!QFile::exists(cancelled));
+    QVERIFY(!QFile::exists(cancelled + QStringLiteral(".part")));
+
     // A disk that fills up half-way: the old file stays, and the page says why.
     test::FullDisk disk(m_env.path(), 64 * 1024);
     QUILLET_REQUIRE_FULLDISK(disk);
