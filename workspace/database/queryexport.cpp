@@ -45,7 +45,7 @@ QByteArrayView printableAscii(const XSQLVAR &v)
             return {};
     if ((v.sqltype & ~1) == SQL_TEXT)
         return bytes.first(column::charLength(v));
-    return bytes.isNull() ? QByteArrayView("", 0) : bytes;
+    return bytes;
 }
 
 // The shortest text that reads back as the same value; `exponent` always
@@ -56,6 +56,15 @@ template <typename T> void appendFloating(QByteArray &out, T x, bool exponent)
     const auto r = exponent ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific)
                             : std::to_chars(buf, buf + sizeof buf, x);
     out.append(buf, r.ptr - buf);
+}
+
+// JSON has no NaN or infinities: those are null.
+template <typename T> void appendJsonNumber(QByteArray &out, T x)
+{
+    if (std::isfinite(x))
+        appendFloating(out, x, false);
+    else
+        out.append("null", 4);
 }
 
 void appendLatin1(QByteArray &out, const QString &text) { out.append(text.toLatin1()); }
@@ -306,17 +315,11 @@ qint64 JsonWriter::writeResult(SqlStatement &statement)
                 appendLatin1(m_buffer, statement.text(i));
                 break;
             case ExportKind::Float:
-            case ExportKind::Double: {
-                const bool single = kinds[size_t(i)] == ExportKind::Float;
-                const double x = single ? double(read<float>(d)) : read<double>(d);
-                if (!std::isfinite(x))
-                    m_buffer.append("null", 4);
-                else if (single)
-                    appendFloating(m_buffer, read<float>(d), false);
-                else
-                    appendFloating(m_buffer, x, false);
+                appendJsonNumber(m_buffer, read<float>(d));
                 break;
-            }
+            case ExportKind::Double:
+                appendJsonNumber(m_buffer, read<double>(d));
+                break;
             case ExportKind::Date:
                 m_buffer.append('"');
                 if (!column::appendDate(m_buffer, read<ISC_DATE>(d)))
