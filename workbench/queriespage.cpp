@@ -8,7 +8,6 @@
 #include "dialogs.h"
 #include "drafts.h"
 #include "grantspage.h"
-#include "meta.h"
 #include "gridcopy.h"
 #include "pagewidgets.h"
 #include "querymodel.h"
@@ -521,8 +520,7 @@ void QueriesPage::chooseExportTable()
         this, [sql = m_lastSql](db::TDMPrinc &dm) { return DefaultExportTable(*dm.SqlConConsulta, sql); },
         [this](const QString &table) {
             setBusy(false);
-            const QString typed = ui::askText(this, QStringLiteral("Instruções INSERT"), QStringLiteral("Tabela:"),
-                                              table.isEmpty() ? QString() : db::quoteIdentifier(table));
+            const QString typed = ui::askText(this, QStringLiteral("Instruções INSERT"), QStringLiteral("Tabela:"), table);
             const QString name = db::tableNameFromInput(typed);
             if (!name.isEmpty())
                 chooseExportFile(db::ExportFormat::Insert, name);
@@ -531,6 +529,11 @@ void QueriesPage::chooseExportTable()
             setBusy(false);
             lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
         });
+}
+
+void QueriesPage::exportCsv(const QString &fileName)
+{
+    exportResult(fileName, db::ExportFormat::Csv);
 }
 
 void QueriesPage::exportResult(const QString &fileName, db::ExportFormat format, const QString &table)

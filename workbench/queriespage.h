@@ -80,10 +80,11 @@ public:
     QLabel *lblConsultaEstatisticas = nullptr; // time, rows, pages, memory
     QTreeWidget *tvConsultaEstatisticas = nullptr; // per table
 
-    // Writes the whole result to fileName (the grid's "Exportar ..."): INSERT
-    // statements go into table (empty: the query's one table).
-    void exportResult(const QString &fileName, db::ExportFormat format = db::ExportFormat::Csv,
-                      const QString &table = QString());
+    // Writes the whole result as CSV to fileName (the grid's "Exportar CSV").
+    void exportCsv(const QString &fileName);
+    // The same in any format (the grid's "Exportar ..."): INSERT statements
+    // go into table (empty: the query's one table).
+    void exportResult(const QString &fileName, db::ExportFormat format, const QString &table = QString());
     // "Ler todas": the rest of the result on the worker, "Cancelar" stops it.
     void readAll();
     // Ctrl+Enter: runs only the statement the caret is in (Execute and F9

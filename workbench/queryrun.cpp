@@ -2,8 +2,10 @@
 
 #include "dialogs.h"
 #include "exceptions.h"
+#include "querycsv.h"
 #include "querymodel.h"
 #include "statement.h"
+#include "meta.h"
 
 #include <QBrush>
 #include <QDate>
@@ -127,7 +129,7 @@ QString DefaultExportTable(db::QueryConnection &connection, const QString &sql)
     try {
         db::SqlStatement statement(connection.database(), tr);
         statement.prepare(sql);
-        table = db::defaultInsertTable(statement);
+        table = db::quoteIdentifier(db::defaultInsertTable(statement));
     } catch (const db::EDatabaseError &) {
         // none or several: the user names it
     }

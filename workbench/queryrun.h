@@ -47,9 +47,9 @@ QString QueryExecutedStatus(const QueryRunResult &result);
 // complete one. Runs on the database worker.
 qint64 ExportQuery(db::QueryConnection &connection, const QString &sql, const QString &fileName,
                    db::ExportFormat format = db::ExportFormat::Csv, const QString &table = QString());
-// The table an INSERT export of sql goes to unless another is named: the
-// one table its columns come from, empty when none or several. Runs on the
-// database worker.
+// The table an INSERT export of sql goes to unless another is named, as it
+// is typed in SQL (quoted where needed): the one table its columns come
+// from, empty when none or several. Runs on the database worker.
 QString DefaultExportTable(db::QueryConnection &connection, const QString &sql);
 
 // The result grid's look: read-only rows of one line each, cells reached

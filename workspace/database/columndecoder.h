@@ -16,15 +16,15 @@ class DatabaseConnection;
 
 namespace column {
 
+// Reads a blob's bytes by its id.
+using BlobReader = std::function<QByteArray(const ISC_QUAD &id)>;
+
 // Types newer servers send; the client library hands them over as they come.
 constexpr int kInt128 = 32752;
 constexpr int kTimestampTz = 32754;
 constexpr int kTimeTz = 32756;
 constexpr int kTimestampTzEx = 32748;
 constexpr int kTimeTzEx = 32750;
-
-// Reads a blob's bytes by its id.
-using BlobReader = std::function<QByteArray(const ISC_QUAD &id)>;
 
 // The column as a Qt value: integers, doubles, exact decimals as text, dates
 // and times, text, text blobs as text, binary blobs as bytes; invalid for NULL.

@@ -10,8 +10,8 @@ target_sources(quillet_database PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/queryplan.h ${CMAKE_CURRENT_LIST_DIR}/queryplan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/querymodel.h ${CMAKE_CURRENT_LIST_DIR}/querymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rowstore.h ${CMAKE_CURRENT_LIST_DIR}/rowstore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/resultoutput.h ${CMAKE_CURRENT_LIST_DIR}/resultoutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/querycsv.h ${CMAKE_CURRENT_LIST_DIR}/querycsv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resultoutput.h ${CMAKE_CURRENT_LIST_DIR}/resultoutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/queryexport.h ${CMAKE_CURRENT_LIST_DIR}/queryexport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/datamodule.h ${CMAKE_CURRENT_LIST_DIR}/datamodule.cpp
 )
