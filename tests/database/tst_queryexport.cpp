@@ -127,6 +127,8 @@ void QueryExportTest::initTestCase()
         {QStringLiteral("CREATE TABLE \"Export Mix\" ") + kColumns,
          QStringLiteral("CREATE TABLE \"Export Copy\" ") + kColumns,
          QStringLiteral("CREATE TABLE OTHER (ID INTEGER)"),
+         QStringLiteral("CREATE TABLE SHAPES (ID INTEGER, SI SMALLINT, BI BIGINT, N NUMERIC(9,2), "
+                        "N18 NUMERIC(18,4), B BOOLEAN, C CHAR(5), \"Nome do mês\" VARCHAR(300), M BLOB SUB_TYPE TEXT)"),
          // Quotes, terminators and comment marks in texts, control characters,
          // characters outside the BMP; the extremes of the exact types.
          QStringLiteral(
@@ -154,7 +156,16 @@ void QueryExportTest::initTestCase()
              "WHILE (I < 33) DO BEGIN B = B || P || I; I = I + 1; END "
              "I = 0; WHILE (I < 400) DO BEGIN T = T || 'Ação ç€😀; --''x'; I = I + 1; END "
              "I = 0; WHILE (I < 12) DO BEGIN M = M || T || ASCII_CHAR(13) || I; I = I + 1; END "
-             "INSERT INTO \"Export Mix\" (ID, BB, M, \"Nome do mês\") VALUES (4, :B, :M, LEFT(:T, 300)); END")});
+             "INSERT INTO \"Export Mix\" (ID, BB, M, \"Nome do mês\") VALUES (4, :B, :M, LEFT(:T, 300)); END"),
+         // Enough rows of one shape for the script runner to send them
+         // prepared, with doubles that need all their digits.
+         QStringLiteral(
+             "EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 130) DO BEGIN "
+             "INSERT INTO \"Export Mix\" VALUES (:I, -:I, :I * 100000000000 - 1, -:I / 100.0, :I / 3.0, "
+             ":I / 7.0, :I / 3e0, -:I / 7e0, DATE '2000-02-28' + :I, TIME '23:00:00.0001', "
+             "TIMESTAMP '1999-12-31 23:59:59.9999' + :I / 7e0, MOD(:I, 2) = 0, 'c' || :I, "
+             "'nome ''' || :I || '; --', 'ç' || :I, 'memo ' || :I, x'FF00' || :I, x'0A0D0000', "
+             "IIF(MOD(:I, 3) = 0, NULL, x'27')); I = I + 1; END END")});
     const QList<QVariantList> rows = rowsOf(m_db, QStringLiteral("SELECT OCTET_LENGTH(BB), CHAR_LENGTH(M) "
                                                                  "FROM \"Export Mix\" WHERE ID = 4"));
     QVERIFY(rows.first().at(0).toLongLong() > 1024 * 1024);
@@ -164,7 +175,7 @@ void QueryExportTest::initTestCase()
 void QueryExportTest::insertStatementsGiveTheSameRows()
 {
     const QList<QVariantList> original = rowsOf(m_db, compared(QStringLiteral("Export Mix")));
-    QCOMPARE(original.size(), 4);
+    QCOMPARE(original.size(), 34);
 
     // Into a named table (the name as typed, in quotes)...
     const test::CliRun named = runCli(QStringList{QStringLiteral("query")} + cliLogin(m_db)
@@ -192,6 +203,21 @@ void QueryExportTest::insertStatementsGiveTheSameRows()
                                       QStringLiteral("UTF8"), script});
     QVERIFY2(run2.exitCode == 0, run2.err.constData());
     QCOMPARE(rowsOf(other, compared(QStringLiteral("Export Mix"))), original);
+
+    // Rows whose values are all plain literals share one shape, which the
+    // script runner prepares once and runs with the literals as parameters.
+    const QString columns = QStringLiteral("SELECT ID, SI, BI, N, N18, B, C, \"Nome do mês\", M FROM ");
+    const test::CliRun shapes =
+        runCli(QStringList{QStringLiteral("query")} + cliLogin(m_db)
+               + QStringList{QStringLiteral("--format"), QStringLiteral("insert=shapes"),
+                             columns + QStringLiteral("\"Export Mix\" WHERE ID >= 100")});
+    QVERIFY2(shapes.exitCode == 0, shapes.err.constData());
+    QCOMPARE(shapes.out.count('\n'), 30);
+    test::writeBytes(script, shapes.out);
+    const test::CliRun run3 = runCli(QStringList{QStringLiteral("run")} + cliLogin(m_db) + QStringList{script});
+    QVERIFY2(run3.exitCode == 0, run3.err.constData());
+    QCOMPARE(rowsOf(m_db, columns + QStringLiteral("SHAPES ORDER BY ID")),
+             rowsOf(m_db, columns + QStringLiteral("\"Export Mix\" WHERE ID >= 100 ORDER BY ID")));
 }
 
 void QueryExportTest::jsonHoldsTheValues()
