@@ -1,5 +1,8 @@
-// quillet-cli query: runs one SQL statement and prints its result as CSV
-// (header line, RFC 4180 quoting, UTF-8) on standard output. A statement
+// quillet-cli query: runs one SQL statement and prints its result on
+// standard output: as CSV (header line, RFC 4180 quoting, UTF-8), or with
+// --format json as a JSON array of objects, or with --format insert[=TABLE]
+// as INSERT statements into TABLE (by default the one table the result's
+// columns come from) that `quillet-cli run` reads back. A statement
 // without a result set is run and committed; the rows it changed go to
 // standard error. The SQL comes from the arguments (joined by blanks) or,
 // when there are none or the only one is "-", from standard input.
@@ -9,7 +12,7 @@
 
 #include "commands.h"
 
-#include "querycsv.h"
+#include "queryexport.h"
 #include "queryplan.h"
 #include "runstats.h"
 #include "statement.h"
@@ -96,9 +99,12 @@ int runQuery(const Options &options)
             meter.begin(db);
         st.execute();
         if (st.returnsRows()) {
-            CsvWriter out(stdout);
-            meter.statistics().rowsFetched = out.writeResult(st);
-            out.flush();
+            const ExportFormat format = options.format == QLatin1String("json")     ? ExportFormat::Json
+                                        : options.format == QLatin1String("insert") ? ExportFormat::Insert
+                                                                                    : ExportFormat::Csv;
+            const auto out = makeResultWriter(format, stdout, st, tableNameFromInput(options.insertTable));
+            meter.statistics().rowsFetched = out->writeResult(st);
+            out->flush();
         } else if (st.countsRows()) {
             std::fprintf(stderr, "%lld rows affected\n", static_cast<long long>(st.rowsAffected()));
         }

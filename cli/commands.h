@@ -30,6 +30,10 @@ struct Options {
     qint64 disconnect = 0;       // monitor: --disconnect ID
     bool plan = false;  // query --plan: the plan, without running
     bool stats = false; // query/run --stats: what the run cost, on standard error
+    // query --format csv|json|insert[=TABLE]: how the result is written; the
+    // table as typed (empty: the query's one table).
+    QString format = QStringLiteral("csv");
+    QString insertTable;
     QStringList arguments; // what follows the options (file, SQL text)
     // backup, restore, stats
     QString file;          // --file: the backup file

@@ -14,7 +14,8 @@ namespace {
 const char kUsage[] =
     "usage: quillet-cli COMMAND [options] [--] [arguments]\n"
     "  run   --database DB [--user U] [--password P] [--role R] [--encoding E] [--stats] FILE\n"
-    "  query --database DB [--user U] [--password P] [--role R] [--plan | --stats] SQL\n"
+    "  query --database DB [--user U] [--password P] [--role R] [--plan | --stats]\n"
+    "        [--format csv|json|insert[=TABLE]] SQL\n"
     "  users --host HOST/PORT --user U --password P\n"
     "  tree  --database DB [...]\n"
     "  ddl   --database DB [...]\n"
@@ -30,6 +31,8 @@ const char kUsage[] =
     "byte-order mark is read as UTF-8 or Windows-1252 as its bytes show; --encoding\n"
     "UTF-8|WIN1252 decides for one that mixes both. --plan prints the plan without\n"
     "running; --stats prints what the run read and changed to standard error.\n"
+    "--format writes the result as CSV (the default), a JSON array of objects, or\n"
+    "INSERT statements into TABLE (by default the query's one table).\n"
     "\"--\" ends the options.\n"
     "Exit status: 0 done, 1 failed while working, 2 nothing done (bad command line\n"
     "or input).\n";

@@ -117,6 +117,24 @@ QString parseCommandLine(QStringList args, Options &o)
             (plan ? o.plan : o.stats) = true;
             continue;
         }
+        if (name == QLatin1String("--format")) {
+            if (o.command != QLatin1String("query"))
+                return QStringLiteral("--format applies to query only");
+            if (args.isEmpty())
+                return QStringLiteral("option --format needs a value");
+            const QString value = args.takeFirst();
+            const qsizetype eq = value.indexOf(u'=');
+            const QString format = value.left(eq).toLower();
+            if (format == QLatin1String("insert") && eq >= 0 && value.sliced(eq + 1).trimmed().isEmpty())
+                return QStringLiteral("--format insert= needs a table name");
+            const bool known = format == QLatin1String("csv") || format == QLatin1String("json")
+                               || format == QLatin1String("insert");
+            if (!known || (eq >= 0 && format != QLatin1String("insert")))
+                return QStringLiteral("--format must be csv, json, insert or insert=TABLE, not ") + quoted(value);
+            o.format = format;
+            o.insertTable = eq >= 0 ? value.sliced(eq + 1) : QString();
+            continue;
+        }
         const FlagSpec *flag = nullptr;
         for (const FlagSpec &spec : kFlags)
             if (name == QLatin1String(spec.name))
@@ -167,6 +185,8 @@ QString parseCommandLine(QStringList args, Options &o)
 
     if (o.plan && o.stats)
         return QStringLiteral("--plan runs nothing: it takes no --stats");
+    if (o.plan && o.format != QLatin1String("csv"))
+        return QStringLiteral("--plan runs nothing: it takes no --format");
     if (needsDatabase(o.command) && o.database.isEmpty())
         return QStringLiteral("%1 needs --database").arg(o.command);
     if (needsFile(o.command) && o.file.isEmpty())

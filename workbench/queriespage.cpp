@@ -124,6 +124,12 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     cxgrd1->setContextMenuPolicy(Qt::ActionsContextMenu);
     actExportCsv = newAction(cxgrd1, "actExportCsv", QStringLiteral("Exportar CSV..."));
     actExportCsv->setEnabled(false);
+    actExportJson = newAction(cxgrd1, "actExportJson", QStringLiteral("Exportar JSON..."));
+    actExportInsert = newAction(cxgrd1, "actExportInsert", QStringLiteral("Exportar Instruções INSERT..."));
+    for (QAction *other : {actExportJson, actExportInsert}) {
+        other->setEnabled(false);
+        connect(actExportCsv, &QAction::enabledChanged, other, &QAction::setEnabled);
+    }
     pgcConsultaInfo = new QTabWidget(bottom);
     pgcConsultaInfo->setObjectName(QStringLiteral("pgcConsultaInfo"));
     auto *planTab = new QWidget(pgcConsultaInfo);
@@ -229,7 +235,9 @@ QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     connect(cxbtnConsultaLerTodas, &QPushButton::clicked, this, &QueriesPage::readAll);
     connect(cxbtnConsultaPlano, &QPushButton::clicked, this, &QueriesPage::showPlan);
     connect(actConsultaPlano, &QAction::triggered, this, &QueriesPage::showPlan);
-    connect(actExportCsv, &QAction::triggered, this, &QueriesPage::chooseExportFile);
+    connect(actExportCsv, &QAction::triggered, this, [this] { chooseExportFile(db::ExportFormat::Csv); });
+    connect(actExportJson, &QAction::triggered, this, [this] { chooseExportFile(db::ExportFormat::Json); });
+    connect(actExportInsert, &QAction::triggered, this, &QueriesPage::chooseExportTable);
     // The grants page's Execute follows this editor too.
     if (auto *grants = qobject_cast<GrantsPage *>(wb.page(3)))
         connect(advMemoConsulta, &QsciScintilla::textChanged, grants, &GrantsPage::enableExecute);
@@ -552,15 +560,46 @@ void QueriesPage::refreshStatistics()
         [this](std::exception_ptr) { m_statisticsPending = false; });
 }
 
-void QueriesPage::chooseExportFile()
+void QueriesPage::chooseExportFile(db::ExportFormat format, const QString &table)
 {
-    const QString file = ui::chooseSaveFile(this, QStringLiteral("Exportar CSV"), wb.p_path(),
-                                            QStringLiteral("CSV (*.csv)"));
+    const bool json = format == db::ExportFormat::Json;
+    const QString file =
+        format == db::ExportFormat::Csv
+            ? ui::chooseSaveFile(this, QStringLiteral("Exportar CSV"), wb.p_path(), QStringLiteral("CSV (*.csv)"))
+            : ui::chooseSaveFile(this, json ? QStringLiteral("Exportar JSON") : QStringLiteral("Exportar Instruções INSERT"),
+                                 wb.p_path(), json ? QStringLiteral("JSON (*.json)") : QStringLiteral("SQL (*.sql)"));
     if (!file.isEmpty())
-        exportCsv(file);
+        exportResult(file, format, table);
+}
+
+void QueriesPage::chooseExportTable()
+{
+    ConnectionSession *session = wb.context().session;
+    if (!session || m_lastSql.isEmpty() || m_running)
+        return;
+    // The query's own table, when it reads one, is the first answer.
+    setBusy(true);
+    m_job = session->runQuery(
+        this, [sql = m_lastSql](db::TDMPrinc &dm) { return DefaultExportTable(*dm.SqlConConsulta, sql); },
+        [this](const QString &table) {
+            setBusy(false);
+            const QString typed = ui::askText(this, QStringLiteral("Instruções INSERT"), QStringLiteral("Tabela:"), table);
+            const QString name = db::tableNameFromInput(typed);
+            if (!name.isEmpty())
+                chooseExportFile(db::ExportFormat::Insert, name);
+        },
+        [this](std::exception_ptr error) {
+            setBusy(false);
+            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+        });
 }
 
 void QueriesPage::exportCsv(const QString &fileName)
+{
+    exportResult(fileName, db::ExportFormat::Csv);
+}
+
+void QueriesPage::exportResult(const QString &fileName, db::ExportFormat format, const QString &table)
 {
     ConnectionSession *session = wb.context().session;
     if (!session || m_lastSql.isEmpty() || m_running)
@@ -569,7 +608,9 @@ void QueriesPage::exportCsv(const QString &fileName)
     lblConsultaExec->setText(QStringLiteral("Exportando..."));
     m_job = session->runQuery(
         this,
-        [sql = m_lastSql, fileName](db::TDMPrinc &dm) { return ExportQueryCsv(*dm.SqlConConsulta, sql, fileName); },
+        [sql = m_lastSql, fileName, format, table](db::TDMPrinc &dm) {
+            return ExportQuery(*dm.SqlConConsulta, sql, fileName, format, table);
+        },
         [this](qint64 rows) {
             setBusy(false);
             lblConsultaExec->setText(QStringLiteral("Exportado: %1 linha(s).").arg(ui::displayLocale().toString(rows)));

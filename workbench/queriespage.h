@@ -2,9 +2,11 @@
 // Page 4 "Consultas": a query typed by the developer runs once on the query
 // connection (on the database worker); a result set fills the grid, whose
 // rows are read as the grid scrolls; any other statement is executed and
-// committed. A running query can be cancelled, a result exported as CSV.
+// committed. A running query can be cancelled, a result exported as CSV,
+// JSON or INSERT statements.
 
 #include "databaseworker.h"
+#include "queryexport.h"
 #include "resultgrid.h"
 #include "workbenchpage.h"
 
@@ -63,6 +65,9 @@ public:
     QPushButton *cxbtnConsultaLerTodas = nullptr;
     ResultGrid *cxgrd1 = nullptr;
     QAction *actExportCsv = nullptr;
+    // Beside "Exportar CSV...", enabled with it.
+    QAction *actExportJson = nullptr;
+    QAction *actExportInsert = nullptr; // asks for the table first
     // "Plano" (Ctrl+L): the plan of the text, prepared but not run.
     QPushButton *cxbtnConsultaPlano = nullptr;
     QAction *actConsultaPlano = nullptr;
@@ -107,6 +112,9 @@ public:
 
     // Writes the whole result as CSV to fileName (the grid's "Exportar CSV").
     void exportCsv(const QString &fileName);
+    // The same in any format (the grid's "Exportar ..."): INSERT statements
+    // go into table (empty: the query's one table).
+    void exportResult(const QString &fileName, db::ExportFormat format, const QString &table = QString());
     // "Ler todas": the rest of the result on the worker, "Cancelar" stops it.
     void readAll();
     // Ctrl+Enter: runs only the statement the caret is in (Execute and F9
@@ -145,7 +153,9 @@ private:
     void readAllEnded(bool complete);
     db::QueryResultModel *dataSource() const;
     void setBusy(bool busy);
-    void chooseExportFile();
+    void chooseExportFile(db::ExportFormat format, const QString &table = QString());
+    // Asks for the table of the INSERT statements, then for the file.
+    void chooseExportTable();
     void refreshStatistics();
     void updateEditState();
     void showLargeValue(const QModelIndex &index, const QVariant &value);

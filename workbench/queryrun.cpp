@@ -6,6 +6,7 @@
 #include "columndecoder.h"
 #include "querymodel.h"
 #include "statement.h"
+#include "meta.h"
 
 #include <QBrush>
 #include <QFont>
@@ -106,7 +107,8 @@ QString QueryExecutedStatus(const QueryRunResult &result)
     return QStringLiteral("Executado. %1 linha(s) afetada(s).").arg(ui::displayLocale().toString(result.rowsAffected));
 }
 
-qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName)
+qint64 ExportQuery(db::QueryConnection &connection, const QString &sql, const QString &fileName,
+                   db::ExportFormat format, const QString &table)
 {
     const QString partial = fileName + QStringLiteral(".part");
     std::FILE *out = std::fopen(QFile::encodeName(partial).constData(), "wb");
@@ -117,9 +119,9 @@ qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const
         db::SqlStatement statement(connection.database(), connection.transaction());
         statement.prepare(sql);
         statement.execute();
-        db::CsvWriter writer(out);
-        rows = writer.writeResult(statement);
-        writer.flush();
+        const auto writer = db::makeResultWriter(format, out, statement, table);
+        rows = writer->writeResult(statement);
+        writer->flush();
     } catch (...) {
         std::fclose(out);
         QFile::remove(partial);
@@ -133,6 +135,23 @@ qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const
         throw EInOutError(QStringLiteral("Não consegui gravar o arquivo ") + fileName);
     }
     return rows;
+}
+
+QString DefaultExportTable(db::QueryConnection &connection, const QString &sql)
+{
+    db::DatabaseTransaction &tr = connection.transaction();
+    const bool inUse = tr.InTransaction();
+    QString table;
+    try {
+        db::SqlStatement statement(connection.database(), tr);
+        statement.prepare(sql);
+        table = db::quoteIdentifier(db::defaultInsertTable(statement));
+    } catch (const db::EDatabaseError &) {
+        // none or several: the user names it
+    }
+    if (!inUse && tr.InTransaction())
+        tr.RollBack(); // nothing ran in it
+    return table;
 }
 
 void SetUpResultGrid(QTableView &grid)

@@ -4,6 +4,7 @@
 // read by the grid's model); any other statement is executed and committed.
 
 #include "query.h"
+#include "queryexport.h"
 #include "queryplan.h"
 #include "resultedit.h"
 #include "runstats.h"
@@ -47,9 +48,16 @@ QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines);
 // The status label after a run without a result set.
 QString QueryExecutedStatus(const QueryRunResult &result);
 
-// Writes the whole result of sql as CSV (the command line's writer) to
-// fileName; the number of rows. Runs on the database worker.
-qint64 ExportQueryCsv(db::QueryConnection &connection, const QString &sql, const QString &fileName);
+// Writes the whole result of sql to fileName as CSV, JSON or INSERT
+// statements into table (the command line's writers; an empty table is the
+// query's one table); the number of rows. An old file is replaced only by a
+// complete one. Runs on the database worker.
+qint64 ExportQuery(db::QueryConnection &connection, const QString &sql, const QString &fileName,
+                   db::ExportFormat format = db::ExportFormat::Csv, const QString &table = QString());
+// The table an INSERT export of sql goes to unless another is named, as it
+// is typed in SQL (quoted where needed): the one table its columns come
+// from, empty when none or several. Runs on the database worker.
+QString DefaultExportTable(db::QueryConnection &connection, const QString &sql);
 
 // The result grid's look: rows of one line each, cells reached and selected
 // with the keyboard; F2 or a double click edits a cell the model lets edit.

@@ -28,3 +28,9 @@ target_compile_definitions(tst_maintenance PRIVATE QUILLET_CLI_PATH="$<TARGET_FI
 add_dependencies(tst_maintenance quillet-cli)
 # One process at a time on the embedded engine's service manager (see tests/maintenance).
 set_tests_properties(tst_maintenance PROPERTIES RESOURCE_LOCK embedded_services)
+# JSON and INSERT exports of a table of every type, read back (quillet-cli
+# query --format, run).
+quillet_add_test(tst_queryexport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_queryexport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbtest.h ${CMAKE_CURRENT_LIST_DIR}/clirun.h LIBS quillet_database)
+target_compile_definitions(tst_queryexport PRIVATE QUILLET_CLI_PATH="$<TARGET_FILE:quillet-cli>")
+add_dependencies(tst_queryexport quillet-cli)

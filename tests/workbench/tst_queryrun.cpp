@@ -145,11 +145,11 @@ void TestQueryRun::exportWritesWholeResult()
 {
     const QString file = m_env.file(QStringLiteral("out.csv"));
     test::writeBytes(file, "old");
-    QCOMPARE(ExportQueryCsv(m_connection, QStringLiteral("SELECT ID, NOME FROM CLIENTES ORDER BY ID"), file), qint64(2));
+    QCOMPARE(ExportQuery(m_connection, QStringLiteral("SELECT ID, NOME FROM CLIENTES ORDER BY ID"), file), qint64(2));
     QCOMPARE(test::readBytes(file), QByteArray("ID,NOME\n1,Ana\n2,Rui\n"));
     // A failing export keeps the old file.
     QVERIFY_THROWS_EXCEPTION(db::EDatabaseError,
-                             ExportQueryCsv(m_connection, QStringLiteral("SELECT NADA FROM CLIENTES"), file));
+                             ExportQuery(m_connection, QStringLiteral("SELECT NADA FROM CLIENTES"), file));
     QCOMPARE(test::readBytes(file), QByteArray("ID,NOME\n1,Ana\n2,Rui\n"));
     QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
 }

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -102,6 +103,7 @@ private slots:
     void queryReadAheadAndReadAll();
     void queryReadAllCancelled();
     void queryPlanAndStatistics();
+    void queryExportChoices();
 
 private:
     bool openWorkbench();
@@ -799,6 +801,76 @@ void TestToolPages::queryPlanAndStatistics()
                                  QStringLiteral("Linhas lidas: %1").arg(ui::displayLocale().toString(held))),
                              kDeadlineMs);
     QCOMPARE(page->tvConsultaEstatisticas->findItems(QStringLiteral("RDB$RELATIONS"), Qt::MatchExactly, 0).size(), 1);
+}
+
+// The grid's exports besides CSV: JSON, and INSERT statements into the table
+// asked for (the query's own offered); a write that fails keeps the old file.
+void TestToolPages::queryExportChoices()
+{
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    QSignalSpy done(page, &QueriesPage::queryFinished);
+    for (const char *values : {"701, 'cliente ''701', -0.25", "702, 'cliente ''702', -0.5"}) {
+        page->advMemoConsulta->setTextLines(
+            {QStringLiteral("INSERT INTO CLIENTES (ID, NOME, PESO) VALUES (%1)").arg(QLatin1String(values))});
+        page->cxbtnConsultaExec->click();
+        QVERIFY(done.wait(kDeadlineMs));
+    }
+    QVERIFY(!page->actExportJson->isEnabled());
+    QVERIFY(runQuery(page, QStringLiteral("SELECT ID, NOME, PESO FROM CLIENTES WHERE ID IN (701, 702) ORDER BY ID")));
+    QVERIFY(page->actExportJson->isEnabled() && page->actExportInsert->isEnabled());
+    QSignalSpy exported(page, &QueriesPage::exportFinished);
+
+    const QString json = m_env.file(QStringLiteral("clientes.json"));
+    m_answers.choices = {json};
+    page->actExportJson->trigger();
+    QVERIFY(exported.wait(kDeadlineMs));
+    QCOMPARE(exported.last().at(0).toBool(), true);
+    QCOMPARE(test::readBytes(json), QByteArray("[\n{\"ID\":701,\"NOME\":\"cliente '701\",\"PESO\":-0.25},\n"
+                                               "{\"ID\":702,\"NOME\":\"cliente '702\",\"PESO\":-0.50}\n]\n"));
+
+    const QString sql = m_env.file(QStringLiteral("clientes.sql"));
+    ui::requests().clear();
+    m_answers.choices = {QStringLiteral("\"CLIENTES\""), sql};
+    page->actExportInsert->trigger();
+    QVERIFY(exported.wait(kDeadlineMs));
+    QCOMPARE(exported.last().at(0).toBool(), true);
+    QCOMPARE(ui::requests().size(), 2);
+    QCOMPARE(ui::requests().at(0).kind, ui::DialogKind::Text);
+    QCOMPARE(ui::requests().at(0).value, QStringLiteral("CLIENTES"));
+    QCOMPARE(ui::requests().at(1).title, QStringLiteral("Exportar Instruções INSERT"));
+    QCOMPARE(test::readBytes(sql), QByteArray("INSERT INTO CLIENTES (ID, NOME, PESO) VALUES (701, 'cliente ''701', -0.25);\n"
+                                              "INSERT INTO CLIENTES (ID, NOME, PESO) VALUES (702, 'cliente ''702', -0.50);\n"));
+
+    // "Cancelar" stops an export of a million rows; no file is left behind.
+    const QString cancelled = m_env.file(QStringLiteral("cancelled.json"));
+    QVERIFY(runQuery(page, QStringLiteral("WITH RECURSIVE R (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL "
+                                          "SELECT N + 1 FROM R WHERE N < 100) "
+                                          "SELECT A.N * 10000 + B.N * 100 + C.N AS ID, 'linha' AS T "
+                                          "FROM R A CROSS JOIN R B CROSS JOIN R C")));
+    m_answers.choices = {cancelled};
+    page->actExportJson->trigger();
+    QVERIFY(page->running());
+    QTest::qWait(50);
+    page->cxbtnConsultaCancel->click();
+    QVERIFY(exported.wait(kDeadlineMs));
+    QCOMPARE(exported.last().at(0).toBool(), false);
+    QVERIFY(!page->running());
+    QVERIFY(!QFile::exists(cancelled));
+    QVERIFY(!QFile::exists(cancelled + QStringLiteral(".part")));
+
+    // A disk that fills up half-way: the old file stays, and the page says why.
+    test::FullDisk disk(m_env.path(), 64 * 1024);
+    QUILLET_REQUIRE_FULLDISK(disk);
+    const QString full = QDir(disk.path()).filePath(QStringLiteral("big.json"));
+    test::writeBytes(full, "old");
+    QVERIFY(runQuery(page, kTenThousand));
+    m_answers.choices = {full};
+    page->actExportJson->trigger();
+    QVERIFY(exported.wait(kDeadlineMs));
+    QCOMPARE(exported.last().at(0).toBool(), false);
+    QVERIFY2(page->lblConsultaExec->text().contains(u"No space left on device"), qPrintable(page->lblConsultaExec->text()));
+    QCOMPARE(test::readBytes(full), QByteArray("old"));
+    QVERIFY(!QFile::exists(full + QStringLiteral(".part")));
 }
 
 QTEST_MAIN(TestToolPages)

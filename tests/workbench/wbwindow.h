@@ -26,7 +26,8 @@ struct Answers {
     {
         ui::requests().clear();
         ui::setResponder([this](const ui::DialogRequest &r) -> QString {
-            if (r.kind == ui::DialogKind::OpenFile || r.kind == ui::DialogKind::SaveFile)
+            if (r.kind == ui::DialogKind::OpenFile || r.kind == ui::DialogKind::SaveFile
+                || r.kind == ui::DialogKind::Text)
                 return choices.isEmpty() ? QString() : choices.takeFirst();
             return r.kind == ui::DialogKind::YesNo ? QStringLiteral("yes") : QString();
         });
@@ -35,7 +36,8 @@ struct Answers {
     {
         QStringList out;
         for (const ui::DialogRequest &r : ui::requests())
-            if (r.kind != ui::DialogKind::OpenFile && r.kind != ui::DialogKind::SaveFile)
+            if (r.kind != ui::DialogKind::OpenFile && r.kind != ui::DialogKind::SaveFile
+                && r.kind != ui::DialogKind::Text)
                 out << r.text;
         return out;
     }

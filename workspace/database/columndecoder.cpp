@@ -12,12 +12,6 @@ namespace quillet::db::column {
 
 namespace {
 
-// Types newer servers send; the client library hands them over as they come.
-constexpr int kInt128 = 32752;
-constexpr int kTimestampTz = 32754;
-constexpr int kTimeTz = 32756;
-constexpr int kTimestampTzEx = 32748;
-constexpr int kTimeTzEx = 32750;
 // Zone ids up to this one are offsets: minutes east of UTC plus 1439.
 constexpr int kLastOffsetZone = 2 * 1439;
 
@@ -123,34 +117,6 @@ void civilDate(ISC_DATE days, qint64 &y, unsigned &m, unsigned &d)
         ++y;
 }
 
-// The same text as scaledText, without a QString.
-void appendScaled(QByteArray &out, qint64 value, int scale)
-{
-    char digits[32];
-    const bool negative = value < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
-    const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
-    const qsizetype n = r.ptr - digits;
-    if (negative)
-        out.append('-');
-    if (scale >= 0) {
-        out.append(digits, n);
-        if (value != 0)
-            out.append(QByteArray(scale, '0'));
-        return;
-    }
-    const qsizetype places = -scale;
-    if (n <= places) {
-        out.append("0.", 2);
-        out.append(QByteArray(places - n, '0'));
-        out.append(digits, n);
-        return;
-    }
-    out.append(digits, n - places);
-    out.append('.');
-    out.append(digits + n - places, places);
-}
-
 // Plain ASCII text goes straight from the row buffer; anything else is
 // decoded in the connection's character set by text().
 bool appendAsciiField(QByteArray &out, const char *p, qsizetype n)
@@ -191,6 +157,69 @@ QString scaledText(qint64 value, int scale)
     return placeScale(QString::number(magnitude), negative, scale);
 }
 
+void appendScaled(QByteArray &out, qint64 value, int scale)
+{
+    char digits[32];
+    const bool negative = value < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
+    const qsizetype n = r.ptr - digits;
+    if (negative)
+        out.append('-');
+    if (scale >= 0) {
+        out.append(digits, n);
+        if (value != 0)
+            out.append(QByteArray(scale, '0'));
+        return;
+    }
+    const qsizetype places = -scale;
+    if (n <= places) {
+        out.append("0.", 2);
+        out.append(QByteArray(places - n, '0'));
+        out.append(digits, n);
+        return;
+    }
+    out.append(digits, n - places);
+    out.append('.');
+    out.append(digits + n - places, places);
+}
+
+int bytesPerChar(int charset)
+{
+    switch (charset) {
+    case 3: // UNICODE_FSS
+        return 3;
+    case 4:  // UTF8
+    case 69: // GB18030
+        return 4;
+    case 5:  // SJIS_0208
+    case 6:  // EUCJ_0208
+    case 44: // KSC_5601
+    case 56: // BIG_5
+    case 57: // GB_2312
+    case 67: // GBK
+    case 68: // CP943C
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+qsizetype charLength(const XSQLVAR &v) { return v.sqllen / bytesPerChar(v.sqlsubtype & 0xff); }
+
+bool appendDate(QByteArray &out, ISC_DATE date)
+{
+    qint64 y;
+    unsigned m, day;
+    civilDate(date, y, m, day);
+    if (y < 1 || y > 9999)
+        return false;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", unsigned(y), m, day);
+    out.append(buf, 10);
+    return true;
+}
+
 QVariant value(const XSQLVAR &v, const DatabaseConnection &connection, const BlobReader &readBlob)
 {
     if (isNull(v))
@@ -198,8 +227,23 @@ QVariant value(const XSQLVAR &v, const DatabaseConnection &connection, const Blo
     const char *d = v.sqldata;
     const int type = v.sqltype & ~1;
     switch (type) {
-    case SQL_TEXT:
-        return connection.decode(d, v.sqllen);
+    case SQL_TEXT: {
+        // A CHAR in a character set of several bytes a character comes
+        // padded to its length in bytes: the blanks past its length in
+        // characters are not part of it.
+        QString text = connection.decode(d, v.sqllen);
+        const qsizetype chars = charLength(v);
+        if (chars < v.sqllen) {
+            qsizetype points = text.size();
+            for (QChar c : std::as_const(text))
+                points -= c.isLowSurrogate() ? 1 : 0;
+            while (points > chars && text.endsWith(u' ')) {
+                text.chop(1);
+                --points;
+            }
+        }
+        return text;
+    }
     case SQL_VARYING:
         return connection.decode(d + 2, read<short>(d));
     case SQL_SHORT: {
@@ -311,21 +355,17 @@ bool appendCsv(QByteArray &out, const XSQLVAR &v)
     case SQL_INT64:
         appendScaled(out, read<ISC_INT64>(d), v.sqlscale);
         return true;
-    case SQL_TEXT:
-        return appendAsciiField(out, d, v.sqllen);
+    case SQL_TEXT: {
+        const qsizetype chars = charLength(v);
+        for (qsizetype i = chars; i < v.sqllen; ++i)
+            if (d[i] != ' ')
+                return false;
+        return appendAsciiField(out, d, chars);
+    }
     case SQL_VARYING:
         return appendAsciiField(out, d + 2, read<short>(d));
-    case SQL_TYPE_DATE: {
-        qint64 y;
-        unsigned m, day;
-        civilDate(read<ISC_DATE>(d), y, m, day);
-        if (y < 1 || y > 9999)
-            return false;
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", unsigned(y), m, day);
-        out.append(buf, 10);
-        return true;
-    }
+    case SQL_TYPE_DATE:
+        return appendDate(out, read<ISC_DATE>(d));
     default:
         return false;
     }

@@ -1,5 +1,6 @@
 # Security service, query connection with its query, result model and row
-# store, CSV output of results, and the data module.
+# store, the writers of whole results (CSV, JSON, INSERT statements), and the
+# data module.
 target_sources(quillet_database PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/serviceclient.h ${CMAKE_CURRENT_LIST_DIR}/serviceclient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/maintenance.h ${CMAKE_CURRENT_LIST_DIR}/maintenance.cpp
@@ -11,5 +12,7 @@ target_sources(quillet_database PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/rowstore.h ${CMAKE_CURRENT_LIST_DIR}/rowstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resultedit.h ${CMAKE_CURRENT_LIST_DIR}/resultedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/querycsv.h ${CMAKE_CURRENT_LIST_DIR}/querycsv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resultoutput.h ${CMAKE_CURRENT_LIST_DIR}/resultoutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/queryexport.h ${CMAKE_CURRENT_LIST_DIR}/queryexport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/datamodule.h ${CMAKE_CURRENT_LIST_DIR}/datamodule.cpp
 )

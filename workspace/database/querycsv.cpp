@@ -2,28 +2,7 @@
 
 #include "columndecoder.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace quillet::db {
-
-namespace {
-constexpr qsizetype kFlushAt = 1 << 20;
-} // namespace
-
-CsvWriter::CsvWriter(std::FILE *out) : m_out(out)
-{
-    m_buffer.reserve(kFlushAt + 4096);
-}
-
-CsvWriter::~CsvWriter()
-{
-    try {
-        flush();
-    } catch (...) {
-        // a destructor cannot report it; callers flush themselves to see it
-    }
-}
 
 void CsvWriter::appendField(QByteArray &out, QStringView text, bool null)
 {
@@ -76,20 +55,7 @@ void CsvWriter::endRow()
 {
     m_buffer.append('\n');
     m_rowStarted = false;
-    if (m_buffer.size() >= kFlushAt)
-        flush();
-}
-
-void CsvWriter::flush()
-{
-    if (m_buffer.isEmpty())
-        return;
-    const size_t n = size_t(m_buffer.size());
-    const size_t written = std::fwrite(m_buffer.constData(), 1, n, m_out);
-    m_buffer.clear();
-    if (written != n || std::fflush(m_out) != 0)
-        throw EInOutError(QStringLiteral("Cannot write the output: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    rowWritten();
 }
 
 qint64 CsvWriter::writeResult(SqlStatement &statement)
@@ -108,8 +74,7 @@ qint64 CsvWriter::writeResult(SqlStatement &statement)
             appendField(m_buffer, statement.text(i));
         }
         m_buffer.append('\n');
-        if (m_buffer.size() >= kFlushAt)
-            flush();
+        rowWritten();
         ++rows;
     }
     flush();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QFrame>
@@ -214,6 +215,18 @@ QString chooseSaveFile(QWidget *parent, const QString &title, const QString &sta
     if (answered({DialogKind::SaveFile, title, QString(), startPath, filter}, &answer))
         return answer;
     return QFileDialog::getSaveFileName(parent, title, startPath, qtFilter(filter));
+}
+
+QString askText(QWidget *parent, const QString &title, const QString &label, const QString &value)
+{
+    QString answer;
+    DialogRequest request{DialogKind::Text, title, label};
+    request.value = value;
+    if (answered(request, &answer))
+        return answer;
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, value, &ok);
+    return ok ? text : QString();
 }
 
 bool installPortugueseTranslations()

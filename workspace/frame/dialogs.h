@@ -12,7 +12,7 @@ class QWidget;
 
 namespace quillet::ui {
 
-enum class DialogKind { Message, Information, Warning, Error, YesNo, Folder, OpenFile, SaveFile, Balloon };
+enum class DialogKind { Message, Information, Warning, Error, YesNo, Folder, OpenFile, SaveFile, Balloon, Text };
 
 struct DialogRequest {
     DialogKind kind;
@@ -22,10 +22,12 @@ struct DialogRequest {
     QString filter;    // file choosers
     int timeoutMs = 0; // balloons
     QString anchor;    // object name of the widget a balloon points at
+    QString value;     // the text a text question starts with
 };
 
 // Answers a request: "yes"/"no" for questions, a path (empty = cancelled)
-// for choosers; ignored for messages and balloons.
+// for choosers, the text for a text question (empty = cancelled); ignored
+// for messages and balloons.
 using Responder = std::function<QString(const DialogRequest &)>;
 
 // With a responder installed no real dialog opens; nullptr restores them.
@@ -45,6 +47,9 @@ QString chooseOpenFile(QWidget *parent, const QString &title, const QString &sta
                        const QString &filter);
 QString chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
                        const QString &filter);
+// A line of text asked for under `label`, starting as `value`; empty when
+// cancelled.
+QString askText(QWidget *parent, const QString &title, const QString &label, const QString &value);
 // Loads Qt's and QScintilla's Brazilian Portuguese translations, so every
 // standard dialog and button speaks the program's language. False when the
 // translation files are not installed (the dialogs then stay in English).
