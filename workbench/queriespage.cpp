@@ -759,47 +759,18 @@ void QueriesPage::editWithDbKey()
 
 void QueriesPage::openLargeValue(const QModelIndex &index)
 {
-    ConnectionSession *session = wb.context().session;
-    if (!index.isValid() || !session || m_running)
-        return;
-    const QVariant cell = index.data(Qt::EditRole);
-    const bool unread = cell.metaType() == QMetaType::fromType<db::column::BlobRef>();
-    if (!unread) {
-        showLargeValue(index, cell);
-        return;
-    }
-    const db::EditTarget target = m_gridModel->editTarget();
-    const std::vector<QVariant> row = m_gridModel->rowValues(index.row());
-    const int column = index.column();
-    const QPersistentModelIndex at(index);
-    lblConsultaExec->setText(QStringLiteral("Lendo o valor..."));
-    session->runQuery(
-        this,
-        [target, row, column](db::TDMPrinc &dm) {
-            db::QueryConnection &c = *dm.SqlConConsulta;
-            return db::readValue(c.database(), c.transaction(), c.settings().dialect, target, row, column);
-        },
-        [this, at](const QVariant &value) {
-            lblConsultaExec->setText(QString());
-            if (at.isValid())
-                showLargeValue(at, value);
-        },
-        [this](std::exception_ptr error) {
-            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
-            emit largeValueOpened(nullptr);
-        });
+    // The grid holds whole values (blobs included): the viewer shows it.
+    if (index.isValid() && wb.context().session && !m_running)
+        showLargeValue(index, index.data(Qt::EditRole));
 }
 
 void QueriesPage::showLargeValue(const QModelIndex &index, const QVariant &value)
 {
     const db::EditTarget &target = m_gridModel->editTarget();
     const int column = index.column();
-    const QVariant cell = index.data(Qt::EditRole);
     bool text = value.typeId() != QMetaType::QByteArray;
     if (target.isBlob(column))
         text = target.isTextBlob(column);
-    else if (cell.metaType() == QMetaType::fromType<db::column::BlobRef>())
-        text = cell.value<db::column::BlobRef>().text;
     const bool editable = m_gridModel->flags(index) & Qt::ItemIsEditable;
     const QString name = m_gridModel->headerData(column, Qt::Horizontal).toString();
     auto *dialog = new LargeValueDialog(name, value, text, target.charsets.value(column), editable, this);

@@ -35,7 +35,6 @@ QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines)
     query.setSQL(lines);
     // Taking the counters costs a round trip before and after: always on.
     query.setCollectStatistics(true);
-    query.setBlobsOnDemand(true);
     QueryRunResult result;
     static_cast<db::QueryOutcome &>(result) = query.Run();
     if (result.resultSet) {
@@ -351,8 +350,7 @@ QVariant QueryGridModel::data(const QModelIndex &index, int role) const
             return text;
         break;
     case LargeValueRole:
-        return m_target.isLarge(index.column()) ||
-               data(index, Qt::EditRole).metaType() == QMetaType::fromType<db::column::BlobRef>();
+        return m_target.isLarge(index.column());
     default:
         break;
     }

@@ -480,10 +480,8 @@ void ResultEditTest::largeValues()
     QVERIFY(runQuery(QStringLiteral("SELECT ID, %1 FROM CLIENTES ORDER BY ID").arg(field)));
     QVERIFY(grid()->data(grid()->index(0, 1), workbench::QueryGridModel::LargeValueRole).toBool());
     if (field == u"NOTAS") {
-        // The grid shows that a blob is there without reading it.
-        QCOMPARE(grid()->data(grid()->index(0, 1)).toString(), QStringLiteral("(BLOB texto)"));
-        QCOMPARE(grid()->data(grid()->index(0, 1), Qt::EditRole).metaType(),
-                 QMetaType::fromType<db::column::BlobRef>());
+        // The grid reads whole blobs and shows a text blob's text.
+        QCOMPARE(grid()->data(grid()->index(0, 1)).toString(), QStringLiteral("nota 1"));
     }
 
     const QString source = m_env.file(QStringLiteral("source.bin"));
@@ -524,7 +522,7 @@ void ResultEditTest::largeValues()
 
 void ResultEditTest::blobOfReadOnlyResult()
 {
-    // No key in the result: the blob is read by its id, and only looked at.
+    // No key in the result: the blob the grid holds is only looked at.
     QVERIFY(runQuery(QStringLiteral("SELECT NOME, NOTAS FROM CLIENTES WHERE ID = 1")));
     QVERIFY(!grid()->editTarget().editable());
     workbench::LargeValueDialog *dialog = openValue(grid()->index(0, 1));

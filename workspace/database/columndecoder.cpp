@@ -400,8 +400,6 @@ QString textOf(const QVariant &value, qsizetype binaryPreview)
         return QString::fromLatin1(bytes.left(binaryPreview).toHex()) + QChar(0x2026);
     }
     default:
-        if (value.metaType() == QMetaType::fromType<BlobRef>())
-            return value.value<BlobRef>().text ? QStringLiteral("(BLOB texto)") : QStringLiteral("(BLOB binário)");
         return value.toString();
     }
 }

@@ -16,13 +16,6 @@ class DatabaseConnection;
 
 namespace column {
 
-// A blob cell whose contents are read only when someone opens it: its id
-// and whether it holds text.
-struct BlobRef {
-    ISC_QUAD id{};
-    bool text = false;
-};
-
 // Reads a blob's bytes by its id.
 using BlobReader = std::function<QByteArray(const ISC_QUAD &id)>;
 
@@ -61,4 +54,3 @@ bool appendDate(QByteArray &out, ISC_DATE date);
 } // namespace column
 } // namespace quillet::db
 
-Q_DECLARE_METATYPE(quillet::db::column::BlobRef)

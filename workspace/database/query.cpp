@@ -403,17 +403,10 @@ bool SqlQuery::fetchRow(std::vector<QVariant> &values)
         values.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             const short type = st.column(i).sqlType;
-            const bool octets = type == SQL_TEXT && (st.column(i).subType & 0xff) == 1;
-            if (m_blobsOnDemand && !st.isNull(i) && (type == SQL_BLOB || octets)) {
+            // A CHARACTER SET OCTETS text (an RDB$DB_KEY) is bytes, not text.
+            if (type == SQL_TEXT && (st.column(i).subType & 0xff) == 1 && !st.isNull(i)) {
                 const XSQLVAR &x = st.sqlvar(i);
-                if (type == SQL_BLOB) {
-                    column::BlobRef ref;
-                    std::memcpy(&ref.id, x.sqldata, sizeof ref.id);
-                    ref.text = x.sqlsubtype == isc_blob_text;
-                    values[size_t(i)] = QVariant::fromValue(ref);
-                } else {
-                    values[size_t(i)] = QByteArray(x.sqldata, x.sqllen);
-                }
+                values[size_t(i)] = QByteArray(x.sqldata, x.sqllen);
                 continue;
             }
             QVariant v = st.value(i);

@@ -151,11 +151,6 @@ public:
     // themselves (the CSV writer); null when closed.
     SqlStatement *statement() { return m_statement.get(); }
     bool Eof() const { return m_eof; }
-    // With blobs on demand (the grid's way), fetchRow gives a blob as a
-    // column::BlobRef and never reads it, and a CHARACTER SET OCTETS text
-    // (an RDB$DB_KEY) as its bytes.
-    void setBlobsOnDemand(bool on) { m_blobsOnDemand = on; }
-    bool blobsOnDemand() const { return m_blobsOnDemand; }
 
     // With statistics on, each run measures what it cost on the server: the
     // attachment's counters when its execution starts and when its reading
@@ -196,7 +191,6 @@ private:
     bool m_active = false;
     bool m_eof = true;
     bool m_collectStatistics = false;
-    bool m_blobsOnDemand = false;
     RunMeter m_meter;
     RelationNames m_relationNames;
     mutable std::mutex m_statisticsLock;

@@ -386,47 +386,4 @@ ApplyResult applyChanges(DatabaseConnection &connection, const QByteArray &tpb, 
     return result;
 }
 
-QVariant readValue(DatabaseConnection &connection, DatabaseTransaction &transaction, int dialect,
-                   const EditTarget &target, const std::vector<QVariant> &row, int column)
-{
-    const bool started = !transaction.InTransaction();
-    const auto end = [&] {
-        if (started && transaction.InTransaction())
-            transaction.Commit();
-    };
-    try {
-        QVariant value;
-        if (target.editable()) {
-            SqlStatement st(connection, transaction);
-            st.setDialect(dialect);
-            prepareWhereKey(st, connection, target, row,
-                            QStringLiteral("SELECT ") + quoteIdentifier(target.fields.value(column)));
-            st.execute();
-            if (!st.fetch())
-                throw EDatabaseError(QStringLiteral("A linha não existe mais: foi excluída por outro usuário."));
-            value = st.value(0);
-            st.closeCursor();
-        } else {
-            const QVariant cell = row.at(size_t(column));
-            if (cell.metaType() != QMetaType::fromType<column::BlobRef>()) {
-                end();
-                return cell;
-            }
-            const auto ref = cell.value<column::BlobRef>();
-            const QByteArray bytes = db::readBlob(connection, transaction, ref.id);
-            value = ref.text ? QVariant(connection.decode(bytes.constData(), bytes.size())) : QVariant(bytes);
-        }
-        end();
-        return value;
-    } catch (...) {
-        if (started && transaction.InTransaction()) {
-            try {
-                transaction.RollBack();
-            } catch (const EDatabaseError &) {
-            }
-        }
-        throw;
-    }
-}
-
 } // namespace quillet::db

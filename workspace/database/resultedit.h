@@ -87,10 +87,4 @@ struct ApplyResult {
 ApplyResult applyChanges(DatabaseConnection &connection, const QByteArray &tpb, int dialect, const EditTarget &target,
                          const std::vector<RowChange> &changes);
 
-// A value read when its viewer opens: the row's current value, found by the
-// key of `row` (a result that cannot be edited reads a blob by its id in
-// the query's own transaction instead). Text as text, binary as bytes.
-QVariant readValue(DatabaseConnection &connection, DatabaseTransaction &transaction, int dialect,
-                   const EditTarget &target, const std::vector<QVariant> &row, int column);
-
 } // namespace quillet::db

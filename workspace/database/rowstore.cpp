@@ -34,7 +34,6 @@ enum Tag : char {
     False,
     True,
     Bytes, // length, bytes
-    Blob,  // a blob not read: its id, then 1 for text
 };
 
 template <class T>
@@ -153,13 +152,6 @@ void RowPacker::pack(QByteArray &out, const QVariant &value)
         return;
     }
     default:
-        if (value.metaType() == QMetaType::fromType<column::BlobRef>()) {
-            const auto ref = value.value<column::BlobRef>();
-            out.append(Blob);
-            put<ISC_QUAD>(out, ref.id);
-            out.append(char(ref.text ? 1 : 0));
-            return;
-        }
         break;
     }
     putText(out, value.toString());
@@ -209,12 +201,6 @@ QVariant RowPacker::unpack(const char *&p, const char *end)
         const QByteArray bytes(p, n);
         p += n;
         return bytes;
-    }
-    case Blob: {
-        column::BlobRef ref;
-        ref.id = get<ISC_QUAD>(p, end);
-        ref.text = get<char>(p, end) != 0;
-        return QVariant::fromValue(ref);
     }
     default:
         return QVariant();
