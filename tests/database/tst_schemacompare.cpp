@@ -6,6 +6,7 @@
 // copy, and nothing left to tell them apart; and the same through
 // quillet-cli compare, run and ddl.
 
+#include "clirun.h"
 #include "dbtest.h"
 #include "meta.h"
 #include "metacatalog.h"
@@ -117,11 +118,16 @@ private slots:
     void columnTypeChange_data();
     void columnTypeChange();
     void employeeRoundTrip();
+    void commandLine();
 
 private:
     QString makeDatabase(const QString &name, const QStringList &scripts);
     Catalog read(const QString &database);
     QString wholeDdl(const QString &database);
+    QStringList credentials() const
+    {
+        return {QStringLiteral("--user"), m_server.user, QStringLiteral("--password"), m_server.password};
+    }
 
     test::TestEnv m_env;
     test::TestServer m_server;
@@ -355,6 +361,52 @@ void SchemaCompareTest::employeeRoundTrip()
     QVERIFY2(after.isEmpty(), qPrintable(describe(after).join(u'\n') + u'\n' + script));
     QCOMPARE(changeScript(s, t, after), QString());
     QCOMPARE(wholeDdl(target), wholeDdl(source));
+}
+
+// quillet-cli compare: the exit status says whether the databases differ;
+// its script, run with quillet-cli run, leaves nothing to tell them apart.
+void SchemaCompareTest::commandLine()
+{
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
+    const QString source = makeDatabase(QStringLiteral("cli-employee"), {QStringLiteral("employee.sql")});
+    const QString same = makeDatabase(QStringLiteral("cli-same"), {QStringLiteral("employee.sql")});
+    const QString target =
+        makeDatabase(QStringLiteral("cli-copy"), {QStringLiteral("employee.sql"), QStringLiteral("changes.sql")});
+    const QStringList compare = QStringList{QStringLiteral("compare")} + credentials();
+
+    test::CliRun equal = test::runCli(compare + QStringList{QStringLiteral("--database"), source,
+                                                            QStringLiteral("--target"), same});
+    QCOMPARE(equal.exitCode, 0);
+    QCOMPARE(equal.out, QByteArray());
+
+    test::CliRun missing = test::runCli(compare + QStringList{QStringLiteral("--database"), source,
+                                                              QStringLiteral("--target"),
+                                                              m_server.databaseName(QStringLiteral("none.fdb"))});
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY(!missing.err.isEmpty());
+    QCOMPARE(test::runCli(compare + QStringList{QStringLiteral("--database"), source}).exitCode, 2);
+
+    test::CliRun changes = test::runCli(compare + QStringList{QStringLiteral("--database"), source,
+                                                              QStringLiteral("--target"), target,
+                                                              QStringLiteral("--drops")});
+    QCOMPARE(changes.exitCode, 1);
+    QVERIFY2(changes.out.contains("\nDROP TABLE PROJECT_NOTES;\n"), changes.out.constData());
+    const QString file = m_env.file(QStringLiteral("changes.sql"));
+    test::writeBytes(file, changes.out);
+    const test::CliRun run = test::runCli(QStringList{QStringLiteral("run")} + credentials() +
+                                          QStringList{QStringLiteral("--database"), target, file});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+
+    const test::CliRun again = test::runCli(compare + QStringList{QStringLiteral("--database"), source,
+                                                                  QStringLiteral("--target"), target});
+    QVERIFY2(again.exitCode == 0, again.out.constData());
+    QCOMPARE(again.out, QByteArray());
+    const QStringList ddl = QStringList{QStringLiteral("ddl")} + credentials() + QStringList{QStringLiteral("--database")};
+    const test::CliRun ddlSource = test::runCli(ddl + QStringList{source});
+    const test::CliRun ddlTarget = test::runCli(ddl + QStringList{target});
+    QCOMPARE(ddlSource.exitCode, 0);
+    QVERIFY(!ddlSource.out.isEmpty());
+    QCOMPARE(ddlTarget.out, ddlSource.out);
 }
 
 QTEST_GUILESS_MAIN(SchemaCompareTest)
