@@ -42,11 +42,11 @@ int compareDatabases(const Options &options)
         if (!options.targetPassword.isEmpty())
             other.password = options.targetPassword;
         readCatalogOf(other, target);
-        const db::compare::SchemaDiff diff = db::compare::compareCatalogs(source, target);
+        const db::compare::SchemaComparison comparison(source, target);
         db::compare::ScriptOptions scriptOptions;
         scriptOptions.drops = options.drops;
-        writeOut(db::compare::changeScript(source, target, diff, scriptOptions));
-        return diff.isEmpty() ? 0 : 1;
+        writeOut(comparison.script(scriptOptions));
+        return comparison.diff().isEmpty() ? 0 : 1;
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 2;

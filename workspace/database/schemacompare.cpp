@@ -44,11 +44,11 @@ QString tokenKey(const QString &sql)
     for (const ScriptToken &t : tokenize(sql, 0, sql.size())) {
         if (t.kind == TokenKind::Comment)
             continue;
-        const QStringView text = QStringView(sql).sliced(t.begin, t.end - t.begin);
+        const qsizetype at = out.size();
+        out += QStringView(sql).sliced(t.begin, t.end - t.begin);
         if (t.kind == TokenKind::Word)
-            out += text.toString().toUpper();
-        else
-            out += text;
+            for (QChar *c = out.data() + at, *end = out.data() + out.size(); c != end; ++c)
+                *c = c->toUpper();
         out += u'\x1f';
     }
     return out;
@@ -196,14 +196,10 @@ private:
     QString typeKey(const FieldDef &f) const
     {
         const int chars = f.charLength > 0 ? f.charLength : f.length;
-        QString key = QStringLiteral("%1:%2:%3:%4:%5:%6")
-                          .arg(f.type)
-                          .arg(f.subType)
-                          .arg(f.scale)
-                          .arg(f.precision)
-                          .arg(chars)
-                          .arg(f.segmentLength);
-        key += u':' + f.dimensions;
+        QString key;
+        for (int n : {f.type, f.subType, f.scale, f.precision, chars, f.segmentLength})
+            key += QString::number(n) + u':';
+        key += f.dimensions;
         if (b.hasCharset(f))
             key += u':' + c.charsetNames.value(f.charsetId) + u':' + b.collationName(f.charsetId, f.collationId);
         return key;
@@ -1002,6 +998,23 @@ QString changeScript(const Catalog &source, const Catalog &target, const SchemaD
 {
     const Side s(source), t(target);
     return ScriptWriter(s, t, diff, options).write();
+}
+
+struct SchemaComparison::Sides {
+    Side source, target;
+};
+
+SchemaComparison::SchemaComparison(const Catalog &source, const Catalog &target)
+    : m_sides(new Sides{Side(source), Side(target)})
+{
+    m_diff = diffSides(m_sides->source, m_sides->target);
+}
+
+SchemaComparison::~SchemaComparison() = default;
+
+QString SchemaComparison::script(const ScriptOptions &options) const
+{
+    return ScriptWriter(m_sides->source, m_sides->target, m_diff, options).write();
 }
 
 } // namespace quillet::db::compare

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace quillet::db::compare {
@@ -81,5 +82,24 @@ struct ScriptOptions {
 // comparison found nothing (or every difference is skipped).
 QString changeScript(const catalog::Catalog &source, const catalog::Catalog &target, const SchemaDiff &diff,
                      const ScriptOptions &options = {});
+
+// Both catalogues' objects indexed once, for the comparison and for any
+// number of scripts from it (one each time objects are left out). The
+// catalogues must outlive it.
+class SchemaComparison {
+public:
+    SchemaComparison(const catalog::Catalog &source, const catalog::Catalog &target);
+    ~SchemaComparison();
+    SchemaComparison(const SchemaComparison &) = delete;
+    SchemaComparison &operator=(const SchemaComparison &) = delete;
+
+    const SchemaDiff &diff() const { return m_diff; }
+    QString script(const ScriptOptions &options = {}) const;
+
+private:
+    struct Sides;
+    std::unique_ptr<Sides> m_sides;
+    SchemaDiff m_diff;
+};
 
 } // namespace quillet::db::compare
