@@ -175,6 +175,51 @@ public:
         auto it = items[int(kind)].find(key);
         return it == items[int(kind)].end() ? nullptr : &it->second;
     }
+    // The DDL of one object, as the metadata tree shows it.
+    QString ddlOf(const Item &item) const
+    {
+        switch (item.kind) {
+        case ObjectKind::Collation: return b.collationDDL(*static_cast<const Collation *>(item.record));
+        case ObjectKind::Role: return DdlBuilder::roleDDL(item.name);
+        case ObjectKind::ExternalFunction: return b.functionDDL(*static_cast<const Function *>(item.record));
+        case ObjectKind::Domain: return b.domainDDL(*static_cast<const FieldDef *>(item.record));
+        case ObjectKind::Generator: return DdlBuilder::generatorDDL(*static_cast<const Generator *>(item.record));
+        case ObjectKind::Exception: {
+            const auto *e = static_cast<const std::pair<QString, QString> *>(item.record);
+            return DdlBuilder::exceptionDDL(e->first, e->second);
+        }
+        case ObjectKind::Table: {
+            const auto *r = static_cast<const Relation *>(item.record);
+            QStringList columns;
+            for (const RelationField &rf : r->fields)
+                columns.append(b.columnText(rf));
+            return b.tableDDL(*r, columns);
+        }
+        case ObjectKind::Column:
+            return QStringLiteral("ALTER TABLE ") + quoted(item.table) + QStringLiteral(" ADD ") +
+                   b.columnText(*static_cast<const RelationField *>(item.record)) + u';';
+        case ObjectKind::Constraint: return b.constraintDDL(*static_cast<const Constraint *>(item.record));
+        case ObjectKind::Index: return b.indexDDL(*static_cast<const IndexDef *>(item.record));
+        case ObjectKind::View: return b.viewDDL(*static_cast<const Relation *>(item.record));
+        case ObjectKind::Procedure: {
+            const auto *p = static_cast<const Procedure *>(item.record);
+            return b.procedureHead(*p, false, false) + p->source;
+        }
+        case ObjectKind::Function: {
+            const auto *f = static_cast<const PsqlFunction *>(item.record);
+            return b.functionHead(*f, false, false) + f->source;
+        }
+        case ObjectKind::Package: {
+            const auto *p = static_cast<const Package *>(item.record);
+            return DdlBuilder::packageHeaderDDL(*p) + QStringLiteral(";\n\n") + DdlBuilder::packageBodyDDL(*p);
+        }
+        case ObjectKind::Trigger: return b.triggerText(*static_cast<const Trigger *>(item.record));
+        case ObjectKind::Grant: return grants.grantStatement(*static_cast<const Privilege *>(item.record));
+        case ObjectKind::Comment: return DdlBuilder::commentDDL(*static_cast<const Comment *>(item.record));
+        }
+        return {};
+    }
+
     const Relation *relation(const QString &name) const
     {
         auto it = c.relationIndex.constFind(name);
@@ -1011,6 +1056,13 @@ SchemaComparison::SchemaComparison(const Catalog &source, const Catalog &target)
 }
 
 SchemaComparison::~SchemaComparison() = default;
+
+QString SchemaComparison::ddl(const ObjectDiff &object, bool source) const
+{
+    const Side &side = source ? m_sides->source : m_sides->target;
+    const Item *item = side.find(object.kind, object.table + u'\x1f' + object.name);
+    return item ? side.ddlOf(*item) : QString();
+}
 
 QString SchemaComparison::script(const ScriptOptions &options) const
 {

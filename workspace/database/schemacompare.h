@@ -95,6 +95,9 @@ public:
 
     const SchemaDiff &diff() const { return m_diff; }
     QString script(const ScriptOptions &options = {}) const;
+    // The object's DDL as one side has it, for showing the two side by side
+    // (empty on the side that lacks it).
+    QString ddl(const ObjectDiff &object, bool source) const;
 
 private:
     struct Sides;
