@@ -74,6 +74,7 @@ void showMarked(QPlainTextEdit *memo, const QString &text, const QList<int> &mar
         QTextEdit::ExtraSelection s;
         s.cursor = QTextCursor(memo->document()->findBlockByNumber(line));
         s.format.setBackground(colour);
+        s.format.setForeground(QColor(Qt::black)); // readable on a dark style too
         s.format.setProperty(QTextFormat::FullWidthSelection, true);
         selections.append(s);
     }
@@ -134,6 +135,7 @@ TfrmCompare::TfrmCompare(std::unique_ptr<CompareSession> session, const QString 
         l->addWidget(*memo);
         horizontal->addWidget(box);
     }
+    horizontal->setSizes({400, 290, 290});
     vertical->addWidget(horizontal);
 
     auto *scriptBox = new QWidget;
