@@ -320,6 +320,7 @@ void SchemaCompareTest::employeeRoundTrip()
         QStringLiteral("Procedures SET_SALARY changed (parameters, body)"),
         QStringLiteral("Triggers SET_EMP_NO changed (inactive)"),
         QStringLiteral("Grants GRANT UPDATE ON CUSTOMER TO SALES_MGR source"),
+        QStringLiteral("Comments PROCEDURE PARAMETER SET_SALARY.AMOUNT target"),
         QStringLiteral("Comments TABLE EMPLOYEE changed (text)"),
     };
     QCOMPARE(describe(diff), expected);

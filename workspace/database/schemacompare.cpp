@@ -388,10 +388,47 @@ QStringList columnNames(const Relation &r)
     return names;
 }
 
+// The word COMMENT ON names a kind with; null for kinds without comments.
+const char *commentWord(ObjectKind kind)
+{
+    switch (kind) {
+    case ObjectKind::Collation: return "COLLATION";
+    case ObjectKind::Role: return "ROLE";
+    case ObjectKind::ExternalFunction: return "EXTERNAL FUNCTION";
+    case ObjectKind::Domain: return "DOMAIN";
+    case ObjectKind::Generator: return "GENERATOR";
+    case ObjectKind::Exception: return "EXCEPTION";
+    case ObjectKind::Table: return "TABLE";
+    case ObjectKind::Column: return "COLUMN";
+    case ObjectKind::Index: return "INDEX";
+    case ObjectKind::View: return "VIEW";
+    case ObjectKind::Procedure: return "PROCEDURE";
+    case ObjectKind::Function: return "FUNCTION";
+    case ObjectKind::Package: return "PACKAGE";
+    case ObjectKind::Trigger: return "TRIGGER";
+    default: return nullptr;
+    }
+}
+
 SchemaDiff diffSides(const Side &source, const Side &target)
 {
     SchemaDiff diff;
     QSet<QString> newTables, oldTables;
+    // Objects only the target has ("PROCEDURE P", "COLUMN T.C"): their
+    // comments (and their parameters' comments) go with them.
+    QSet<QString> gone;
+    const auto commentOnGone = [&](const Item &item) {
+        if (item.kind != ObjectKind::Comment)
+            return false;
+        const auto *k = static_cast<const Comment *>(item.record);
+        QString on = k->kind;
+        if (on.endsWith(QLatin1String(" PARAMETER")))
+            on.chop(10);
+        on += u' ' + k->name;
+        if (k->kind == QLatin1String("COLUMN"))
+            on += u'.' + k->part;
+        return gone.contains(on);
+    };
     for (int k = 0; k < ObjectKindCount; ++k) {
         const ObjectKind kind = ObjectKind(k);
         const auto &s = source.items[k];
@@ -412,10 +449,13 @@ SchemaDiff diffSides(const Side &source, const Side &target)
                     newTables.insert(si->second.name);
                 ++si;
             } else if (order > 0) {
-                if (!partOfLoneTable(ti->second, oldTables))
+                if (!partOfLoneTable(ti->second, oldTables) && !commentOnGone(ti->second))
                     diff.objects.push_back({kind, ti->second.name, ti->second.table, DiffState::OnlyInTarget, {}});
                 if (kind == ObjectKind::Table)
                     oldTables.insert(ti->second.name);
+                if (const char *word = commentWord(kind))
+                    gone.insert(QLatin1String(word) + u' ' +
+                                (kind == ObjectKind::Column ? ti->second.table + u'.' : QString()) + ti->second.name);
                 ++ti;
             } else {
                 QStringList changes;
@@ -546,6 +586,18 @@ private:
     void comment(const ObjectDiff &d);
     void other(const ObjectDiff &d);
     void findViewsToRecreate();
+    bool sourceHasParameter(const Comment &k) const
+    {
+        const auto has = [&](const std::vector<ProcParam> &params) {
+            return std::any_of(params.begin(), params.end(), [&](const ProcParam &p) { return p.name == k.part; });
+        };
+        if (k.kind.startsWith(QLatin1String("PROCEDURE"))) {
+            auto it = s.c.procedureIndex.constFind(k.name);
+            return it != s.c.procedureIndex.constEnd() && has(s.c.procedures[size_t(*it)].params);
+        }
+        auto it = s.c.psqlFunctionIndex.constFind(k.name);
+        return it != s.c.psqlFunctionIndex.constEnd() && has(s.c.psqlFunctions[size_t(*it)].params);
+    }
     void recreateViews();
 
     const Side &s, &t;
@@ -820,7 +872,9 @@ void ScriptWriter::grant(const ObjectDiff &d)
 void ScriptWriter::comment(const ObjectDiff &d)
 {
     if (d.state == DiffState::OnlyInTarget) {
-        Comment k = tgt<Comment>(d);
+        const Comment &k = tgt<Comment>(d);
+        if (k.kind.endsWith(QLatin1String(" PARAMETER")) && !sourceHasParameter(k))
+            return; // the routine made anew has no such parameter, nor its comment
         QString ddl = DdlBuilder::commentDDL(k);
         if (ddl.isEmpty())
             return;
