@@ -57,15 +57,16 @@ Catalog sourcesCatalog(const QString &text)
     return c;
 }
 
-// A table T with column C of an inline type, and an index on C when asked.
-Catalog columnCatalog(int type, int length, int scale, bool indexed)
+// A table T with column C of an inline type (or of the domain named), and an
+// index on C when asked.
+Catalog columnCatalog(int type, int length, int scale, bool indexed, const QString &domain = QString())
 {
     Catalog c;
     c.defaultCharset = QStringLiteral("WIN1252");
     c.charsetNames.insert(53, c.defaultCharset);
     c.bytesPerChar.insert(53, 1);
     FieldDef f;
-    f.name = QStringLiteral("RDB$1");
+    f.name = domain.isEmpty() ? QStringLiteral("RDB$1") : domain;
     f.type = type;
     f.scale = scale;
     if (type == fieldtype::VarChar || type == fieldtype::Char) {
@@ -184,22 +185,27 @@ void SchemaCompareTest::columnTypeChange_data()
     QTest::addColumn<int>("toLength");
     QTest::addColumn<int>("toScale");
     QTest::addColumn<bool>("indexed");
+    QTest::addColumn<bool>("toDomain"); // the source's column is of the domain D of the new type
     QTest::addColumn<QString>("statement"); // empty: a block to do by hand
 
     const QString alter = QStringLiteral("ALTER TABLE T ALTER COLUMN C TYPE ");
-    QTest::newRow("longer varchar") << int(VarChar) << 5 << 0 << int(VarChar) << 10 << 0 << false
-                                    << alter + QStringLiteral("VARCHAR(10);");
-    QTest::newRow("char to longer varchar") << int(Char) << 5 << 0 << int(VarChar) << 8 << 0 << false
-                                            << alter + QStringLiteral("VARCHAR(8);");
-    QTest::newRow("shorter varchar") << int(VarChar) << 10 << 0 << int(VarChar) << 5 << 0 << false << QString();
-    QTest::newRow("integer to bigint") << int(Integer) << 0 << 0 << int(BigInt) << 0 << 0 << false
-                                       << alter + QStringLiteral("BIGINT;");
-    QTest::newRow("bigint to integer") << int(BigInt) << 0 << 0 << int(Integer) << 0 << 0 << false << QString();
-    QTest::newRow("numeric loses decimals") << int(Integer) << 9 << -2 << int(Integer) << 9 << 0 << false << QString();
-    QTest::newRow("numeric wider") << int(Integer) << 9 << -2 << int(BigInt) << 18 << -2 << false
-                                   << alter + QStringLiteral("NUMERIC(18, 2);");
-    QTest::newRow("varchar to integer") << int(VarChar) << 10 << 0 << int(Integer) << 0 << 0 << false << QString();
-    QTest::newRow("longer but indexed") << int(VarChar) << 5 << 0 << int(VarChar) << 10 << 0 << true << QString();
+    const auto row = [](const char *name, int fromType, int fromLength, int fromScale, int toType, int toLength,
+                        int toScale, bool indexed, bool toDomain, const QString &statement) {
+        QTest::newRow(name) << fromType << fromLength << fromScale << toType << toLength << toScale << indexed
+                            << toDomain << statement;
+    };
+    row("longer varchar", VarChar, 5, 0, VarChar, 10, 0, false, false, alter + QStringLiteral("VARCHAR(10);"));
+    row("char to longer varchar", Char, 5, 0, VarChar, 8, 0, false, false, alter + QStringLiteral("VARCHAR(8);"));
+    row("shorter varchar", VarChar, 10, 0, VarChar, 5, 0, false, false, QString());
+    row("integer to bigint", Integer, 0, 0, BigInt, 0, 0, false, false, alter + QStringLiteral("BIGINT;"));
+    row("bigint to integer", BigInt, 0, 0, Integer, 0, 0, false, false, QString());
+    row("numeric loses decimals", Integer, 9, -2, Integer, 9, 0, false, false, QString());
+    row("numeric wider", Integer, 9, -2, BigInt, 18, -2, false, false, alter + QStringLiteral("NUMERIC(18, 2);"));
+    row("varchar to integer", VarChar, 10, 0, Integer, 0, 0, false, false, QString());
+    row("longer but indexed", VarChar, 5, 0, VarChar, 10, 0, true, false, QString());
+    row("same type under a domain", Date, 0, 0, Date, 0, 0, false, true, alter + QStringLiteral("D;"));
+    row("wider type under a domain", SmallInt, 0, 0, Integer, 0, 0, false, true, alter + QStringLiteral("D;"));
+    row("date to timestamp", Date, 0, 0, Timestamp, 0, 0, false, false, QString());
 }
 
 // Types the engine converts in place become ALTER COLUMN ... TYPE; the
@@ -213,9 +219,12 @@ void SchemaCompareTest::columnTypeChange()
     QFETCH(int, toLength);
     QFETCH(int, toScale);
     QFETCH(bool, indexed);
+    QFETCH(bool, toDomain);
     QFETCH(QString, statement);
-    const Catalog target = columnCatalog(fromType, fromLength, fromScale, indexed);
-    const Catalog source = columnCatalog(toType, toLength, toScale, indexed);
+    Catalog target = columnCatalog(fromType, fromLength, fromScale, indexed);
+    const Catalog source = columnCatalog(toType, toLength, toScale, indexed, toDomain ? QStringLiteral("D") : QString());
+    if (toDomain) // the domain is on both sides: only the column differs
+        target.fields.insert(QStringLiteral("D"), source.fields.value(QStringLiteral("D")));
     const SchemaDiff diff = compareCatalogs(source, target);
     QCOMPARE(describe(diff), QStringList{QStringLiteral("Columns T.C changed (type)")});
     const QString script = changeScript(source, target, diff);

@@ -498,6 +498,12 @@ QString withoutDefaultKeyword(QString def) { return def.remove(defaultKeyword())
 bool canWiden(const DdlBuilder &fromB, const FieldDef &from, const DdlBuilder &toB, const FieldDef &to)
 {
     using namespace fieldtype;
+    // The same type (a column moving between an inline type and a domain).
+    if (from.type == to.type && from.subType == to.subType && from.scale == to.scale &&
+        from.precision == to.precision && from.length == to.length && from.dimensions == to.dimensions &&
+        fromB.charsetName(from.charsetId) == toB.charsetName(to.charsetId) &&
+        fromB.collationName(from.charsetId, from.collationId) == toB.collationName(to.charsetId, to.collationId))
+        return true;
     if (!from.dimensions.isEmpty() || !to.dimensions.isEmpty())
         return false;
     const auto chars = [](const DdlBuilder &b, const FieldDef &f) {
