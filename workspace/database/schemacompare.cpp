@@ -547,7 +547,7 @@ public:
 private:
     struct Sections {
         QStringList revokes, dropTriggers, dropViews, dropRoutines, dropForeignKeys, dropKeys, dropIndices,
-            dropColumns, dropTables, dropOthers, manual, collations, roles, udfs, domains, generators,
+            dropColumns, dropTables, dropOthers, manual, emptyReaders, collations, roles, udfs, domains, generators,
             exceptions, routineHeaders, tables, keys, foreignKeys, indices, views, lateColumns, columnOrder,
             checks, packageHeaders, routines, triggers, grants, comments;
     };
@@ -592,6 +592,8 @@ private:
     void comment(const ObjectDiff &d);
     void other(const ObjectDiff &d);
     void findViewsToRecreate();
+    void emptyViewReaders();
+    void restoreViewReaders();
     bool sourceHasParameter(const Comment &k) const
     {
         const auto has = [&](const std::vector<ProcParam> &params) {
@@ -614,6 +616,8 @@ private:
     QSet<QString> recreatedViews; // dropped and made again: a column they read changes type
     QSet<QString> viewsToCreate;  // from the source, in dependency order
     QSet<QString> viewsAltered;
+    QSet<QString> written; // "P:", "F:" and "T:" with the name: routines and triggers written whole
+    QStringList emptied;   // the same for those emptied while the views they read are made again
 };
 
 void ScriptWriter::domain(const ObjectDiff &d)
@@ -839,6 +843,7 @@ void ScriptWriter::routine(const ObjectDiff &d)
                                     (selectable ? QStringLiteral("BEGIN SUSPEND; END;") : QStringLiteral("BEGIN EXIT; END;")));
         }
         x.routines.append(createOrAlter(s.b.procedureHead(p, false, false)) + p.source + u';');
+        written.insert(QStringLiteral("P:") + p.name);
     } else {
         const PsqlFunction &f = src<PsqlFunction>(d);
         if (f.source.isEmpty())
@@ -846,6 +851,7 @@ void ScriptWriter::routine(const ObjectDiff &d)
         if (d.state == DiffState::OnlyInSource)
             x.routineHeaders.append(s.b.functionHead(f, false, true) + QStringLiteral("BEGIN END;"));
         x.routines.append(createOrAlter(s.b.functionHead(f, false, false)) + f.source + u';');
+        written.insert(QStringLiteral("F:") + f.name);
     }
 }
 
@@ -865,6 +871,7 @@ void ScriptWriter::trigger(const ObjectDiff &d)
         return;
     }
     x.triggers.append(createOrAlter(s.b.triggerText(a)) + u';');
+    written.insert(QStringLiteral("T:") + a.name);
 }
 
 void ScriptWriter::grant(const ObjectDiff &d)
@@ -992,8 +999,10 @@ void ScriptWriter::recreateViews()
     for (const QString &name : recreatedViews) {
         // New triggers are written with the other differences.
         for (const Trigger &tr : s.c.triggers)
-            if (tr.relation == name && !tr.source.isEmpty() && t.find(ObjectKind::Trigger, name + u'\x1f' + tr.name))
+            if (tr.relation == name && !tr.source.isEmpty() && t.find(ObjectKind::Trigger, name + u'\x1f' + tr.name)) {
                 x.triggers.append(createOrAlter(s.b.triggerText(tr)) + u';');
+                written.insert(QStringLiteral("T:") + tr.name);
+            }
         for (const auto &[key, item] : s.items[int(ObjectKind::Grant)])
             if (item.table == name && t.find(ObjectKind::Grant, key))
                 x.grants.append(s.grants.grantStatement(*static_cast<const Privilege *>(item.record)));
@@ -1002,6 +1011,64 @@ void ScriptWriter::recreateViews()
             if (k->name == name && (k->kind == QLatin1String("VIEW") || k->kind == QLatin1String("COLUMN")) &&
                 t.find(ObjectKind::Comment, key))
                 x.comments.append(DdlBuilder::commentDDL(*k));
+        }
+    }
+}
+
+// Routines and triggers that read a view to be dropped would stop the drop:
+// they are emptied first and get their source's text back afterwards.
+void ScriptWriter::emptyViewReaders()
+{
+    if (recreatedViews.isEmpty())
+        return;
+    const auto readsView = [&](const QString &sql) {
+        return std::any_of(recreatedViews.begin(), recreatedViews.end(),
+                           [&](const QString &v) { return mentions(sql, v); });
+    };
+    for (const Procedure &p : t.c.procedures) {
+        if (p.source.isEmpty() || !readsView(p.source))
+            continue;
+        const bool selectable = std::any_of(p.params.begin(), p.params.end(), [](const ProcParam &a) { return a.output; });
+        x.emptyReaders.append(createOrAlter(t.b.procedureHead(p, false, false)) +
+                              (selectable ? QStringLiteral("BEGIN SUSPEND; END;") : QStringLiteral("BEGIN EXIT; END;")));
+        emptied.append(QStringLiteral("P:") + p.name);
+    }
+    for (const PsqlFunction &f : t.c.psqlFunctions) {
+        if (f.source.isEmpty() || !readsView(f.source))
+            continue;
+        x.emptyReaders.append(createOrAlter(t.b.functionHead(f, false, false)) + QStringLiteral("BEGIN END;"));
+        emptied.append(QStringLiteral("F:") + f.name);
+    }
+    for (const Trigger &tr : t.c.triggers) {
+        if (tr.source.isEmpty() || recreatedViews.contains(tr.relation) || !readsView(tr.source))
+            continue;
+        Trigger empty = tr;
+        empty.source = QStringLiteral("AS\nBEGIN\nEND");
+        x.emptyReaders.append(createOrAlter(t.b.triggerText(empty)) + u';');
+        emptied.append(QStringLiteral("T:") + tr.name);
+    }
+}
+
+void ScriptWriter::restoreViewReaders()
+{
+    for (const QString &key : std::as_const(emptied)) {
+        if (written.contains(key))
+            continue;
+        const QString name = key.mid(2);
+        if (key.startsWith(u'P')) {
+            if (auto it = s.c.procedureIndex.constFind(name); it != s.c.procedureIndex.constEnd()) {
+                const Procedure &p = s.c.procedures[size_t(*it)];
+                x.routines.append(createOrAlter(s.b.procedureHead(p, false, false)) + p.source + u';');
+            }
+        } else if (key.startsWith(u'F')) {
+            if (auto it = s.c.psqlFunctionIndex.constFind(name); it != s.c.psqlFunctionIndex.constEnd()) {
+                const PsqlFunction &f = s.c.psqlFunctions[size_t(*it)];
+                x.routines.append(createOrAlter(s.b.functionHead(f, false, false)) + f.source + u';');
+            }
+        } else {
+            for (const Trigger &tr : s.c.triggers)
+                if (tr.name == name && !tr.source.isEmpty())
+                    x.triggers.append(createOrAlter(s.b.triggerText(tr)) + u';');
         }
     }
 }
@@ -1016,6 +1083,7 @@ QString ScriptWriter::write()
                 goneTables.insert(d.name);
         }
     findViewsToRecreate();
+    emptyViewReaders();
     for (const ObjectDiff &d : diff.objects) {
         if (o.skipped.contains(d.key()))
             continue;
@@ -1045,6 +1113,7 @@ QString ScriptWriter::write()
         }
     }
     recreateViews();
+    restoreViewReaders();
 
     QStringList script;
     const auto section = [&](const char *title, const QStringList &statements) {
@@ -1057,6 +1126,7 @@ QString ScriptWriter::write()
     section("Changes to make by hand", x.manual);
     section("Grants to revoke", x.revokes);
     section("Triggers to drop", x.dropTriggers);
+    section("Procedures, functions and triggers reading views to make again, emptied meanwhile", x.emptyReaders);
     section("Views to drop", x.dropViews);
     section("Procedures, functions and packages to drop", x.dropRoutines);
     section("Foreign keys to drop", x.dropForeignKeys);
