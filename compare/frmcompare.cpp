@@ -39,12 +39,52 @@ QString kindLabel(ObjectKind kind)
     return QString::fromUtf8(labels[int(kind)]);
 }
 
+// What differs, in the window's words.
+QString changeLabel(const QString &change)
+{
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("type"), QStringLiteral("tipo")},
+        {QStringLiteral("default"), QStringLiteral("padrão")},
+        {QStringLiteral("computed"), QStringLiteral("cálculo")},
+        {QStringLiteral("identity"), QStringLiteral("identidade")},
+        {QStringLiteral("column order"), QStringLiteral("ordem das colunas")},
+        {QStringLiteral("columns"), QStringLiteral("colunas")},
+        {QStringLiteral("source"), QStringLiteral("código")},
+        {QStringLiteral("body"), QStringLiteral("corpo")},
+        {QStringLiteral("parameters"), QStringLiteral("parâmetros")},
+        {QStringLiteral("inactive"), QStringLiteral("inativo")},
+        {QStringLiteral("text"), QStringLiteral("texto")},
+        {QStringLiteral("message"), QStringLiteral("mensagem")},
+        {QStringLiteral("initial value"), QStringLiteral("valor inicial")},
+        {QStringLiteral("increment"), QStringLiteral("incremento")},
+        {QStringLiteral("unique"), QStringLiteral("único")},
+        {QStringLiteral("descending"), QStringLiteral("descendente")},
+        {QStringLiteral("expression"), QStringLiteral("expressão")},
+        {QStringLiteral("references"), QStringLiteral("referência")},
+        {QStringLiteral("index"), QStringLiteral("índice")},
+        {QStringLiteral("kind"), QStringLiteral("espécie")},
+        {QStringLiteral("external file"), QStringLiteral("arquivo externo")},
+        {QStringLiteral("result"), QStringLiteral("retorno")},
+        {QStringLiteral("header"), QStringLiteral("cabeçalho")},
+        {QStringLiteral("module"), QStringLiteral("módulo")},
+        {QStringLiteral("entry point"), QStringLiteral("ponto de entrada")},
+        {QStringLiteral("arguments"), QStringLiteral("argumentos")},
+        {QStringLiteral("attributes"), QStringLiteral("atributos")},
+    };
+    return words.value(change, change);
+}
+
 QString stateLabel(const ObjectDiff &d)
 {
     switch (d.state) {
     case DiffState::OnlyInSource: return QStringLiteral("só na origem");
     case DiffState::OnlyInTarget: return QStringLiteral("só no destino");
-    case DiffState::Changed: return QStringLiteral("alterado: ") + d.changes.join(QStringLiteral(", "));
+    case DiffState::Changed: {
+        QStringList changes;
+        for (const QString &c : d.changes)
+            changes.append(changeLabel(c));
+        return QStringLiteral("alterado: ") + changes.join(QStringLiteral(", "));
+    }
     }
     return {};
 }

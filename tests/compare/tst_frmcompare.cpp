@@ -130,7 +130,7 @@ void FrmCompareTest::mainPath()
     // The view side by side: the source's column the copy lacks is marked.
     QTreeWidgetItem *view = findItem(w.treeDiff, QStringLiteral("Views"), QStringLiteral("PHONE_LIST"));
     QVERIFY(view);
-    QCOMPARE(view->text(1), QStringLiteral("alterado: columns, source"));
+    QCOMPARE(view->text(1), QStringLiteral("alterado: colunas, código"));
     w.treeDiff->setCurrentItem(view);
     QVERIFY(w.memoSource->toPlainText().startsWith(QLatin1String("CREATE VIEW PHONE_LIST")));
     QVERIFY(w.memoTarget->toPlainText().startsWith(QLatin1String("CREATE VIEW PHONE_LIST")));

@@ -312,7 +312,8 @@ private:
         QString name = k.name;
         if (k.name.startsWith(QLatin1String("INTEG_")))
             name = k.type + QStringLiteral(" (") +
-                   (check ? c.checkSources.value(k.name) : ix.segments.join(QStringLiteral(", "))) + u')';
+                   (check ? c.checkSources.value(k.name).simplified() : ix.segments.join(QStringLiteral(", "))) +
+                   u')';
         Traits t{{"kind", k.type}, {"columns", ix.segments.join(u',')}, {"descending", flag(ix.descending)}};
         // The index keeps its own name only when it is not the engine's.
         t.push_back({"index", ix.name.startsWith(QLatin1String("RDB$")) ? QString() : ix.name});
