@@ -121,10 +121,10 @@ void FrmCompareTest::mainPath()
     QVERIFY(!w.btnCompare->isEnabled()); // one comparison at a time
     QVERIFY(compared.wait(60000));
     QVERIFY2(w.diff(), qPrintable(w.lblStatus->text()));
-    QCOMPARE(w.lblStatus->text(), QStringLiteral("26 diferença(s) com COPIA."));
+    QCOMPARE(w.lblStatus->text(), QStringLiteral("27 diferença(s) com COPIA."));
     QCOMPARE(groupTexts(w.treeDiff),
              (QStringList{"Domínios (1)", "Generators (2)", "Exceções (1)", "Tabelas (3)", "Colunas (5)",
-                          "Restrições (3)", "Índices (2)", "Views (1)", "Procedures (4)", "Triggers (1)",
+                          "Restrições (4)", "Índices (2)", "Views (1)", "Procedures (4)", "Triggers (1)",
                           "Permissões (1)", "Descrições (2)"}));
 
     // The view side by side: the source's column the copy lacks is marked.

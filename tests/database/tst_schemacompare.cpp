@@ -318,6 +318,7 @@ void SchemaCompareTest::employeeRoundTrip()
         QStringLiteral("Columns DEPARTMENT.PHONE_NO changed (default)"),
         QStringLiteral("Columns EMPLOYEE.PHONE_EXT changed (type)"),
         QStringLiteral("Constraints FK_EMP_DEPT changed (on update)"),
+        QStringLiteral("Constraints PK_PROJECT changed (index)"),
         QStringLiteral("Constraints FOREIGN KEY (EMP_NO) source"),
         QStringLiteral("Constraints PRIMARY KEY (EMP_NO, CHANGE_DATE, UPDATER_ID) source"),
         QStringLiteral("Indices NAMEX changed (columns)"),

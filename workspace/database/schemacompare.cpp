@@ -593,6 +593,7 @@ private:
     void comment(const ObjectDiff &d);
     void other(const ObjectDiff &d);
     void findViewsToRecreate();
+    void dropReferencingKeys(const Constraint &key);
     void emptyViewReaders();
     void restoreViewReaders();
     bool sourceHasParameter(const Comment &k) const
@@ -617,6 +618,7 @@ private:
     QSet<QString> recreatedViews; // dropped and made again: a column they read changes type
     QSet<QString> viewsToCreate;  // from the source, in dependency order
     QSet<QString> viewsAltered;
+    QSet<QString> diffKeys; // ObjectDiff::key() of every difference
     QSet<QString> written; // "P:", "F:" and "T:" with the name: routines and triggers written whole
     QStringList emptied;   // the same for those emptied while the views they read are made again
 };
@@ -775,6 +777,8 @@ void ScriptWriter::constraint(const ObjectDiff &d)
         const Constraint &k = tgt<Constraint>(d);
         drop(isConstraintKind(k, "FOREIGN KEY") ? x.dropForeignKeys : x.dropKeys,
              QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2;").arg(quoted(k.relation), quoted(k.name)), d);
+        if (!isConstraintKind(k, "FOREIGN KEY") && (d.state == DiffState::Changed || o.drops))
+            dropReferencingKeys(k);
     }
     if (d.state == DiffState::OnlyInTarget)
         return;
@@ -783,6 +787,24 @@ void ScriptWriter::constraint(const ObjectDiff &d)
                            : isConstraintKind(k, "CHECK")     ? x.checks
                                                               : x.keys;
     section.append(s.b.constraintDDL(k));
+}
+
+// A key that foreign keys reference is dropped after them: those the
+// comparison leaves alone are dropped and made again from the source.
+void ScriptWriter::dropReferencingKeys(const Constraint &key)
+{
+    for (const auto &[itemKey, item] : t.items[int(ObjectKind::Constraint)]) {
+        const auto *fk = static_cast<const Constraint *>(item.record);
+        if (!isConstraintKind(*fk, "FOREIGN KEY") || fk->uniqueName != key.name)
+            continue;
+        const ObjectDiff same{ObjectKind::Constraint, item.name, item.table, DiffState::Changed, {}};
+        if (diffKeys.contains(same.key()))
+            continue; // changed or dropped on its own
+        x.dropForeignKeys.append(
+            QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2;").arg(quoted(fk->relation), quoted(fk->name)));
+        if (const Item *again = s.find(ObjectKind::Constraint, itemKey))
+            x.foreignKeys.append(s.b.constraintDDL(*static_cast<const Constraint *>(again->record)));
+    }
 }
 
 void ScriptWriter::index(const ObjectDiff &d)
@@ -1083,6 +1105,8 @@ QString ScriptWriter::write()
             else if (d.state == DiffState::OnlyInTarget)
                 goneTables.insert(d.name);
         }
+    for (const ObjectDiff &d : diff.objects)
+        diffKeys.insert(d.key());
     findViewsToRecreate();
     emptyViewReaders();
     for (const ObjectDiff &d : diff.objects) {
