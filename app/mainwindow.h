@@ -164,6 +164,7 @@ public:
     QLabel *jvImgUsers = nullptr;
     QLabel *jvImgMonitor = nullptr;
     QLabel *jvImgMaintenance = nullptr;
+    QLabel *jvImgCompare = nullptr;
     QLabel *jvImgConfig = nullptr;
 
     QTimer *tmrRede = nullptr;

@@ -299,6 +299,9 @@ void TfrmPrincipal::buildControls()
                         "execução; cancele um comando ou desconecte uma conexão.")},
         {&jvImgMaintenance, "jvImgMaintenance", "action-maintenance.png", QStringLiteral("Manutenção"),
          QStringLiteral("Manutenção.\n\nBackup, restauração, validação, estatísticas e limpeza do Banco de Dados.")},
+        {&jvImgCompare, "jvImgCompare", "action-compare.png", QStringLiteral("Comparar bancos"),
+         QStringLiteral("Comparar bancos.\n\nCompare os metadados deste Banco de Dados com os de outro perfil e "
+                        "gere o script que deixa o outro igual a este.")},
         {&jvImgConfig, "jvImgConfig", "action-config.png", QStringLiteral("Configurações do aplicativo"),
          QStringLiteral("Configurações do aplicativo.\n\nAcesse tudo aqui.")},
     };
@@ -320,7 +323,7 @@ void TfrmPrincipal::buildControls()
         {jvImg1, Qt::ALT | Qt::Key_Q},      {jvImgFB, Qt::ALT | Qt::Key_F},     {jvImgIB, Qt::ALT | Qt::Key_J},
         {jvImgINI, Qt::ALT | Qt::Key_C},    {jvImgScript, Qt::ALT | Qt::Key_M}, {jvImgNotes, Qt::ALT | Qt::Key_A},
         {jvImgUsers, Qt::ALT | Qt::Key_G},  {jvImgMonitor, Qt::ALT | Qt::Key_K}, {jvImgMaintenance, Qt::ALT | Qt::Key_V},
-        {jvImgConfig, Qt::ALT | Qt::Key_L},
+        {jvImgCompare, Qt::ALT | Qt::Key_W},   {jvImgConfig, Qt::ALT | Qt::Key_L},
     };
     for (const auto &[picture, key] : keys) {
         auto *button = static_cast<PictureButton *>(picture);

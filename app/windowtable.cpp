@@ -1,5 +1,8 @@
 #include "windowtable.h"
 
+#include "comparesession.h"
+#include "connectionsession.h"
+#include "frmcompare.h"
 #include "frmmaintenance.h"
 #include "frmmonitor.h"
 #include "frmnotes.h"
@@ -41,6 +44,17 @@ void registerWindows(Launcher &launcher)
                   QStringLiteral("Orvan - Manutenção"), {},
                   [](const WindowContext &c) -> QDialog * {
                       return new maintenance::TfrmMaintenance(maintenance::sessionDatabase(*c.session), c.parent);
+                  }});
+    // Two databases' metadata compared: the connected one against a profile of the project.
+    launcher.add({QStringLiteral("jvImgCompare"), true, QStringLiteral("Inicializando ..."),
+                  QStringLiteral("Orvan - Comparar bancos"), {},
+                  [](const WindowContext &c) -> QDialog * {
+                      ConnectionSession *session = c.session;
+                      auto compareSession = std::make_unique<compare::CompareSession>(
+                          [session](db::DatabaseConnection &conn) { session->configureAttachment(conn); });
+                      return new compare::TfrmCompare(std::move(compareSession),
+                                                      profiles::accessForm(session->inputs()).databaseName,
+                                                      c.projectFolder, c.parent);
                   }});
     // Notes and to-dos: only for a connection name whose profile was loaded.
     launcher.add({QStringLiteral("jvImgNotes"), false, QString(), QString(),

@@ -15,8 +15,14 @@ struct RunStatistics;
 namespace quillet::cli {
 
 struct Options {
-    QString command;    // run, query, users, tree, ddl, monitor, backup, restore, validate, stats, sweep
+    QString command;    // run, query, users, tree, ddl, compare, monitor, backup, restore, validate, stats, sweep
     QString database;   // plain path (embedded) or host/port:path
+    // compare: the database to make like --database, and its own credentials
+    // (those of --database when not given)
+    QString target;
+    QString targetUser;
+    QString targetPassword;
+    bool drops = false; // compare --drops: drop what only the target has
     QString host;       // host/port, for the services
     QString user;       // --user, else ISC_USER
     QString password;   // --password, else ISC_PASSWORD
@@ -61,6 +67,7 @@ int runQuery(const Options &options);    // quillet-cli query
 int listUsers(const Options &options);   // quillet-cli users
 int printTree(const Options &options);   // quillet-cli tree
 int printDdl(const Options &options);    // quillet-cli ddl
+int compareDatabases(const Options &options); // quillet-cli compare
 int runMonitor(const Options &options);  // quillet-cli monitor
 int backupDatabase(const Options &options);   // quillet-cli backup
 int restoreDatabase(const Options &options);  // quillet-cli restore

@@ -19,6 +19,10 @@ const char kUsage[] =
     "  users --host HOST/PORT --user U --password P\n"
     "  tree  --database DB [...]\n"
     "  ddl   --database DB [...]\n"
+    "  compare --database SOURCE --target TARGET [--target-user U] [--target-password P] [--drops]\n"
+    "        prints the script that makes TARGET like SOURCE; exit 0 when they are\n"
+    "        equal, 1 when they differ, 2 on errors. Drops of what only TARGET has\n"
+    "        are comments unless --drops is given.\n"
     "  monitor --database DB [--json] [--cancel-statement ID | --disconnect ID]\n"
     "  backup   --database DB --file F.fbk [--metadata-only] [--no-garbage-collect]\n"
     "  restore  --file F.fbk --database NEWDB [--replace] [--page-size N]\n"
@@ -91,6 +95,8 @@ int runCommand(const Options &o)
             return printTree(o);
         if (o.command == QLatin1String("monitor"))
             return runMonitor(o);
+        if (o.command == QLatin1String("compare"))
+            return compareDatabases(o);
         if (o.command == QLatin1String("backup"))
             return backupDatabase(o);
         if (o.command == QLatin1String("restore"))

@@ -18,6 +18,8 @@ const OptionSpec kTextOptions[] = {
     {"--user", &Options::user},         {"--password", &Options::password},
     {"--role", &Options::role},         {"--charset", &Options::charset},
     {"--library", &Options::library},   {"--file", &Options::file},
+    {"--target", &Options::target},     {"--target-user", &Options::targetUser},
+    {"--target-password", &Options::targetPassword},
 };
 
 // Switches without a value, and the commands they belong to.
@@ -31,6 +33,7 @@ const FlagSpec kFlags[] = {
     {"--metadata-only", &Options::metadataOnly, "backup"},
     {"--no-garbage-collect", &Options::noGarbageCollect, "backup"},
     {"--replace", &Options::replace, "restore"},
+    {"--drops", &Options::drops, "compare"},
 };
 
 bool needsFile(const QString &command)
@@ -76,7 +79,8 @@ QString parseMonitorId(const QString &name, QStringList &args, Options &o)
 const QStringList &commandNames()
 {
     static const QStringList names = {QStringLiteral("run"), QStringLiteral("query"), QStringLiteral("users"),
-                                      QStringLiteral("tree"), QStringLiteral("ddl"), QStringLiteral("monitor"),
+                                      QStringLiteral("tree"), QStringLiteral("ddl"), QStringLiteral("compare"),
+                                      QStringLiteral("monitor"),
                                       QStringLiteral("backup"), QStringLiteral("restore"),
                                       QStringLiteral("validate"), QStringLiteral("stats"),
                                       QStringLiteral("sweep")};
@@ -189,6 +193,11 @@ QString parseCommandLine(QStringList args, Options &o)
         return QStringLiteral("--plan runs nothing: it takes no --format");
     if (needsDatabase(o.command) && o.database.isEmpty())
         return QStringLiteral("%1 needs --database").arg(o.command);
+    const bool compare = o.command == QLatin1String("compare");
+    if (compare && o.target.isEmpty())
+        return QStringLiteral("compare needs --target");
+    if (!compare && (!o.target.isEmpty() || !o.targetUser.isEmpty() || !o.targetPassword.isEmpty()))
+        return QStringLiteral("--target, --target-user and --target-password apply to compare only");
     if (needsFile(o.command) && o.file.isEmpty())
         return QStringLiteral("%1 needs --file").arg(o.command);
     if (o.command == QLatin1String("run") && o.arguments.size() != 1)

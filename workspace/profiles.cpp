@@ -1,6 +1,7 @@
 #include "profiles.h"
 
 #include "cipher.h"
+#include "connection.h"
 #include "filesave.h"
 #include "installsettings.h"
 #include "textroutines.h"
@@ -196,6 +197,18 @@ AccessForm accessForm(const ConnectionInputs &in)
     f.protocol = local ? db::proLocalHost : db::proTCPIP;
     f.tcp = !local;
     return f;
+}
+
+void configureAttachment(const ConnectionInputs &in, const QString &clientLibrary, db::DatabaseConnection &connection)
+{
+    const int dialect = in.dialect.toInt();
+    connection.setLibraryName(clientLibrary);
+    connection.setDatabaseName(accessForm(in).databaseName);
+    connection.setUserName(in.user);
+    connection.setPassWord(in.password);
+    connection.setRole(in.role);
+    connection.setSQLDialect(dialect);
+    connection.setParams({QStringLiteral("sql_dialect=%1").arg(dialect), QStringLiteral("lc_ctype=UTF8")});
 }
 
 ClientLibraries clientLibraries(const QString &kind, const QString &currentDriverLibrary,

@@ -16,6 +16,10 @@
 
 namespace quillet {
 
+namespace db {
+class DatabaseConnection;
+}
+
 namespace profiles {
 
 inline constexpr char16_t kSeparator = u'/';
@@ -136,6 +140,10 @@ struct QueryDriverSettings {
     QString driverEntry;
 };
 QueryDriverSettings queryDriverSettings(const QString &kind, int attempt, const QString &currentDriverName);
+
+// Gives a connection of a window's own the database connection's settings
+// for these fields, through the client library named; its text travels as UTF8.
+void configureAttachment(const ConnectionInputs &in, const QString &clientLibrary, db::DatabaseConnection &connection);
 
 // The parameter lines of the query connection (password in clear: they go to
 // the connection only and are never logged).

@@ -123,6 +123,14 @@ def action_picture(kind, path):
         d.line(pulse, fill=(150, 45, 45), width=5, joint="curve")
         d.rectangle([56, 92, 72, 102], fill=white)
         d.rectangle([40, 100, 88, 106], fill=white)
+    elif kind == "compare":
+        img, d = action_base((70, 110, 60))
+        cylinder(d, 14, 34, 38, 56, white)
+        cylinder(d, 76, 34, 38, 56, white)
+        d.line([(56, 54), (72, 54)], fill=AMBER, width=5)
+        d.polygon([(72, 46), (82, 54), (72, 62)], fill=AMBER)
+        d.line([(56, 74), (72, 74)], fill=AMBER, width=5)
+        d.polygon([(56, 66), (46, 74), (56, 82)], fill=AMBER)
     else:
         img, d = action_base((90, 90, 100))
         cx, cy = 64, 64
@@ -170,7 +178,7 @@ if __name__ == "__main__":
     engine_logo("InterBase", (30, 90, 170), "resources/images/interbase-logo.png")
     welcome("resources/Images/Trabalhando.png")
     working_gif("resources/Images/Trabalhando.gif")
-    for kind in ("ini", "script", "notes", "users", "monitor", "config"):
+    for kind in ("ini", "script", "notes", "users", "monitor", "compare", "config"):
         action_picture(kind, "resources/images/action-%s.png" % kind)
     for look in ("disconnected", "connected", "failed"):
         indicator(look, "resources/images/indicator-%s.png" % look)

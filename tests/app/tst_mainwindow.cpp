@@ -348,7 +348,8 @@ void MainWindowTest::hoverLiftAndBalloons()
     QTest::mousePress(ini, Qt::RightButton, {}, QPoint(20, 20));
     QCOMPARE(ini->pos(), rest);
     // All stand on one row.
-    for (const char *n : {"jvImgScript", "jvImgNotes", "jvImgUsers", "jvImgMonitor", "jvImgMaintenance", "jvImgConfig"})
+    for (const char *n : {"jvImgScript", "jvImgNotes", "jvImgUsers", "jvImgMonitor", "jvImgMaintenance", "jvImgCompare",
+                          "jvImgConfig"})
         QCOMPARE(a.get<QLabel>(n)->y(), rest.y());
 
     // Hints come as balloons with the default header.

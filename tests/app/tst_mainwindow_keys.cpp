@@ -77,6 +77,7 @@ void MainWindowKeysTest::pictures_data()
     QTest::newRow("users") << "jvImgUsers" << "Alt+G" << "message:Você não está conectado";
     QTest::newRow("server monitor") << "jvImgMonitor" << "Alt+K" << "message:Você não está conectado";
     QTest::newRow("maintenance") << "jvImgMaintenance" << "Alt+V" << "message:Você não está conectado";
+    QTest::newRow("database comparison") << "jvImgCompare" << "Alt+W" << "message:Você não está conectado";
     QTest::newRow("profile editor") << "jvImgINI" << "Alt+C" << "message:Nenhuma conexão selecionada";
     QTest::newRow("control panel") << "jvImgConfig" << "Alt+L" << "modal";
     QTest::newRow("about") << "jvImg1" << "Alt+Q" << "modal";

@@ -138,6 +138,10 @@ void CliInputTest::refused_data()
     row("disconnect of another command", {"tree", "--database", "{db}", "--disconnect", "6"}, ins,
         "--disconnect applies to monitor only");
     row("monitor without database", {"monitor", "--json"}, ins, "monitor needs --database");
+    row("compare without target", {"compare", "--database", "{db}", "--drops"}, ins, "compare needs --target");
+    row("target of another command", {"ddl", "--database", "{db}", "--target", "{db}"}, ins,
+        "--target, --target-user and --target-password apply to compare only");
+    row("drops of another command", {"ddl", "--database", "{db}", "--drops"}, ins, "--drops applies to compare only");
     row("mixed encoding", {"run", "--database", "{db}", "{file}"}, "mixed.sql",
         "mixed.sql\" line 2: byte 0xE9 is not UTF-8, while other characters of the file are; its encoding is "
         "unclear; choose with --encoding UTF-8 or --encoding WIN1252");

@@ -399,6 +399,9 @@ int main(int argc, char **argv)
         ok &= saveWorkbenchShots(sample, [&outDir](QWidget *window, const QString &name) {
             return save(window, outDir, name);
         });
+        ok &= saveCompareShot(sample, [&outDir](QWidget *window, const QString &name) {
+            return save(window, outDir, name);
+        });
     }
 
     ok &= saveWorkbenchTools(main.get(), project, outDir, save);

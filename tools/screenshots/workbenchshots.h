@@ -15,5 +15,7 @@ using SaveWindow = std::function<bool(QWidget *window, const QString &name)>;
 
 // Makes the sample database in folder, opens the windows and saves them.
 bool saveWorkbenchShots(const QString &folder, const SaveWindow &save);
+// compareshots.cpp: two sample databases compared in "Comparar bancos".
+bool saveCompareShot(const QString &folder, const SaveWindow &save);
 
 } // namespace quillet

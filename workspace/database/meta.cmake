@@ -10,3 +10,8 @@ target_sources(quillet_database PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/metaddl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metaload.cpp
 )
+# Two catalogues compared, and the script that makes one like the other.
+target_sources(quillet_database PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/schemacompare.h
+  ${CMAKE_CURRENT_LIST_DIR}/schemacompare.cpp
+)

@@ -2,7 +2,9 @@
 
 #include "metaddl.h"
 
+#include <QSet>
 #include <algorithm>
+#include <functional>
 
 namespace quillet::db::catalog {
 
@@ -427,6 +429,15 @@ QString DdlBuilder::viewDDL(const Relation &rel) const
            cols.join(QStringLiteral(", ")) + QStringLiteral(")\nAS\n") + rel.viewSource + u';';
 }
 
+bool DdlBuilder::readsOtherTables(const QString &table, const RelationField &rf) const
+{
+    const FieldDef *fd = field(rf.source);
+    if (!fd || fd->computedSource.isEmpty())
+        return false;
+    const QSet<QString> deps = c.fieldDeps.value(rf.source);
+    return std::any_of(deps.begin(), deps.end(), [&](const QString &d) { return d != table; });
+}
+
 QString DdlBuilder::computedColumnDDL(const QString &table, const QString &column,
                                       const FieldDef &f) const
 {
@@ -504,6 +515,39 @@ QString psqlBlock(const QStringList &statements)
     return s + QStringLiteral("SET TERM ; ^");
 }
 
+QString createOrAlter(const QString &createStatement)
+{
+    static const QLatin1String create("CREATE ");
+    if (!createStatement.startsWith(create))
+        return createStatement;
+    return QStringLiteral("CREATE OR ALTER ") + createStatement.mid(create.size());
+}
+
+std::vector<const Relation *> viewsInOrder(const Catalog &c)
+{
+    std::vector<const Relation *> ordered;
+    QSet<QString> done, visiting;
+    std::function<void(const Relation *)> visit = [&](const Relation *v) {
+        if (done.contains(v->name) || visiting.contains(v->name))
+            return;
+        visiting.insert(v->name);
+        QStringList deps(c.relationDeps.value(v->name).begin(), c.relationDeps.value(v->name).end());
+        deps.sort();
+        for (const QString &d : deps) {
+            auto it = c.relationIndex.constFind(d);
+            if (it != c.relationIndex.constEnd() && c.relations[size_t(*it)].isView())
+                visit(&c.relations[size_t(*it)]);
+        }
+        visiting.remove(v->name);
+        done.insert(v->name);
+        ordered.push_back(v);
+    };
+    for (const Relation &r : c.relations)
+        if (r.isView())
+            visit(&r);
+    return ordered;
+}
+
 namespace {
 
 struct GranteeKey {
@@ -533,7 +577,9 @@ MetaKind granteeKind(int userType)
     }
 }
 
-QString privilegeWord(QChar p)
+} // namespace
+
+QString GrantBuilder::privilegeWord(QChar p)
 {
     switch (p.unicode()) {
     case 'S': return QStringLiteral("SELECT");
@@ -546,8 +592,6 @@ QString privilegeWord(QChar p)
     default: return {};
     }
 }
-
-} // namespace
 
 GrantBuilder::GrantBuilder(const Catalog &c) : c(c)
 {
@@ -584,6 +628,30 @@ QString GrantBuilder::onClause(int objectType)
     case 18: return QStringLiteral(" ON PACKAGE ");
     default: return QStringLiteral(" ON ");
     }
+}
+
+QString GrantBuilder::grantStatement(const Privilege &p) const
+{
+    const QString to = QStringLiteral(" TO ") + granteeRef(p.userType, p.user);
+    if (p.objectType == 13)
+        return QStringLiteral("GRANT ") + quoted(p.object) + to +
+               (p.option == 2 ? QStringLiteral(" WITH ADMIN OPTION;") : QStringLiteral(";"));
+    QString what = privilegeWord(p.privilege.isEmpty() ? QChar() : p.privilege.at(0));
+    if (!p.field.isEmpty())
+        what += QStringLiteral(" (") + quoted(p.field) + u')';
+    return QStringLiteral("GRANT ") + what + onClause(p.objectType) + quoted(p.object) + to +
+           (p.option ? QStringLiteral(" WITH GRANT OPTION;") : QStringLiteral(";"));
+}
+
+QString GrantBuilder::revokeStatement(const Privilege &p) const
+{
+    const QString from = QStringLiteral(" FROM ") + granteeRef(p.userType, p.user) + u';';
+    if (p.objectType == 13)
+        return QStringLiteral("REVOKE ") + quoted(p.object) + from;
+    QString what = privilegeWord(p.privilege.isEmpty() ? QChar() : p.privilege.at(0));
+    if (!p.field.isEmpty())
+        what += QStringLiteral(" (") + quoted(p.field) + u')';
+    return QStringLiteral("REVOKE ") + what + onClause(p.objectType) + quoted(p.object) + from;
 }
 
 void GrantBuilder::addGrants(TMetaNode *node, const QString &object, int objectType,

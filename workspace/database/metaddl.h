@@ -19,6 +19,10 @@ MetaFieldType fieldType(const FieldDef &f);
 // PSQL statements with their own terminator change, so that the text runs as
 // it is in isql and in the script runner.
 QString psqlBlock(const QStringList &statements);
+// "CREATE X ..." as "CREATE OR ALTER X ...": the same object, made or replaced.
+QString createOrAlter(const QString &createStatement);
+// Views after the views they read; otherwise in catalogue order.
+std::vector<const Relation *> viewsInOrder(const Catalog &c);
 
 class DdlBuilder {
 public:
@@ -44,6 +48,9 @@ public:
     // The table's CREATE statement from its column texts.
     QString tableDDL(const Relation &rel, const QStringList &columns) const;
     QString viewDDL(const Relation &rel) const;
+    // A computed column that reads another table than its own: it waits for
+    // that table (made with a placeholder, then given its expression).
+    bool readsOtherTables(const QString &table, const RelationField &rf) const;
     // A computed column given its expression once the tables it reads exist.
     QString computedColumnDDL(const QString &table, const QString &column, const FieldDef &f) const;
 
@@ -96,6 +103,11 @@ public:
     void addGrants(TMetaNode *node, const QString &object, int objectType, const QString &owner,
                    QStringList &wholeScript) const;
     static QString onClause(int objectType);
+    // "SELECT" for 'S' and so on; empty for a letter that is no privilege.
+    static QString privilegeWord(QChar letter);
+    // One privilege as its own GRANT or REVOKE statement.
+    QString grantStatement(const Privilege &p) const;
+    QString revokeStatement(const Privilege &p) const;
 
 private:
     const Catalog &c;

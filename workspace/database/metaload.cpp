@@ -14,35 +14,6 @@ using namespace catalog;
 
 namespace {
 
-// Views after the views they read; otherwise by name.
-std::vector<const Relation *> viewsInOrder(const Catalog &c)
-{
-    std::vector<const Relation *> views;
-    for (const Relation &r : c.relations)
-        if (r.isView())
-            views.push_back(&r);
-    std::vector<const Relation *> ordered;
-    QSet<QString> done, visiting;
-    std::function<void(const Relation *)> visit = [&](const Relation *v) {
-        if (done.contains(v->name) || visiting.contains(v->name))
-            return;
-        visiting.insert(v->name);
-        QStringList deps(c.relationDeps.value(v->name).begin(), c.relationDeps.value(v->name).end());
-        deps.sort();
-        for (const QString &d : deps) {
-            auto it = c.relationIndex.constFind(d);
-            if (it != c.relationIndex.constEnd() && c.relations[size_t(*it)].isView())
-                visit(&c.relations[size_t(*it)]);
-        }
-        visiting.remove(v->name);
-        done.insert(v->name);
-        ordered.push_back(v);
-    };
-    for (const Relation *v : views)
-        visit(v);
-    return ordered;
-}
-
 // The sections of the whole-database script, in the order they run.
 struct ScriptSections {
     QStringList collations, roles, udfs, generators, domains, exceptions, procHeaders, tables, keys,
@@ -231,12 +202,7 @@ private:
                 f->setFieldType(fieldType(*fd));
                 f->setTypeText(isGeneratedDomain(rf.source) ? b.typeText(*fd) : rf.source);
                 setColumnTraits(*f, rf, *fd);
-                // A computed column that reads another table waits for it.
-                bool readsOthers = false;
-                if (!fd->computedSource.isEmpty())
-                    for (const QString &d : c.fieldDeps.value(rf.source))
-                        readsOthers |= d != rel.name;
-                if (readsOthers) {
+                if (b.readsOtherTables(rel.name, rf)) {
                     columns.last() = b.columnText(rf, true);
                     s.lateColumns.append(b.computedColumnDDL(rel.name, rf.name, *fd));
                 }

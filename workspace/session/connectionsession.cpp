@@ -271,14 +271,7 @@ void ConnectionSession::ConfigureConnection(const profiles::ConnectionInputs &in
 
 void ConnectionSession::configureAttachment(db::DatabaseConnection &connection) const
 {
-    const int dialect = m_inputs.dialect.toInt();
-    connection.setLibraryName(m_clientLibrary);
-    connection.setDatabaseName(profiles::accessForm(m_inputs).databaseName);
-    connection.setUserName(m_inputs.user);
-    connection.setPassWord(m_inputs.password);
-    connection.setRole(m_inputs.role);
-    connection.setSQLDialect(dialect);
-    connection.setParams({QStringLiteral("sql_dialect=%1").arg(dialect), QStringLiteral("lc_ctype=UTF8")});
+    profiles::configureAttachment(m_inputs, m_clientLibrary, connection);
 }
 
 QSet<qint64> ConnectionSession::attachmentIds() const

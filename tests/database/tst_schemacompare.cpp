@@ -1,0 +1,424 @@
+// Comparing two databases' catalogues and the script that makes the target
+// like the source. On records made by hand: sources compared by their
+// tokens, and the column type changes the engine makes in place or leaves
+// to the user. On the private server: the sample employee schema against a
+// copy changed in every way the script handles, the script applied to the
+// copy, and nothing left to tell them apart; and the same through
+// quillet-cli compare, run and ddl.
+
+#include "clirun.h"
+#include "dbtest.h"
+#include "meta.h"
+#include "metacatalog.h"
+#include "schemacompare.h"
+#include "scriptrunner.h"
+#include "testenv.h"
+
+#include <QtTest>
+
+using namespace quillet;
+using namespace quillet::db;
+using namespace quillet::db::catalog;
+using namespace quillet::db::compare;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QString::fromUtf8(test::readBytes(QStringLiteral(COMPARE_FIXTURES "/") + name));
+}
+
+// One catalogue holding a procedure, a trigger and a view with the same
+// source text (the comparison does not parse it).
+Catalog sourcesCatalog(const QString &text)
+{
+    Catalog c;
+    Procedure p;
+    p.name = QStringLiteral("P");
+    p.source = text;
+    c.procedureIndex.insert(p.name, 0);
+    c.procedures.push_back(p);
+    Relation t;
+    t.name = QStringLiteral("T");
+    c.relationIndex.insert(t.name, 0);
+    c.relations.push_back(t);
+    Relation v;
+    v.name = QStringLiteral("V");
+    v.type = 1;
+    v.viewSource = text;
+    c.relationIndex.insert(v.name, 1);
+    c.relations.push_back(v);
+    Trigger tr;
+    tr.name = QStringLiteral("T_BI");
+    tr.relation = t.name;
+    tr.type = 1;
+    tr.source = text;
+    c.triggers.push_back(tr);
+    return c;
+}
+
+// A table T with column C of an inline type (or of the domain named), and an
+// index on C when asked.
+Catalog columnCatalog(int type, int length, int scale, bool indexed, const QString &domain = QString())
+{
+    Catalog c;
+    c.defaultCharset = QStringLiteral("WIN1252");
+    c.charsetNames.insert(53, c.defaultCharset);
+    c.bytesPerChar.insert(53, 1);
+    FieldDef f;
+    f.name = domain.isEmpty() ? QStringLiteral("RDB$1") : domain;
+    f.type = type;
+    f.scale = scale;
+    if (type == fieldtype::VarChar || type == fieldtype::Char) {
+        f.charLength = length;
+        f.length = length;
+        f.charsetId = 53;
+    } else {
+        f.precision = length;
+    }
+    c.fields.insert(f.name, f);
+    Relation t;
+    t.name = QStringLiteral("T");
+    RelationField rf;
+    rf.name = QStringLiteral("C");
+    rf.source = f.name;
+    t.fields.push_back(rf);
+    c.relationIndex.insert(t.name, 0);
+    c.relations.push_back(t);
+    if (indexed) {
+        IndexDef ix;
+        ix.name = QStringLiteral("IX_C");
+        ix.relation = t.name;
+        ix.segments = QStringList{rf.name};
+        c.indices.insert(ix.name, ix);
+    }
+    return c;
+}
+
+QStringList describe(const SchemaDiff &diff)
+{
+    static const char *states[] = {"source", "target", "changed"};
+    QStringList out;
+    for (const ObjectDiff &d : diff.objects) {
+        QString line = kindName(d.kind) + u' ' + d.displayName() + u' ' + QLatin1String(states[int(d.state)]);
+        if (!d.changes.isEmpty())
+            line += QStringLiteral(" (") + d.changes.join(QStringLiteral(", ")) + u')';
+        out.append(line);
+    }
+    return out;
+}
+
+} // namespace
+
+class SchemaCompareTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sourcesByTokens_data();
+    void sourcesByTokens();
+    void columnTypeChange_data();
+    void columnTypeChange();
+    void employeeRoundTrip();
+    void commandLine();
+
+private:
+    QString makeDatabase(const QString &name, const QStringList &scripts);
+    Catalog read(const QString &database);
+    QString wholeDdl(const QString &database);
+    QStringList credentials() const
+    {
+        return {QStringLiteral("--user"), m_server.user, QStringLiteral("--password"), m_server.password};
+    }
+
+    test::TestEnv m_env;
+    test::TestServer m_server;
+};
+
+void SchemaCompareTest::initTestCase() { QVERIFY(m_env.isValid()); }
+
+void SchemaCompareTest::sourcesByTokens_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("equal");
+    // Against "BEGIN\n  X = X + 1;\n  Y = 'Ab';\nEND".
+    QTest::newRow("same text") << "BEGIN\n  X = X + 1;\n  Y = 'Ab';\nEND" << true;
+    QTest::newRow("blanks and lines") << "BEGIN X=X+1; Y='Ab'; END" << true;
+    QTest::newRow("comments") << "BEGIN /* count */\n  X = X + 1; -- one more\n  Y = 'Ab';\nEND" << true;
+    QTest::newRow("keyword and name case") << "begin\n  x = x + 1;\n  y = 'Ab';\nend" << true;
+    QTest::newRow("number") << "BEGIN\n  X = X + 2;\n  Y = 'Ab';\nEND" << false;
+    QTest::newRow("string case") << "BEGIN\n  X = X + 1;\n  Y = 'AB';\nEND" << false;
+    QTest::newRow("quoted name") << "BEGIN\n  \"X\" = X + 1;\n  Y = 'Ab';\nEND" << false;
+    QTest::newRow("operator") << "BEGIN\n  X = X - 1;\n  Y = 'Ab';\nEND" << false;
+    QTest::newRow("comment turned code") << "BEGIN\n  X = X + 1; Z = 1;\n  Y = 'Ab';\nEND" << false;
+}
+
+// Procedure bodies, trigger bodies and view sources are equal when their
+// tokens are, whatever the layout and comments.
+void SchemaCompareTest::sourcesByTokens()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, equal);
+    const QString body = QStringLiteral("BEGIN\n  X = X + 1;\n  Y = 'Ab';\nEND");
+    const Catalog source = sourcesCatalog(body);
+    const Catalog target = sourcesCatalog(other);
+    const SchemaDiff diff = compareCatalogs(source, target);
+    const QStringList changed = {QStringLiteral("Views V changed (source)"),
+                                 QStringLiteral("Procedures P changed (body)"),
+                                 QStringLiteral("Triggers T_BI changed (body)")};
+    QCOMPARE(describe(diff), equal ? QStringList() : changed);
+    const QString script = changeScript(source, target, diff);
+    QCOMPARE(script.isEmpty(), equal);
+    if (!equal) {
+        QVERIFY2(script.contains(QLatin1String("CREATE OR ALTER VIEW V")), qPrintable(script));
+        QVERIFY2(script.contains(QLatin1String("CREATE OR ALTER PROCEDURE P")), qPrintable(script));
+        QVERIFY2(script.contains(QLatin1String("CREATE OR ALTER TRIGGER T_BI")), qPrintable(script));
+    }
+}
+
+void SchemaCompareTest::columnTypeChange_data()
+{
+    using namespace fieldtype;
+    QTest::addColumn<int>("fromType");
+    QTest::addColumn<int>("fromLength");
+    QTest::addColumn<int>("fromScale");
+    QTest::addColumn<int>("toType");
+    QTest::addColumn<int>("toLength");
+    QTest::addColumn<int>("toScale");
+    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<bool>("toDomain"); // the source's column is of the domain D of the new type
+    QTest::addColumn<QString>("statement"); // empty: a block to do by hand
+
+    const QString alter = QStringLiteral("ALTER TABLE T ALTER COLUMN C TYPE ");
+    const auto row = [](const char *name, int fromType, int fromLength, int fromScale, int toType, int toLength,
+                        int toScale, bool indexed, bool toDomain, const QString &statement) {
+        QTest::newRow(name) << fromType << fromLength << fromScale << toType << toLength << toScale << indexed
+                            << toDomain << statement;
+    };
+    row("longer varchar", VarChar, 5, 0, VarChar, 10, 0, false, false, alter + QStringLiteral("VARCHAR(10);"));
+    row("char to longer varchar", Char, 5, 0, VarChar, 8, 0, false, false, alter + QStringLiteral("VARCHAR(8);"));
+    row("shorter varchar", VarChar, 10, 0, VarChar, 5, 0, false, false, QString());
+    row("integer to bigint", Integer, 0, 0, BigInt, 0, 0, false, false, alter + QStringLiteral("BIGINT;"));
+    row("bigint to integer", BigInt, 0, 0, Integer, 0, 0, false, false, QString());
+    row("numeric loses decimals", Integer, 9, -2, Integer, 9, 0, false, false, QString());
+    row("numeric wider", Integer, 9, -2, BigInt, 18, -2, false, false, alter + QStringLiteral("NUMERIC(18, 2);"));
+    row("varchar to integer", VarChar, 10, 0, Integer, 0, 0, false, false, QString());
+    row("longer but indexed", VarChar, 5, 0, VarChar, 10, 0, true, false, QString());
+    row("same type under a domain", Date, 0, 0, Date, 0, 0, false, true, alter + QStringLiteral("D;"));
+    row("wider type under a domain", SmallInt, 0, 0, Integer, 0, 0, false, true, alter + QStringLiteral("D;"));
+    row("date to timestamp", Date, 0, 0, Timestamp, 0, 0, false, false, QString());
+}
+
+// Types the engine converts in place become ALTER COLUMN ... TYPE; the
+// others, and columns an index is on, a commented block saying what to do.
+void SchemaCompareTest::columnTypeChange()
+{
+    QFETCH(int, fromType);
+    QFETCH(int, fromLength);
+    QFETCH(int, fromScale);
+    QFETCH(int, toType);
+    QFETCH(int, toLength);
+    QFETCH(int, toScale);
+    QFETCH(bool, indexed);
+    QFETCH(bool, toDomain);
+    QFETCH(QString, statement);
+    Catalog target = columnCatalog(fromType, fromLength, fromScale, indexed);
+    const Catalog source = columnCatalog(toType, toLength, toScale, indexed, toDomain ? QStringLiteral("D") : QString());
+    if (toDomain) // the domain is on both sides: only the column differs
+        target.fields.insert(QStringLiteral("D"), source.fields.value(QStringLiteral("D")));
+    const SchemaDiff diff = compareCatalogs(source, target);
+    QCOMPARE(describe(diff), QStringList{QStringLiteral("Columns T.C changed (type)")});
+    const QString script = changeScript(source, target, diff);
+    if (!statement.isEmpty()) {
+        QVERIFY2(script.contains(statement), qPrintable(script));
+        QVERIFY2(!script.contains(QLatin1String("By hand")), qPrintable(script));
+        return;
+    }
+    QVERIFY2(!script.contains(QLatin1String("ALTER TABLE T ALTER COLUMN C TYPE")), qPrintable(script));
+    // The block is a comment: the runner sees no statement in it.
+    const qsizetype open = script.indexOf(QLatin1String("/* Column T.C: "));
+    QVERIFY2(open >= 0, qPrintable(script));
+    const qsizetype close = script.indexOf(QLatin1String("*/"), open);
+    QVERIFY(close > open);
+    QVERIFY(script.mid(open, close - open).contains(QLatin1String("By hand: ")));
+    if (indexed)
+        QVERIFY(script.mid(open, close - open).contains(QLatin1String("index IX_C")));
+}
+
+QString SchemaCompareTest::makeDatabase(const QString &name, const QStringList &scripts)
+{
+    const QString database =
+        m_server.databaseName(QStringLiteral("%1-%2.fdb").arg(name).arg(QCoreApplication::applicationPid()));
+    DatabaseConnection c;
+    test::configure(c, database, m_server.user, m_server.password);
+    c.createDatabase(test::createStatement(database, m_server.user, m_server.password), 3);
+    DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    ScriptRunner runner;
+    runner.setTransaction(&tr);
+    for (const QString &script : scripts) {
+        runner.setScript(fixture(script).split(u'\n'));
+        runner.ExecuteScript();
+        tr.Commit();
+    }
+    c.setConnected(false);
+    return database;
+}
+
+// Runs `read` in a transaction on the database, attached for the while.
+template <class Read>
+void readFrom(const test::TestServer &server, const QString &database, Read &&read)
+{
+    DatabaseConnection c;
+    test::configure(c, database, server.user, server.password);
+    c.setConnected(true);
+    DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    read(tr);
+    tr.Commit();
+    c.setConnected(false);
+}
+
+Catalog SchemaCompareTest::read(const QString &database)
+{
+    Catalog catalog;
+    readFrom(m_server, database, [&](DatabaseTransaction &tr) { readCatalog(tr, catalog); });
+    return catalog;
+}
+
+QString SchemaCompareTest::wholeDdl(const QString &database)
+{
+    TMetaDatabase meta;
+    readFrom(m_server, database, [&](DatabaseTransaction &tr) { meta.LoadFromDatabase(tr); });
+    return meta.WholeDDL();
+}
+
+// Every change of the copy is found, the script undoes all of them, and the
+// two databases then read the same.
+void SchemaCompareTest::employeeRoundTrip()
+{
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
+    const QString source = makeDatabase(QStringLiteral("employee"), {QStringLiteral("employee.sql")});
+    const QString target =
+        makeDatabase(QStringLiteral("employee-copy"), {QStringLiteral("employee.sql"), QStringLiteral("changes.sql")});
+    const Catalog s = read(source);
+    Catalog t = read(target);
+
+    const SchemaDiff diff = compareCatalogs(s, t);
+    const QStringList expected = {
+        QStringLiteral("Domains CUSTNO changed (check)"),
+        QStringLiteral("Generators CUST_NO_GEN source"),
+        QStringLiteral("Generators PROJ_ID_GEN target"),
+        QStringLiteral("Exceptions REASSIGN_SALES source"),
+        QStringLiteral("Tables CUSTOMER changed (column order)"),
+        QStringLiteral("Tables PROJECT_NOTES target"),
+        QStringLiteral("Tables SALARY_HISTORY source"),
+        QStringLiteral("Columns CUSTOMER.CONTACT_LAST source"),
+        QStringLiteral("Columns DEPARTMENT.COST_CENTER target"),
+        QStringLiteral("Columns DEPARTMENT.LOCATION changed (not null)"),
+        QStringLiteral("Columns DEPARTMENT.PHONE_NO changed (default)"),
+        QStringLiteral("Columns EMPLOYEE.PHONE_EXT changed (type)"),
+        QStringLiteral("Constraints FK_EMP_DEPT changed (on update)"),
+        QStringLiteral("Constraints PK_PROJECT changed (index)"),
+        QStringLiteral("Constraints FOREIGN KEY (EMP_NO) source"),
+        QStringLiteral("Constraints PRIMARY KEY (EMP_NO, CHANGE_DATE, UPDATER_ID) source"),
+        QStringLiteral("Indices NAMEX changed (columns)"),
+        QStringLiteral("Indices CHANGEX source"),
+        QStringLiteral("Views PHONE_LIST changed (columns, source)"),
+        QStringLiteral("Procedures DEPT_BUDGET changed (body)"),
+        QStringLiteral("Procedures IS_EVEN source"),
+        QStringLiteral("Procedures IS_ODD source"),
+        QStringLiteral("Procedures SET_SALARY changed (parameters, body)"),
+        QStringLiteral("Triggers SET_EMP_NO changed (inactive)"),
+        QStringLiteral("Grants GRANT UPDATE ON CUSTOMER TO SALES_MGR source"),
+        QStringLiteral("Comments PROCEDURE PARAMETER SET_SALARY.AMOUNT target"),
+        QStringLiteral("Comments TABLE EMPLOYEE changed (text)"),
+    };
+    QCOMPARE(describe(diff), expected);
+    QCOMPARE(diff.count(ObjectKind::Procedure), 4);
+
+    // Without drops, what only the target has stays, written as comments.
+    const QString kept = changeScript(s, t, diff);
+    QVERIFY2(kept.contains(QLatin1String("\n-- DROP TABLE PROJECT_NOTES;\n")), qPrintable(kept));
+    QVERIFY2(kept.contains(QLatin1String("\n-- ALTER TABLE DEPARTMENT DROP COST_CENTER;\n")), qPrintable(kept));
+    QVERIFY2(!kept.contains(QLatin1String("\nDROP TABLE")), qPrintable(kept));
+
+    ScriptOptions drops;
+    drops.drops = true;
+    const QString script = changeScript(s, t, diff, drops);
+    // The view reading the widened column goes before the change and comes back after it.
+    QVERIFY2(script.indexOf(QLatin1String("DROP VIEW PHONE_LIST;")) <
+                 script.indexOf(QLatin1String("ALTER TABLE EMPLOYEE ALTER COLUMN PHONE_EXT TYPE VARCHAR(4);")),
+             qPrintable(script));
+    QVERIFY2(!script.contains(QLatin1String("SET TERM")), qPrintable(script));
+    {
+        DatabaseConnection c;
+        test::configure(c, target, m_server.user, m_server.password);
+        DatabaseTransaction tr;
+        tr.setDataBase(&c);
+        ScriptRunner runner;
+        runner.setTransaction(&tr);
+        runner.setAutoConnect(true);
+        runner.setScript(script.split(u'\n'));
+        try {
+            runner.ExecuteScript();
+        } catch (const EScriptError &e) {
+            QFAIL(qPrintable(e.message() + QStringLiteral("\n") + script));
+        }
+        tr.Commit();
+        c.setConnected(false);
+    }
+    t = read(target);
+    const SchemaDiff after = compareCatalogs(s, t);
+    QVERIFY2(after.isEmpty(), qPrintable(describe(after).join(u'\n') + u'\n' + script));
+    QCOMPARE(changeScript(s, t, after), QString());
+    QCOMPARE(wholeDdl(target), wholeDdl(source));
+}
+
+// quillet-cli compare: the exit status says whether the databases differ;
+// its script, run with quillet-cli run, leaves nothing to tell them apart.
+void SchemaCompareTest::commandLine()
+{
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
+    const QString source = makeDatabase(QStringLiteral("cli-employee"), {QStringLiteral("employee.sql")});
+    const QString same = makeDatabase(QStringLiteral("cli-same"), {QStringLiteral("employee.sql")});
+    const QString target =
+        makeDatabase(QStringLiteral("cli-copy"), {QStringLiteral("employee.sql"), QStringLiteral("changes.sql")});
+    const QStringList compare = QStringList{QStringLiteral("compare")} + credentials();
+
+    test::CliRun equal = test::runCli(compare + QStringList{QStringLiteral("--database"), source,
+                                                            QStringLiteral("--target"), same});
+    QCOMPARE(equal.exitCode, 0);
+    QCOMPARE(equal.out, QByteArray());
+
+    test::CliRun missing = test::runCli(compare + QStringList{QStringLiteral("--database"), source,
+                                                              QStringLiteral("--target"),
+                                                              m_server.databaseName(QStringLiteral("none.fdb"))});
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY(!missing.err.isEmpty());
+    QCOMPARE(test::runCli(compare + QStringList{QStringLiteral("--database"), source}).exitCode, 2);
+
+    test::CliRun changes = test::runCli(compare + QStringList{QStringLiteral("--database"), source,
+                                                              QStringLiteral("--target"), target,
+                                                              QStringLiteral("--drops")});
+    QCOMPARE(changes.exitCode, 1);
+    QVERIFY2(changes.out.contains("\nDROP TABLE PROJECT_NOTES;\n"), changes.out.constData());
+    const QString file = m_env.file(QStringLiteral("changes.sql"));
+    test::writeBytes(file, changes.out);
+    const test::CliRun run = test::runCli(QStringList{QStringLiteral("run")} + credentials() +
+                                          QStringList{QStringLiteral("--database"), target, file});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+
+    const test::CliRun again = test::runCli(compare + QStringList{QStringLiteral("--database"), source,
+                                                                  QStringLiteral("--target"), target});
+    QVERIFY2(again.exitCode == 0, again.out.constData());
+    QCOMPARE(again.out, QByteArray());
+    const QStringList ddl = QStringList{QStringLiteral("ddl")} + credentials() + QStringList{QStringLiteral("--database")};
+    const test::CliRun ddlSource = test::runCli(ddl + QStringList{source});
+    const test::CliRun ddlTarget = test::runCli(ddl + QStringList{target});
+    QCOMPARE(ddlSource.exitCode, 0);
+    QVERIFY(!ddlSource.out.isEmpty());
+    QCOMPARE(ddlTarget.out, ddlSource.out);
+}
+
+QTEST_GUILESS_MAIN(SchemaCompareTest)
+#include "tst_schemacompare.moc"
