@@ -71,6 +71,27 @@ void appendLatin1(QByteArray &out, const QString &text) { out.append(text.toLati
 
 // "2024-01-31 10:00:00.0000 +03:00" as ISO 8601: "T" between date and time,
 // the offset right after the time.
+// An exact number (a scaled integer of any width, or INT128) as its decimal
+// text: JSON and SQL write it alike.
+void appendExactNumber(QByteArray &out, SqlStatement &statement, int i)
+{
+    const XSQLVAR &v = statement.sqlvar(i);
+    const char *d = v.sqldata;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT: column::appendScaled(out, read<short>(d), v.sqlscale); break;
+    case SQL_LONG: column::appendScaled(out, read<ISC_LONG>(d), v.sqlscale); break;
+    case SQL_INT64: column::appendScaled(out, read<ISC_INT64>(d), v.sqlscale); break;
+    default: appendLatin1(out, statement.text(i)); break;
+    }
+}
+
+// A date as yyyy-mm-dd, unquoted.
+void appendDateText(QByteArray &out, SqlStatement &statement, int i)
+{
+    if (!column::appendDate(out, read<ISC_DATE>(statement.sqlvar(i).sqldata)))
+        appendLatin1(out, statement.text(i));
+}
+
 QString isoText(QString text, bool withDate)
 {
     if (withDate && text.size() > 10 && text.at(10) == u' ')
@@ -305,14 +326,8 @@ qint64 JsonWriter::writeResult(SqlStatement &statement)
             const char *d = v.sqldata;
             switch (kinds[size_t(i)]) {
             case ExportKind::Integer:
-                switch (v.sqltype & ~1) {
-                case SQL_SHORT: column::appendScaled(m_buffer, read<short>(d), v.sqlscale); break;
-                case SQL_LONG: column::appendScaled(m_buffer, read<ISC_LONG>(d), v.sqlscale); break;
-                default: column::appendScaled(m_buffer, read<ISC_INT64>(d), v.sqlscale); break;
-                }
-                break;
             case ExportKind::Int128:
-                appendLatin1(m_buffer, statement.text(i));
+                appendExactNumber(m_buffer, statement, i);
                 break;
             case ExportKind::Float:
                 appendJsonNumber(m_buffer, read<float>(d));
@@ -322,8 +337,7 @@ qint64 JsonWriter::writeResult(SqlStatement &statement)
                 break;
             case ExportKind::Date:
                 m_buffer.append('"');
-                if (!column::appendDate(m_buffer, read<ISC_DATE>(d)))
-                    appendLatin1(m_buffer, statement.text(i));
+                appendDateText(m_buffer, statement, i);
                 m_buffer.append('"');
                 break;
             case ExportKind::Time:
@@ -412,14 +426,8 @@ qint64 InsertWriter::writeResult(SqlStatement &statement)
             const char *d = v.sqldata;
             switch (kinds[size_t(i)]) {
             case ExportKind::Integer:
-                switch (v.sqltype & ~1) {
-                case SQL_SHORT: column::appendScaled(m_buffer, read<short>(d), v.sqlscale); break;
-                case SQL_LONG: column::appendScaled(m_buffer, read<ISC_LONG>(d), v.sqlscale); break;
-                default: column::appendScaled(m_buffer, read<ISC_INT64>(d), v.sqlscale); break;
-                }
-                break;
             case ExportKind::Int128:
-                appendLatin1(m_buffer, statement.text(i));
+                appendExactNumber(m_buffer, statement, i);
                 break;
             case ExportKind::Float:
                 appendFloating(m_buffer, read<float>(d), true);
@@ -429,8 +437,7 @@ qint64 InsertWriter::writeResult(SqlStatement &statement)
                 break;
             case ExportKind::Date:
                 m_buffer.append("DATE '");
-                if (!column::appendDate(m_buffer, read<ISC_DATE>(d)))
-                    appendLatin1(m_buffer, statement.text(i));
+                appendDateText(m_buffer, statement, i);
                 m_buffer.append('\'');
                 break;
             case ExportKind::Time:
