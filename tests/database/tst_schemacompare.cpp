@@ -59,7 +59,8 @@ Catalog sourcesCatalog(const QString &text)
 
 // A table T with column C of an inline type (or of the domain named), and an
 // index on C when asked.
-Catalog columnCatalog(int type, int length, int scale, bool indexed, const QString &domain = QString())
+Catalog columnCatalog(int type, int length, int scale, bool indexed, const QString &domain = QString(),
+                      const QString &table = QStringLiteral("T"))
 {
     Catalog c;
     c.defaultCharset = QStringLiteral("WIN1252");
@@ -78,7 +79,7 @@ Catalog columnCatalog(int type, int length, int scale, bool indexed, const QStri
     }
     c.fields.insert(f.name, f);
     Relation t;
-    t.name = QStringLiteral("T");
+    t.name = table;
     RelationField rf;
     rf.name = QStringLiteral("C");
     rf.source = f.name;
@@ -118,6 +119,8 @@ private slots:
     void sourcesByTokens();
     void columnTypeChange_data();
     void columnTypeChange();
+    void namesStayInComments_data();
+    void namesStayInComments();
     void employeeRoundTrip();
     void commandLine();
 
@@ -242,6 +245,36 @@ void SchemaCompareTest::columnTypeChange()
     QVERIFY(script.mid(open, close - open).contains(QLatin1String("By hand: ")));
     if (indexed)
         QVERIFY(script.mid(open, close - open).contains(QLatin1String("index IX_C")));
+}
+
+void SchemaCompareTest::namesStayInComments_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("onlyInTarget"); // a commented drop; otherwise a block to do by hand
+    QTest::newRow("comment end in a name, by hand") << QStringLiteral("T*/ DELETE FROM X; /*") << false;
+    QTest::newRow("CR in a name, commented drop") << QStringLiteral("T\rDELETE FROM X") << true;
+    QTest::newRow("LF in a name, commented drop") << QStringLiteral("T\nDELETE FROM X") << true;
+}
+
+// What the script writes as a comment stays one, whatever the names hold:
+// the runner finds no statement in it.
+void SchemaCompareTest::namesStayInComments()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, onlyInTarget);
+    using namespace fieldtype;
+    const Catalog target = columnCatalog(VarChar, 10, 0, false, QString(), table);
+    const Catalog source = onlyInTarget ? columnCatalog(VarChar, 10, 0, false, QString(), QStringLiteral("OTHER"))
+                                        : columnCatalog(VarChar, 5, 0, false, QString(), table);
+    const SchemaDiff diff = compareCatalogs(source, target);
+    const QString script = changeScript(source, target, diff);
+    QVERIFY2(script.contains(onlyInTarget ? QLatin1String("-- DROP TABLE") : QLatin1String("By hand")),
+             qPrintable(script));
+    // Lines as a script file is read: CR, LF and CR LF end them.
+    const StatementSplitter split(script.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))));
+    QVERIFY(!split.hasError());
+    for (const ScriptStatement &st : split.statements())
+        QVERIFY2(!st.text.contains(QLatin1String("DELETE")), qPrintable(script));
 }
 
 QString SchemaCompareTest::makeDatabase(const QString &name, const QStringList &scripts)

@@ -571,14 +571,21 @@ private:
             section.append(statement);
             return;
         }
-        QStringList lines = statement.split(u'\n');
+        // Every line commented, CR counting as a line end as the script
+        // reader counts it (a quoted name may hold one).
+        QString text = statement;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        QStringList lines = text.split(u'\n');
         for (QString &l : lines)
             l.prepend(QStringLiteral("-- "));
         section.append(lines.join(u'\n'));
     }
     void manual(const QString &what, const QString &why, const QString &todo)
     {
-        x.manual.append(QStringLiteral("/* %1: %2.\n   By hand: %3 */").arg(what, why, todo));
+        // The texts name objects: a name holding "*/" must not end the comment.
+        const auto inComment = [](QString t) { return t.replace(QStringLiteral("*/"), QStringLiteral("* /")); };
+        x.manual.append(
+            QStringLiteral("/* %1: %2.\n   By hand: %3 */").arg(inComment(what), inComment(why), inComment(todo)));
     }
 
     void domain(const ObjectDiff &d);
