@@ -53,4 +53,3 @@ bool appendDate(QByteArray &out, ISC_DATE date);
 
 } // namespace column
 } // namespace quillet::db
-

@@ -1,9 +1,6 @@
 #include "query.h"
 
-#include "columndecoder.h"
 #include "params.h"
-
-#include <cstring>
 
 namespace quillet::db {
 

@@ -322,19 +322,6 @@ void bindValue(SqlStatement &st, DatabaseConnection &connection, const EditTarge
     }
 }
 
-void prepareWhereKey(SqlStatement &st, DatabaseConnection &connection, const EditTarget &target,
-                     const std::vector<QVariant> &row, const QString &select)
-{
-    QStringList terms;
-    for (int k : target.key)
-        terms << (target.dbKey ? QStringLiteral("RDB$DB_KEY = ?")
-                               : quoteIdentifier(target.fields.value(k)) + QStringLiteral(" IS NOT DISTINCT FROM ?"));
-    st.prepare(select + QStringLiteral(" FROM ") + quoteIdentifier(target.table) + QStringLiteral(" WHERE ") +
-               terms.join(QStringLiteral(" AND ")));
-    for (qsizetype i = 0; i < target.key.size(); ++i)
-        bindValue(st, connection, target, int(i), row.at(size_t(target.key[i])), target.key[i]);
-}
-
 } // namespace
 
 ApplyResult applyChanges(DatabaseConnection &connection, const QByteArray &tpb, int dialect, const EditTarget &target,

@@ -1,7 +1,5 @@
 #include "rowstore.h"
 
-#include "columndecoder.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
