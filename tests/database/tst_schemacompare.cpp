@@ -122,11 +122,14 @@ private slots:
     void namesStayInComments_data();
     void namesStayInComments();
     void employeeRoundTrip();
+    void retypedRoutineReaders();
     void commandLine();
 
 private:
     QString makeDatabase(const QString &name, const QStringList &scripts);
     Catalog read(const QString &database);
+    // Runs a change script on the database; false (with the error logged) when it fails.
+    bool runScript(const QString &database, const QString &script);
     QString wholeDdl(const QString &database);
     QStringList credentials() const
     {
@@ -325,6 +328,27 @@ QString SchemaCompareTest::wholeDdl(const QString &database)
     return meta.WholeDDL();
 }
 
+bool SchemaCompareTest::runScript(const QString &database, const QString &script)
+{
+    DatabaseConnection c;
+    test::configure(c, database, m_server.user, m_server.password);
+    DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    ScriptRunner runner;
+    runner.setTransaction(&tr);
+    runner.setAutoConnect(true);
+    runner.setScript(script.split(u'\n'));
+    try {
+        runner.ExecuteScript();
+    } catch (const EScriptError &e) {
+        qWarning().noquote() << e.message() << '\n' << script;
+        return false;
+    }
+    tr.Commit();
+    c.setConnected(false);
+    return true;
+}
+
 // Every change of the copy is found, the script undoes all of them, and the
 // two databases then read the same.
 void SchemaCompareTest::employeeRoundTrip()
@@ -383,28 +407,41 @@ void SchemaCompareTest::employeeRoundTrip()
                  script.indexOf(QLatin1String("ALTER TABLE EMPLOYEE ALTER COLUMN PHONE_EXT TYPE VARCHAR(4);")),
              qPrintable(script));
     QVERIFY2(!script.contains(QLatin1String("SET TERM")), qPrintable(script));
-    {
-        DatabaseConnection c;
-        test::configure(c, target, m_server.user, m_server.password);
-        DatabaseTransaction tr;
-        tr.setDataBase(&c);
-        ScriptRunner runner;
-        runner.setTransaction(&tr);
-        runner.setAutoConnect(true);
-        runner.setScript(script.split(u'\n'));
-        try {
-            runner.ExecuteScript();
-        } catch (const EScriptError &e) {
-            QFAIL(qPrintable(e.message() + QStringLiteral("\n") + script));
-        }
-        tr.Commit();
-        c.setConnected(false);
-    }
+    QVERIFY(runScript(target, script));
     t = read(target);
     const SchemaDiff after = compareCatalogs(s, t);
     QVERIFY2(after.isEmpty(), qPrintable(describe(after).join(u'\n') + u'\n' + script));
     QCOMPARE(changeScript(s, t, after), QString());
     QCOMPARE(wholeDdl(target), wholeDdl(source));
+}
+
+// A routine whose parameters change: the procedure and the trigger that
+// call it, the same on both sides, are written again after it, or they
+// would fail on the target, compiled against the old parameters.
+void SchemaCompareTest::retypedRoutineReaders()
+{
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
+    const QString source = makeDatabase(QStringLiteral("retyped"), {QStringLiteral("retyped_source.sql")});
+    const QString target = makeDatabase(QStringLiteral("retyped-copy"), {QStringLiteral("retyped_target.sql")});
+    const Catalog s = read(source);
+    const Catalog t = read(target);
+    const SchemaDiff diff = compareCatalogs(s, t);
+    QCOMPARE(describe(diff), QStringList{QStringLiteral("Procedures P changed (parameters, body)")});
+    const QString script = changeScript(s, t, diff);
+    const qsizetype p = script.indexOf(QLatin1String("CREATE OR ALTER PROCEDURE P "));
+    QVERIFY2(p >= 0 && script.indexOf(QLatin1String("CREATE OR ALTER PROCEDURE Q")) > p, qPrintable(script));
+    QVERIFY2(script.indexOf(QLatin1String("CREATE OR ALTER TRIGGER T_BI")) > p, qPrintable(script));
+    QVERIFY(runScript(target, script));
+    QVERIFY(runScript(target, QStringLiteral("INSERT INTO T (ID) VALUES (1);")));
+    readFrom(m_server, target, [](DatabaseTransaction &tr) {
+        for (const char *sql : {"SELECT Y FROM Q", "SELECT V FROM T"}) {
+            SqlStatement st(*tr.DataBase(), tr);
+            st.prepare(QLatin1String(sql));
+            st.execute();
+            QVERIFY(st.fetch());
+            QCOMPARE(st.value(0).toString(), QStringLiteral("1z"));
+        }
+    });
 }
 
 // quillet-cli compare: the exit status says whether the databases differ;

@@ -603,6 +603,7 @@ private:
     void dropReferencingKeys(const Constraint &key);
     void emptyViewReaders();
     void restoreViewReaders();
+    void recompileRoutineReaders();
     bool sourceHasParameter(const Comment &k) const
     {
         const auto has = [&](const std::vector<ProcParam> &params) {
@@ -1103,6 +1104,45 @@ void ScriptWriter::restoreViewReaders()
     }
 }
 
+// A routine whose parameters change leaves the routines and triggers that
+// call it compiled against the old ones: the server takes the change, and
+// they fail when they run. Those the script does not write anyway are
+// written again with the source's text, after the routines they call.
+void ScriptWriter::recompileRoutineReaders()
+{
+    QStringList retyped;
+    for (const ObjectDiff &d : diff.objects)
+        if ((d.kind == ObjectKind::Procedure || d.kind == ObjectKind::Function) && d.state == DiffState::Changed &&
+            d.changes.contains(QStringLiteral("parameters")) && !o.skipped.contains(d.key()))
+            retyped.append(d.name);
+    if (retyped.isEmpty())
+        return;
+    const auto due = [&](ObjectKind kind, const QString &table, const QString &name, const QString &source,
+                         const QString &writtenKey) {
+        const ObjectDiff self{kind, name, table, DiffState::Changed, {}};
+        if (source.isEmpty() || written.contains(writtenKey) || o.skipped.contains(self.key()) ||
+            !t.find(kind, table + u'\x1f' + name))
+            return false;
+        return std::any_of(retyped.begin(), retyped.end(),
+                           [&](const QString &r) { return r != name && mentions(source, r); });
+    };
+    for (const Procedure &p : s.c.procedures)
+        if (due(ObjectKind::Procedure, {}, p.name, p.source, QStringLiteral("P:") + p.name)) {
+            x.routines.append(createOrAlter(s.b.procedureHead(p, false, false)) + p.source + u';');
+            written.insert(QStringLiteral("P:") + p.name);
+        }
+    for (const PsqlFunction &f : s.c.psqlFunctions)
+        if (due(ObjectKind::Function, {}, f.name, f.source, QStringLiteral("F:") + f.name)) {
+            x.routines.append(createOrAlter(s.b.functionHead(f, false, false)) + f.source + u';');
+            written.insert(QStringLiteral("F:") + f.name);
+        }
+    for (const Trigger &tr : s.c.triggers)
+        if (due(ObjectKind::Trigger, tr.relation, tr.name, tr.source, QStringLiteral("T:") + tr.name)) {
+            x.triggers.append(createOrAlter(s.b.triggerText(tr)) + u';');
+            written.insert(QStringLiteral("T:") + tr.name);
+        }
+}
+
 QString ScriptWriter::write()
 {
     for (const ObjectDiff &d : diff.objects)
@@ -1146,6 +1186,7 @@ QString ScriptWriter::write()
     }
     recreateViews();
     restoreViewReaders();
+    recompileRoutineReaders();
 
     QStringList script;
     const auto section = [&](const char *title, const QStringList &statements) {
