@@ -415,12 +415,15 @@ void ResultEditTest::conflict_data()
     QTest::addColumn<bool>("deleteRow");   // the grid deletes the row instead of changing CIDADE
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("column"); // the column both rows change: NOME and CIDADE, or the text blob NOTAS
     QTest::newRow("changed, then updated") << "UPDATE CLIENTES SET CIDADE = 'Olinda' WHERE ID = 2" << false
-                                           << "SELECT CIDADE FROM CLIENTES WHERE ID = 2" << "Olinda";
+                                           << "SELECT CIDADE FROM CLIENTES WHERE ID = 2" << "Olinda" << -1;
     QTest::newRow("removed, then updated") << "DELETE FROM CLIENTES WHERE ID = 2" << false
-                                           << "SELECT COUNT(*) FROM CLIENTES" << "2";
+                                           << "SELECT COUNT(*) FROM CLIENTES" << "2" << -1;
     QTest::newRow("removed, then deleted") << "DELETE FROM CLIENTES WHERE ID = 2" << true
-                                           << "SELECT COUNT(*) FROM CLIENTES" << "2";
+                                           << "SELECT COUNT(*) FROM CLIENTES" << "2" << -1;
+    QTest::newRow("blob changed, then updated") << "UPDATE CLIENTES SET NOTAS = 'outra' WHERE ID = 2" << false
+                                                << "SELECT NOTAS FROM CLIENTES WHERE ID = 2" << "outra" << 3;
 }
 
 void ResultEditTest::conflict()
@@ -429,17 +432,20 @@ void ResultEditTest::conflict()
     QFETCH(bool, deleteRow);
     QFETCH(QString, check);
     QFETCH(QString, expected);
-    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, CIDADE FROM CLIENTES ORDER BY ID")));
+    QFETCH(int, column);
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, CIDADE, NOTAS FROM CLIENTES ORDER BY ID")));
     exec(meanwhile);
-    // A change of another row comes first: it is not kept either.
-    QVERIFY(grid()->setData(grid()->index(0, 1), QStringLiteral("Ana Maria")));
+    // A change of another row comes first (its original values still match,
+    // a blob's too): it is not kept either.
+    QVERIFY(grid()->setData(grid()->index(0, column < 0 ? 1 : column), QStringLiteral("Ana Maria")));
     if (deleteRow)
         QVERIFY(grid()->deleteRows({1}));
     else
-        QVERIFY(grid()->setData(grid()->index(1, 2), QStringLiteral("Caruaru")));
+        QVERIFY(grid()->setData(grid()->index(1, column < 0 ? 2 : column), QStringLiteral("Caruaru")));
     QVERIFY(apply(false));
     QCOMPARE(readBack(check).toString(), expected);
     QCOMPARE(readBack(QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("Ana"));
+    QCOMPARE(readBack(QStringLiteral("SELECT NOTAS FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("nota 1"));
     const QStringList told = Answers::messages();
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(QStringLiteral("alterada ou excluída por outro usuário")), qPrintable(told.first()));

@@ -226,7 +226,8 @@ EditStatement editStatement(const EditTarget &target, const RowChange &change)
         s.columns << column;
     };
     // The key, and the original values of the changed columns that are not
-    // in it (blobs are not compared).
+    // in it (blobs too: the grid holds them whole, and the server compares
+    // their contents).
     const auto where = [&](const QList<int> &compared) {
         QStringList terms;
         for (int k : target.key) {
@@ -234,7 +235,7 @@ EditStatement editStatement(const EditTarget &target, const RowChange &change)
             add(change.original.at(size_t(k)), k);
         }
         for (int c : compared) {
-            if (target.key.contains(c) || target.isBlob(c))
+            if (target.key.contains(c))
                 continue;
             const QVariant &original = change.original.at(size_t(c));
             const short type = target.types.value(c);
