@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -53,6 +54,11 @@ void writeBytes(const QString &fileName, const QByteArray &bytes)
     QFile f(fileName);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+QString uniqueName(const char *prefix)
+{
+    return QString::fromLatin1(prefix) + QString::number(QRandomGenerator::global()->bounded(100000, 999999));
 }
 
 } // namespace quillet::test

@@ -37,5 +37,8 @@ private:
 QByteArray readBytes(const QString &fileName);
 // Writes bytes to a file, creating it and its folders.
 void writeBytes(const QString &fileName, const QByteArray &bytes);
+// A name no earlier run left behind on a shared server (users, roles):
+// the prefix and six random digits.
+QString uniqueName(const char *prefix);
 
 } // namespace quillet::test

@@ -3,10 +3,14 @@
 // environment the test command sets) and embedded database files.
 
 #include "connection.h"
+#include "statement.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 namespace quillet::test {
 
@@ -94,6 +98,44 @@ inline QString createStatement(const QString &databaseName, const QString &user,
     return QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' PAGE_SIZE 8192 "
                           "DEFAULT CHARACTER SET WIN1252")
         .arg(databaseName, user, password);
+}
+
+// Runs a statement through an attachment of its own (as another user of the
+// database would) and commits it.
+inline void executeAside(const TestServer &server, const QString &databaseName, const QString &sql)
+{
+    db::DatabaseConnection c;
+    configure(c, databaseName, server.user, server.password);
+    c.setConnected(true);
+    db::DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    db::SqlStatement::executeImmediate(c, tr, sql, 3);
+    tr.Commit();
+    c.setConnected(false);
+}
+
+// The first value of a query's first row, read the same way; nothing when
+// the query gives no row.
+inline std::optional<QVariant> firstValueAside(const TestServer &server, const QString &databaseName,
+                                               const QString &sql)
+{
+    db::DatabaseConnection c;
+    configure(c, databaseName, server.user, server.password);
+    c.setConnected(true);
+    db::DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    std::optional<QVariant> value;
+    {
+        db::SqlStatement st(c, tr);
+        st.prepare(sql);
+        st.execute();
+        if (st.fetch())
+            value = st.value(0);
+        st.closeCursor();
+    }
+    tr.Commit();
+    c.setConnected(false);
+    return value;
 }
 
 } // namespace quillet::test

@@ -8,22 +8,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace quillet;
+using test::uniqueName;
 using namespace quillet::db;
 
 namespace {
 
 const QString kFirebirdRoot = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
 const QString kSystemSecurityDb = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
-
-QString uniqueName(const char *prefix)
-{
-    return QString::fromLatin1(prefix) +
-           QString::number(QRandomGenerator::global()->bounded(100000, 999999));
-}
 
 const UserInfoRecord *findUser(const SecurityService &s, const QString &name)
 {

@@ -87,11 +87,6 @@ struct Other {
     }
 };
 
-QString uniqueName(const char *prefix)
-{
-    return QString::fromLatin1(prefix) + QString::number(QRandomGenerator::global()->bounded(100000, 999999));
-}
-
 } // namespace
 
 class MonitorTest : public QObject {
@@ -168,14 +163,7 @@ void MonitorTest::cleanupTestCase()
 
 void MonitorTest::sysdbaExecute(const QString &sql)
 {
-    db::DatabaseConnection c;
-    configure(c, m_server.databaseName(m_file), m_server.user, m_server.password);
-    c.setConnected(true);
-    db::DatabaseTransaction tr;
-    tr.setDataBase(&c);
-    db::SqlStatement::executeImmediate(c, tr, sql, 3);
-    tr.Commit();
-    c.setConnected(false);
+    executeAside(m_server, m_server.databaseName(m_file), sql);
 }
 
 std::unique_ptr<monitor::TfrmMonitor> MonitorTest::openWindow(std::unique_ptr<monitor::MonitorSession> session)

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -25,16 +24,8 @@
 #include <memory>
 
 using namespace quillet;
+using test::uniqueName;
 using namespace quillet::users;
-
-namespace {
-
-QString uniqueName(const char *prefix)
-{
-    return QString::fromLatin1(prefix) + QString::number(QRandomGenerator::global()->bounded(100000, 999999));
-}
-
-} // namespace
 
 class FrmUsersTest : public QObject {
     Q_OBJECT

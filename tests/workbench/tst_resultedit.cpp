@@ -105,36 +105,14 @@ void ResultEditTest::init()
     exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOME) VALUES (3, 'Eva')"));
 }
 
-// Another attachment than the workbench's, with a transaction of its own.
-struct OtherConnection {
-    db::DatabaseConnection c;
-    db::DatabaseTransaction tr;
-    OtherConnection(const QString &database, const TestServer &server)
-    {
-        configure(c, database, server.user, server.password);
-        c.setConnected(true);
-        tr.setDataBase(&c);
-    }
-};
-
 void ResultEditTest::exec(const QString &sql)
 {
-    OtherConnection other(m_database, m_server);
-    db::SqlStatement::executeImmediate(other.c, other.tr, sql, 3);
-    other.tr.Commit();
+    executeAside(m_server, m_database, sql);
 }
 
 QVariant ResultEditTest::readBack(const QString &sql)
 {
-    OtherConnection other(m_database, m_server);
-    db::DatabaseTransaction &tr = other.tr;
-    db::SqlStatement st(other.c, tr);
-    st.prepare(sql);
-    st.execute();
-    QVariant value = st.fetch() ? st.value(0) : QVariant(QStringLiteral("(no row)"));
-    st.closeCursor();
-    tr.Commit();
-    return value;
+    return firstValueAside(m_server, m_database, sql).value_or(QVariant(QStringLiteral("(no row)")));
 }
 
 bool ResultEditTest::runQuery(const QString &sql)

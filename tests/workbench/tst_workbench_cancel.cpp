@@ -63,20 +63,7 @@ private:
 
 qint64 WorkbenchCancelTest::scalar(const QString &sql)
 {
-    db::DatabaseConnection c;
-    configure(c, m_server.databaseName(m_file), m_server.user, m_server.password);
-    c.setConnected(true);
-    db::DatabaseTransaction tr;
-    tr.setDataBase(&c);
-    db::SqlStatement q(c, tr);
-    q.prepare(sql);
-    q.execute();
-    q.fetch();
-    const qint64 n = q.value(0).toLongLong();
-    q.closeCursor();
-    tr.Commit();
-    c.setConnected(false);
-    return n;
+    return firstValueAside(m_server, m_server.databaseName(m_file), sql).value_or(QVariant(-1)).toLongLong();
 }
 
 qint64 WorkbenchCancelTest::runningStatements()
