@@ -5,7 +5,6 @@
 #include "comparesession.h"
 #include "frmcompare.h"
 #include "profiles.h"
-#include "scriptrunner.h"
 #include "sqleditor.h"
 #include "workbenchshots.h"
 
@@ -47,28 +46,6 @@ const char kDevelopment[] =
     "  SUSPEND;\n"
     "END;\n";
 
-void create(const QString &file, const QString &script)
-{
-    db::DatabaseConnection c;
-    c.setLibraryName(QStringLiteral("FBCLIENT.DLL"));
-    c.setDatabaseName(file);
-    c.setUserName(QStringLiteral("SYSDBA"));
-    c.setPassWord(QStringLiteral("masterkey"));
-    c.setSQLDialect(3);
-    c.setParams({QStringLiteral("sql_dialect=3"), QStringLiteral("lc_ctype=WIN1252")});
-    c.createDatabase(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'masterkey' "
-                                    "DEFAULT CHARACTER SET WIN1252")
-                         .arg(file),
-                     3);
-    db::DatabaseTransaction tr;
-    tr.setDataBase(&c);
-    db::ScriptRunner runner;
-    runner.setTransaction(&tr);
-    runner.setScript(script.split(u'\n'));
-    runner.ExecuteScript();
-    tr.Commit();
-    c.setConnected(false);
-}
 
 } // namespace
 
@@ -77,8 +54,8 @@ bool saveCompareShot(const QString &folder, const SaveWindow &save)
     const QString development = QDir(folder).filePath(QStringLiteral("LOJA_DESENV.FDB"));
     const QString production = QDir(folder).filePath(QStringLiteral("LOJA_PRODUCAO.FDB"));
     try {
-        create(development, QString::fromLatin1(kSchema) + QString::fromLatin1(kDevelopment));
-        create(production, QString::fromLatin1(kSchema));
+        createSampleDatabase(development, (QString::fromLatin1(kSchema) + QString::fromLatin1(kDevelopment)).split(u'\n'));
+        createSampleDatabase(production, QString::fromLatin1(kSchema).split(u'\n'));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cannot make the comparison's databases: %s\n", e.what());
         return false;

@@ -45,26 +45,6 @@ const QStringList kSample{
     "COMMIT;",
 };
 
-void createSample(const QString &file)
-{
-    db::DatabaseConnection c;
-    c.setLibraryName(QStringLiteral("FBCLIENT.DLL"));
-    c.setDatabaseName(file);
-    c.setUserName(QStringLiteral("SYSDBA"));
-    c.setPassWord(QStringLiteral("masterkey"));
-    c.setSQLDialect(3);
-    c.setParams({QStringLiteral("sql_dialect=3"), QStringLiteral("lc_ctype=WIN1252")});
-    c.createDatabase(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'masterkey' "
-                                    "DEFAULT CHARACTER SET WIN1252").arg(file), 3);
-    db::DatabaseTransaction tr;
-    tr.setDataBase(&c);
-    db::ScriptRunner runner;
-    runner.setTransaction(&tr);
-    runner.setScript(kSample);
-    runner.ExecuteScript();
-    tr.Commit();
-    c.setConnected(false);
-}
 
 // Waits for a signal with a deadline (no test library here).
 template <typename Sender, typename Signal>
@@ -84,11 +64,32 @@ bool waitFor(Sender *sender, Signal signal, int ms = 60000)
 
 } // namespace
 
+void createSampleDatabase(const QString &file, const QStringList &script)
+{
+    db::DatabaseConnection c;
+    c.setLibraryName(QStringLiteral("FBCLIENT.DLL"));
+    c.setDatabaseName(file);
+    c.setUserName(QStringLiteral("SYSDBA"));
+    c.setPassWord(QStringLiteral("masterkey"));
+    c.setSQLDialect(3);
+    c.setParams({QStringLiteral("sql_dialect=3"), QStringLiteral("lc_ctype=WIN1252")});
+    c.createDatabase(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'masterkey' "
+                                    "DEFAULT CHARACTER SET WIN1252").arg(file), 3);
+    db::DatabaseTransaction tr;
+    tr.setDataBase(&c);
+    db::ScriptRunner runner;
+    runner.setTransaction(&tr);
+    runner.setScript(script);
+    runner.ExecuteScript();
+    tr.Commit();
+    c.setConnected(false);
+}
+
 bool saveWorkbenchShots(const QString &folder, const SaveWindow &save)
 {
     const QString file = QDir(folder).filePath(QStringLiteral("VENDAS.FDB"));
     try {
-        createSample(file);
+        createSampleDatabase(file, kSample);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cannot make the sample database: %s\n", e.what());
         return false;

@@ -4,6 +4,7 @@
 // code-blocks window.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,6 +14,9 @@ namespace quillet {
 
 using SaveWindow = std::function<bool(QWidget *window, const QString &name)>;
 
+// Creates an embedded database file (SYSDBA, WIN1252) and runs the script's
+// lines in it; raises the database errors.
+void createSampleDatabase(const QString &file, const QStringList &script);
 // Makes the sample database in folder, opens the windows and saves them.
 bool saveWorkbenchShots(const QString &folder, const SaveWindow &save);
 // compareshots.cpp: two sample databases compared in "Comparar bancos".
