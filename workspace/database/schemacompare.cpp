@@ -588,6 +588,17 @@ private:
             QStringLiteral("/* %1: %2.\n   By hand: %3 */").arg(inComment(what), inComment(why), inComment(todo)));
     }
 
+    // A routine's or trigger's statement as the source has it, made or replaced.
+    QString remade(const Procedure &p) const
+    {
+        return createOrAlter(s.b.procedureHead(p, false, false)) + p.source + u';';
+    }
+    QString remade(const PsqlFunction &f) const
+    {
+        return createOrAlter(s.b.functionHead(f, false, false)) + f.source + u';';
+    }
+    QString remade(const Trigger &tr) const { return createOrAlter(s.b.triggerText(tr)) + u';'; }
+
     void domain(const ObjectDiff &d);
     void column(const ObjectDiff &d);
     void table(const ObjectDiff &d);
@@ -873,7 +884,7 @@ void ScriptWriter::routine(const ObjectDiff &d)
             x.routineHeaders.append(s.b.procedureHead(p, false, true) +
                                     (selectable ? QStringLiteral("BEGIN SUSPEND; END;") : QStringLiteral("BEGIN EXIT; END;")));
         }
-        x.routines.append(createOrAlter(s.b.procedureHead(p, false, false)) + p.source + u';');
+        x.routines.append(remade(p));
         written.insert(QStringLiteral("P:") + p.name);
     } else {
         const PsqlFunction &f = src<PsqlFunction>(d);
@@ -881,7 +892,7 @@ void ScriptWriter::routine(const ObjectDiff &d)
             return;
         if (d.state == DiffState::OnlyInSource)
             x.routineHeaders.append(s.b.functionHead(f, false, true) + QStringLiteral("BEGIN END;"));
-        x.routines.append(createOrAlter(s.b.functionHead(f, false, false)) + f.source + u';');
+        x.routines.append(remade(f));
         written.insert(QStringLiteral("F:") + f.name);
     }
 }
@@ -901,7 +912,7 @@ void ScriptWriter::trigger(const ObjectDiff &d)
                           (a.inactive ? QStringLiteral(" INACTIVE;") : QStringLiteral(" ACTIVE;")));
         return;
     }
-    x.triggers.append(createOrAlter(s.b.triggerText(a)) + u';');
+    x.triggers.append(remade(a));
     written.insert(QStringLiteral("T:") + a.name);
 }
 
@@ -1031,7 +1042,7 @@ void ScriptWriter::recreateViews()
         // New triggers are written with the other differences.
         for (const Trigger &tr : s.c.triggers)
             if (tr.relation == name && !tr.source.isEmpty() && t.find(ObjectKind::Trigger, name + u'\x1f' + tr.name)) {
-                x.triggers.append(createOrAlter(s.b.triggerText(tr)) + u';');
+                x.triggers.append(remade(tr));
                 written.insert(QStringLiteral("T:") + tr.name);
             }
         for (const auto &[key, item] : s.items[int(ObjectKind::Grant)])
@@ -1089,17 +1100,17 @@ void ScriptWriter::restoreViewReaders()
         if (key.startsWith(u'P')) {
             if (auto it = s.c.procedureIndex.constFind(name); it != s.c.procedureIndex.constEnd()) {
                 const Procedure &p = s.c.procedures[size_t(*it)];
-                x.routines.append(createOrAlter(s.b.procedureHead(p, false, false)) + p.source + u';');
+                x.routines.append(remade(p));
             }
         } else if (key.startsWith(u'F')) {
             if (auto it = s.c.psqlFunctionIndex.constFind(name); it != s.c.psqlFunctionIndex.constEnd()) {
                 const PsqlFunction &f = s.c.psqlFunctions[size_t(*it)];
-                x.routines.append(createOrAlter(s.b.functionHead(f, false, false)) + f.source + u';');
+                x.routines.append(remade(f));
             }
         } else {
             for (const Trigger &tr : s.c.triggers)
                 if (tr.name == name && !tr.source.isEmpty())
-                    x.triggers.append(createOrAlter(s.b.triggerText(tr)) + u';');
+                    x.triggers.append(remade(tr));
         }
     }
 }
@@ -1128,17 +1139,17 @@ void ScriptWriter::recompileRoutineReaders()
     };
     for (const Procedure &p : s.c.procedures)
         if (due(ObjectKind::Procedure, {}, p.name, p.source, QStringLiteral("P:") + p.name)) {
-            x.routines.append(createOrAlter(s.b.procedureHead(p, false, false)) + p.source + u';');
+            x.routines.append(remade(p));
             written.insert(QStringLiteral("P:") + p.name);
         }
     for (const PsqlFunction &f : s.c.psqlFunctions)
         if (due(ObjectKind::Function, {}, f.name, f.source, QStringLiteral("F:") + f.name)) {
-            x.routines.append(createOrAlter(s.b.functionHead(f, false, false)) + f.source + u';');
+            x.routines.append(remade(f));
             written.insert(QStringLiteral("F:") + f.name);
         }
     for (const Trigger &tr : s.c.triggers)
         if (due(ObjectKind::Trigger, tr.relation, tr.name, tr.source, QStringLiteral("T:") + tr.name)) {
-            x.triggers.append(createOrAlter(s.b.triggerText(tr)) + u';');
+            x.triggers.append(remade(tr));
             written.insert(QStringLiteral("T:") + tr.name);
         }
 }
