@@ -116,13 +116,13 @@ db::JobHandle CompareSession::compare(QObject *receiver, std::function<void(std:
 }
 
 db::JobHandle CompareSession::runOnTarget(QObject *receiver, const QStringList &lines,
-                                          std::shared_ptr<workbench::ScriptProgress> progress,
-                                          std::function<void(workbench::ScriptRunResult)> done,
+                                          std::shared_ptr<ScriptProgress> progress,
+                                          std::function<void(ScriptRunResult)> done,
                                           db::DatabaseWorker::ErrorHandler failed)
 {
     std::shared_ptr<State> state = m_state;
     return m_worker->post(
-        receiver, [state, lines, progress] { return workbench::runScript(state->runner, lines, *progress); },
+        receiver, [state, lines, progress] { return runScript(state->runner, lines, *progress); },
         std::move(done), std::move(failed));
 }
 

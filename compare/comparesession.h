@@ -50,8 +50,8 @@ public:
                           db::DatabaseWorker::ErrorHandler failed);
     // Runs the script on the target and commits, with progress and cancel.
     db::JobHandle runOnTarget(QObject *receiver, const QStringList &lines,
-                              std::shared_ptr<workbench::ScriptProgress> progress,
-                              std::function<void(workbench::ScriptRunResult)> done,
+                              std::shared_ptr<ScriptProgress> progress,
+                              std::function<void(ScriptRunResult)> done,
                               db::DatabaseWorker::ErrorHandler failed);
     void cancel(const db::JobHandle &job) { m_worker->cancel(job); }
 

@@ -392,7 +392,7 @@ void TfrmCompare::runOnTarget()
         return;
     edtScript->clearErrors();
     m_runLines = edtScript->textLines();
-    m_progress = std::make_shared<workbench::ScriptProgress>();
+    m_progress = std::make_shared<ScriptProgress>();
     m_runClock.start();
     progressRun->setRange(0, 0);
     progressRun->show();
@@ -401,7 +401,7 @@ void TfrmCompare::runOnTarget()
     m_progressTimer->start();
     updateButtons();
     m_job = m_session->runOnTarget(
-        this, m_runLines, m_progress, [this](workbench::ScriptRunResult r) { runDone(r); },
+        this, m_runLines, m_progress, [this](ScriptRunResult r) { runDone(r); },
         [this](std::exception_ptr error) { runFailed(error); });
 }
 
@@ -424,7 +424,7 @@ void TfrmCompare::endRun()
     updateButtons();
 }
 
-void TfrmCompare::runDone(const workbench::ScriptRunResult &result)
+void TfrmCompare::runDone(const ScriptRunResult &result)
 {
     endRun();
     if (result.cancelled) {
@@ -441,7 +441,7 @@ void TfrmCompare::runDone(const workbench::ScriptRunResult &result)
 void TfrmCompare::runFailed(std::exception_ptr error)
 {
     if (db::isCancellation(error)) {
-        workbench::ScriptRunResult none;
+        ScriptRunResult none;
         none.cancelled = true;
         none.total = int(db::StatementSplitter(m_runLines).statements().size());
         runDone(none);

@@ -77,7 +77,7 @@ private:
     void showResult(std::shared_ptr<CompareResult> result);
     void compareFailed(std::exception_ptr error);
     void showSelected();
-    void runDone(const workbench::ScriptRunResult &result);
+    void runDone(const ScriptRunResult &result);
     void runFailed(std::exception_ptr error);
     void endRun();
     void updateButtons();
@@ -88,7 +88,7 @@ private:
     std::shared_ptr<CompareResult> m_result;
     db::JobHandle m_job;
     bool m_comparing = false;
-    std::shared_ptr<workbench::ScriptProgress> m_progress;
+    std::shared_ptr<ScriptProgress> m_progress;
     QStringList m_runLines;
     QTimer *m_progressTimer;
     QElapsedTimer m_runClock;

@@ -27,12 +27,12 @@ class QTimer;
 namespace quillet {
 
 class TfrmCodeBlocks;
+struct ScriptProgress;
+struct ScriptRunResult;
 
 namespace workbench {
 
 class TemplateList;
-struct ScriptProgress;
-struct ScriptRunResult;
 
 class ScriptsPage : public WorkbenchPage {
     Q_OBJECT

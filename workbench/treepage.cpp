@@ -200,7 +200,7 @@ void TfrmScriptSQL::MetadataLoad()
 
 void TfrmScriptSQL::scriptRan(const QStringList &lines)
 {
-    if (workbench::HoldsDdl(lines))
+    if (HoldsDdl(lines))
         MetadataLoad();
 }
 

@@ -141,7 +141,7 @@ void WorkbenchLogicTest::holdsDdl()
 {
     QFETCH(QStringList, lines);
     QFETCH(bool, ddl);
-    QCOMPARE(workbench::HoldsDdl(lines), ddl);
+    QCOMPARE(HoldsDdl(lines), ddl);
 }
 
 void WorkbenchLogicTest::codeRegisterOfFixture()

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace quillet::workbench {
+namespace quillet {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool HoldsDdl(const QStringList &lines)
                        [](const db::ScriptStatement &s) { return s.kind == db::StatementKind::Ddl; });
 }
 
-} // namespace quillet::workbench
+} // namespace quillet

@@ -247,8 +247,8 @@ void ScriptShapesTest::fixtures_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("charset");
     const QString root = QStringLiteral(QUILLET_TESTS_DIR "/");
-    QTest::newRow("meta full") << root + QStringLiteral("database/meta_fixtures/full.sql") << QStringLiteral("WIN1252");
-    QTest::newRow("meta edge") << root + QStringLiteral("database/meta_fixtures/edge.sql") << QStringLiteral("UTF8");
+    QTest::newRow("meta full") << root + QStringLiteral("database/metadata/meta_fixtures/full.sql") << QStringLiteral("WIN1252");
+    QTest::newRow("meta edge") << root + QStringLiteral("database/metadata/meta_fixtures/edge.sql") << QStringLiteral("UTF8");
     QTest::newRow("workbench") << root + QStringLiteral("workbench/fixture.sql") << QStringLiteral("WIN1252");
     QTest::newRow("completion") << root + QStringLiteral("workbench/completion.sql") << QStringLiteral("WIN1252");
 }

@@ -15,7 +15,7 @@ namespace quillet::db {
 class DatabaseTransaction;
 } // namespace quillet::db
 
-namespace quillet::workbench {
+namespace quillet {
 
 struct ScriptProgress {
     std::atomic<int> total{0};   // statements of the script
@@ -53,4 +53,4 @@ QStringList ScriptRunLog(const QStringList &lines, const std::vector<db::Stateme
 // tags it; words inside strings and comments do not count.
 bool HoldsDdl(const QStringList &lines);
 
-} // namespace quillet::workbench
+} // namespace quillet
