@@ -136,7 +136,14 @@ private:
     qsizetype runShapes(const QList<ScriptStatement> &list, qsizetype from);
     const StatementShape &shapeAt(const QList<ScriptStatement> &list, qsizetype index);
     QString declaredType(const XSQLVAR &v, DatabaseConnection &db);
-    void runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
+    // Runs [from, to) as one guarded block: returns the statement that
+    // failed in it (undone, not yet reported) or `to`.
+    qsizetype runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
+    // The place of the failing statement a guarded block returned, or `to`.
+    qsizetype guardedResult(SqlStatement &block, const QList<ScriptStatement> &list, qsizetype from,
+                            qsizetype to);
+    // Runs the statement a guarded block undid, alone; returns the next one.
+    qsizetype runFailed(const QList<ScriptStatement> &list, qsizetype failed);
     void checkCancelled(const ScriptStatement &next);
     void throwIfCancelled(const EDatabaseError &e, const ScriptStatement &st);
     // A block (batched text or prepared shape) failed on e: raises when its
