@@ -1,6 +1,7 @@
 // quillet-cli compare: the script that makes --target like --database on
-// standard output. Exit 0 when they are equal, 1 when they differ (like
-// diff), 2 when either cannot be read.
+// standard output (or --output FILE). Exit 0 when they are equal, 1 when
+// they differ (like diff), 2 when either cannot be read or the script cannot
+// be written.
 
 #include "commands.h"
 
@@ -11,8 +12,6 @@
 #include <cstdio>
 
 namespace quillet::cli {
-
-void writeOut(const QString &text); // cmd_tree.cpp
 
 namespace {
 

@@ -4,8 +4,10 @@
 
 #include "scriptfile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 namespace quillet::db {
 class DatabaseConnection;
@@ -43,6 +45,9 @@ struct Options {
     QStringList arguments; // what follows the options (file, SQL text)
     // backup, restore, stats
     QString file;          // --file: the backup file
+    // compare, ddl, query: --output FILE, the result saved whole in FILE
+    // instead of written to standard output
+    QString output;
     bool metadataOnly = false;
     bool noGarbageCollect = false;
     bool replace = false;
@@ -53,6 +58,16 @@ struct Options {
 // into options: the empty text, or a one-line description of what is wrong.
 const QStringList &commandNames();
 QString parseCommandLine(QStringList args, Options &options);
+
+// The result of a command: standard output, or the --output file. Every
+// write is checked and raises EInOutError with the system's reason;
+// finishOutput flushes standard output, or saves the file whole when `keep`
+// (raising EFCreateError when it cannot) and otherwise leaves it as it was.
+void openOutput(const Options &options);
+std::FILE *outputStream();
+void writeOut(const QByteArray &bytes);
+void writeOut(const QString &text);
+void finishOutput(bool keep);
 
 // Fills a connection from the options (database, user, password, role,
 // library, dialect, character set); raises when no database was given.
