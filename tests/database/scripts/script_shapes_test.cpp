@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 using namespace quillet;
@@ -104,6 +105,17 @@ struct Side {
     }
 };
 
+// Equal values, and for floating ones the same sign (-0 and 0 compare equal).
+bool sameValues(const QVariantList &a, const QVariantList &b)
+{
+    if (a != b)
+        return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (a[k].metaType().id() == QMetaType::Double && std::signbit(a[k].toDouble()) != std::signbit(b[k].toDouble()))
+            return false;
+    return true;
+}
+
 QString createDatabase(const QString &file, const QString &charset)
 {
     return QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'x' PAGE_SIZE 8192 "
@@ -178,6 +190,8 @@ void ScriptShapesTest::literalKinds_data()
     row("strings into numbers", "NUMERIC(18,2)", {"'1.255'", "' 7 '", "'-0.005'", "'1e2'"}, true);
     row("string not a number", "INTEGER", {"'1'", "'abc'"}, true);
     row("double from integers", "DOUBLE PRECISION", {"1", "-123456789012345", "0"}, true);
+    row("double negative zero", "DOUBLE PRECISION", {"-0", "5", "6", "7", "-00", "'-0'", "1", "2"}, true);
+    row("float negative zero", "FLOAT", {"-0", "-1", "2", "3"}, true);
     row("double from decimals", "DOUBLE PRECISION", {"0.1", "1.25", "3.14159265358979"}, false);
     row("double from exponents", "DOUBLE PRECISION", {"1e3", "1.5E-3", "2e+10"}, false);
     row("double from strings", "DOUBLE PRECISION", {"'0.1'", "'1e-5'", "'3.14159265358979'"}, true);
@@ -235,7 +249,7 @@ void ScriptShapesTest::literalKinds()
         const QList<QVariantList> actual = shapes.rows(query);
         QCOMPARE(actual.size(), expected.size());
         for (qsizetype r = 0; r < expected.size(); ++r)
-            QVERIFY2(actual[r] == expected[r],
+            QVERIFY2(sameValues(actual[r], expected[r]),
                      qPrintable(QStringLiteral("%1, row %2: %3 prepared, %4 as text")
                                     .arg(where)
                                     .arg(r + 1)

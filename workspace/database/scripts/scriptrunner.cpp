@@ -160,8 +160,12 @@ bool carriesExactly(const StatementLiteral &literal, const ShapeParameter &p)
         const bool exact = p.type == SQL_SHORT || p.type == SQL_LONG || p.type == SQL_INT64;
         if (exact)
             return literal.scale <= -p.scale;
+        // "-0" in the text negates the integer 0, giving 0; the server
+        // reads the text "-0" as the double -0.
+        const bool negativeZero = literal.value.startsWith(u'-')
+            && std::all_of(literal.value.cbegin() + 1, literal.value.cend(), [](QChar c) { return c == u'0'; });
         return (p.type == SQL_DOUBLE || p.type == SQL_FLOAT) && p.scale == 0
-            && literal.kind == LiteralKind::Integer && literal.digits <= 15;
+            && literal.kind == LiteralKind::Integer && literal.digits <= 15 && !negativeZero;
     }
     }
     return false;
