@@ -46,8 +46,10 @@ int compareDatabases(const Options &options)
         scriptOptions.drops = options.drops;
         writeOut(comparison.script(scriptOptions));
         return comparison.diff().isEmpty() ? 0 : 1;
+    } catch (const EInOutError &) {
+        throw; // the script was lost: main says so
     } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", failureText(options, e.message()).toLocal8Bit().constData());
         return 2;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

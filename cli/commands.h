@@ -73,6 +73,12 @@ void finishOutput(bool keep);
 // library, dialect, character set); raises when no database was given.
 void configureConnection(const Options &options, db::DatabaseConnection &connection);
 
+// The message of a failure, with "use --charset UTF8" added when the
+// connection's character set is the likely cause: the server could not
+// transliterate a name or value into it, or `sent` holds characters it
+// cannot carry.
+QString failureText(const Options &options, const QString &message, QStringView sent = {});
+
 // The --stats lines on standard error: a header, one line per table that
 // moved, then elapsed_ms, fetches, reads, writes and marks.
 void printStatistics(const db::RunStatistics &statistics);

@@ -137,7 +137,8 @@ int runSubcommand(const Options &o)
     } catch (const quillet::EFCreateError &) {
         throw;
     } catch (const quillet::Exception &e) {
-        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n",
+                     failureText(o, e.message(), o.arguments.join(u' ')).toLocal8Bit().constData());
         return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

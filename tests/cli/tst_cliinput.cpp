@@ -61,6 +61,7 @@ private slots:
     void outputLost_data();
     void outputLost();
     void outputFile();
+    void charsetHint();
 
 private:
     QByteArray contents() const;
@@ -282,6 +283,30 @@ void CliInputTest::outputFile()
     const Run nowhere = runCli({"ddl", "--database", m_db, "--output", path(QStringLiteral("no/such/dir/x.sql"))});
     QCOMPARE(nowhere.exitCode, 2);
     QVERIFY(!nowhere.err.isEmpty());
+}
+
+void CliInputTest::charsetHint()
+{
+    // Greek names in a UTF8 database, read and written with the default WIN1252.
+    const QString greek = path(QStringLiteral("greek.fdb"));
+    test::writeBytes(path(QStringLiteral("greek.sql")),
+                     "CREATE DATABASE '" + greek.toUtf8() + "' USER 'SYSDBA' PASSWORD 'masterkey' "
+                     "DEFAULT CHARACTER SET UTF8;\nCREATE TABLE \"Πίν\" (\"Ό\" INTEGER);\n");
+    test::writeBytes(path(QStringLiteral("greekrow.sql")), "INSERT INTO \"Πίν\" VALUES (1);\n");
+    QCOMPARE(runCli({"run", "--charset", "UTF8", "--database", greek, path(QStringLiteral("greek.sql"))}).exitCode, 0);
+    const QByteArray hint("use --charset UTF8");
+    for (const QStringList &args : {QStringList{"tree", "--database", greek},
+                                    QStringList{"run", "--database", greek, path(QStringLiteral("greekrow.sql"))},
+                                    QStringList{"query", "--database", greek, QString::fromUtf8("SELECT * FROM \"Πίν\"")}}) {
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(hint), r.err.constData());
+    }
+    // With UTF8 it works; a failure of another cause gets no hint.
+    QCOMPARE(runCli({"run", "--charset", "UTF8", "--database", greek, path(QStringLiteral("greekrow.sql"))}).exitCode, 0);
+    const Run other = runCli({"query", "--database", greek, "SELECT * FROM NOPE"});
+    QCOMPARE(other.exitCode, 1);
+    QVERIFY(!other.err.contains(hint));
 }
 
 QTEST_GUILESS_MAIN(CliInputTest)
