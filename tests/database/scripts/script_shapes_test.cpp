@@ -209,7 +209,17 @@ void ScriptShapesTest::literalKinds_data()
     row("hexadecimal strings", "VARCHAR(20) CHARACTER SET OCTETS", {"X'41FF00'", "x'00'"}, false);
     row("string into octets", "VARCHAR(20) CHARACTER SET OCTETS", {"'AB'", "'ação'"}, true);
     row("dates", "DATE", {"'2015-06-08'", "'8.6.2015'", "'06/08/2015'", "' 2015-6-8 '", "'1-JAN-2000'"}, true);
-    row("typed dates", "DATE", {"DATE '2015-06-08'", "DATE '2000-01-01'"}, false);
+    row("typed dates", "DATE", {"DATE '2015-06-08'", "DATE '2000-01-01'", "date ' 8.6.2015 '", "DATE '06/08/2015'",
+                                "DATE '1-JAN-2000'", "NULL"}, true);
+    row("typed times", "TIME", {"TIME '12:34:56.7891'", "TIME '23:59'", "TIME '0:0:0'"}, true);
+    row("typed timestamps", "TIMESTAMP", {"TIMESTAMP '2015-06-08 12:34:56.1234'", "TIMESTAMP '2015-06-08'",
+                                          "TIMESTAMP '2015-06-08T01:02:03'", "TIMESTAMP '2024-02-29 23:59:59.9999'"},
+        true);
+    row("typed invalid date", "DATE", {"DATE '2015-02-28'", "DATE '2015-02-30'"}, true);
+    row("typed words stay", "TIMESTAMP", {"TIMESTAMP '2015-06-08'", "DATE 'TODAY'", "TIMESTAMP 'TODAY'"}, true);
+    row("typed date into timestamp", "TIMESTAMP", {"DATE '2015-06-08'", "DATE '2000-01-01'"}, false);
+    row("typed timestamp into date", "DATE", {"TIMESTAMP '2015-06-08 10:00:00'", "TIMESTAMP '2000-01-01'"}, false);
+    row("typed time into text", "VARCHAR(30)", {"TIME '12:34:56'", "TIMESTAMP '2015-06-08 01:02'"}, false);
     row("invalid date", "DATE", {"'2015-02-28'", "'2015-02-30'"}, true);
     row("times", "TIME", {"'12:34:56.7891'", "'23:59'", "'0:0:0'"}, true);
     row("timestamps", "TIMESTAMP", {"'2015-06-08 12:34:56.1234'", "'2015-06-08'", "'2015-06-08T01:02:03'"}, true);
@@ -463,10 +473,10 @@ void ScriptShapesTest::shapes_data()
     QTest::newRow("values")
         << "INSERT INTO T (A, B, C) VALUES (1, 'it''s', -2.50)"
         << "INSERT INTO T (A, B, C) VALUES (?, ?, ?)" << QStringList{"1", "it's", "-2.50"};
-    QTest::newRow("expressions and typed literals stay")
-        << "INSERT INTO T VALUES (1 + 2, DATE '2020-01-01', X'FF', (4), NULL, TRUE, q'{a'b}')"
-        << "INSERT INTO T VALUES (1 + 2, DATE '2020-01-01', X'FF', (4), ?, ?, ?)"
-        << QStringList{QString(), "TRUE", "a'b"};
+    QTest::newRow("expressions, hexadecimal and introduced strings stay")
+        << "INSERT INTO T VALUES (1 + 2, DATE '2020-01-01', X'FF', (4), NULL, TRUE, q'{a'b}', TIME 'x''y', _UTF8 'z')"
+        << "INSERT INTO T VALUES (1 + 2, ?, X'FF', (4), ?, ?, ?, ?, _UTF8 'z')"
+        << QStringList{"2020-01-01", QString(), "TRUE", "a'b", "x'y"};
     QTest::newRow("comments stay") << "INSERT /* x */ INTO T VALUES (1, /* c */ 2, - /* d */ 3, 4 -- e\n)"
                                    << "INSERT /* x */ INTO T VALUES (?, /* c */ ?, - /* d */ 3, ? -- e\n)"
                                    << QStringList{"1", "2", "4"};

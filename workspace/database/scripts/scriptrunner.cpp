@@ -153,6 +153,18 @@ bool carriesExactly(const StatementLiteral &literal, const ShapeParameter &p)
         }
     case LiteralKind::Boolean:
         return p.type == SQL_BOOLEAN;
+    // A typed literal is its text converted as a bound text is converted
+    // into a parameter of the same type. Words ('NOW', 'TODAY') are read
+    // once when the statement is prepared, not as each row runs: they stay.
+    case LiteralKind::Date:
+    case LiteralKind::Time:
+    case LiteralKind::Timestamp: {
+        const short type = literal.kind == LiteralKind::Date ? SQL_TYPE_DATE
+                         : literal.kind == LiteralKind::Time ? SQL_TYPE_TIME
+                                                             : SQL_TIMESTAMP;
+        const QString trimmed = literal.value.trimmed();
+        return p.type == type && !trimmed.isEmpty() && trimmed.front().isDigit();
+    }
     case LiteralKind::Integer:
     case LiteralKind::Decimal: {
         if (literal.digits > 18)
