@@ -110,24 +110,52 @@ bool batchable(const ScriptStatement &st)
 // that fails is undone alone and ends the block, which returns its place
 // (from 1; 0 when all ran) and its error code as its one row. The statements before it
 // stand, so none of them has to run again: a savepoint does not undo
-// sequences, context variables or autonomous transactions.
+// sequences, context variables or autonomous transactions. Unguarded (for
+// statements that leave nothing a savepoint does not undo; a handler costs
+// a savepoint per statement), the block has no handlers and returns nothing.
 template <class Statement>
-QString guardedBlock(const QString &parameters, qsizetype count, Statement &&append)
+QString guardedBlock(const QString &parameters, qsizetype count, Statement &&append, bool guarded = true)
 {
     QString text = QStringLiteral("EXECUTE BLOCK ");
     if (!parameters.isEmpty())
         text += QLatin1Char('(') + parameters + QLatin1String(")\n");
-    text += QLatin1String("RETURNS (QUILLET$FAILED INTEGER, QUILLET$CODE INTEGER)\nAS\nBEGIN\n"
-                          "QUILLET$FAILED = 0;\n");
+    if (guarded)
+        text += QLatin1String("RETURNS (QUILLET$FAILED INTEGER, QUILLET$CODE INTEGER)\n");
+    text += QLatin1String("AS\nBEGIN\n");
+    if (guarded)
+        text += QLatin1String("QUILLET$FAILED = 0;\n");
     for (qsizetype k = 0; k < count; ++k) {
-        text += QLatin1String("BEGIN\n");
+        if (guarded)
+            text += QLatin1String("BEGIN\n");
         append(text, k);
         // The line break ends a trailing -- comment.
-        text += QStringLiteral("\n;\nWHEN ANY DO BEGIN QUILLET$FAILED = %1; QUILLET$CODE = GDSCODE; SUSPEND; EXIT; END\nEND\n")
-                    .arg(k + 1);
+        text += QLatin1String("\n;\n");
+        if (guarded)
+            text += QStringLiteral("WHEN ANY DO BEGIN QUILLET$FAILED = %1; QUILLET$CODE = GDSCODE; SUSPEND; EXIT; END\nEND\n")
+                        .arg(k + 1);
     }
-    text += QLatin1String("SUSPEND;\nEND");
+    if (guarded)
+        text += QLatin1String("SUSPEND;\n");
+    text += QLatin1String("END");
     return text;
+}
+
+// The table an INSERT statement names, as the catalogue holds it.
+QString insertTarget(const QString &statement)
+{
+    const QList<ScriptToken> tokens = tokenize(statement, 0, statement.size());
+    int words = 0;
+    for (const ScriptToken &t : tokens) {
+        if (t.kind == TokenKind::Comment)
+            continue;
+        if (++words < 3)
+            continue; // INSERT INTO
+        QString name = statement.mid(t.begin, t.end - t.begin);
+        if (t.kind == TokenKind::QuotedIdentifier)
+            return name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        return t.kind == TokenKind::Word ? name.toUpper() : QString();
+    }
+    return {};
 }
 
 // Whether the literal, sent as text and converted by the server to the
@@ -535,6 +563,7 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
                                                        kBatchBytes / textBytes));
                 }
             }
+            entry.guarded = entry.rows < 2 || leavesLastingEffects(*db, insertTarget(shapeText));
             cached = &(m_preparedBlocks[shapeText] = std::move(entry));
         }
     } catch (const EDatabaseError &e) {
@@ -584,9 +613,12 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
                                       .arg(r * columns + p + 1)
                                       .arg(declared[p]);
                 }
-            const QString text = guardedBlock(parameters, count, [&](QString &out, qsizetype r) {
-                out += headShape.text(QString(QLatin1Char(':')) + kBlockParameter, int(r * columns));
-            });
+            const QString text = guardedBlock(
+                parameters, count,
+                [&](QString &out, qsizetype r) {
+                    out += headShape.text(QString(QLatin1Char(':')) + kBlockParameter, int(r * columns));
+                },
+                cached->guarded);
             auto statement = std::make_unique<SqlStatement>(*db, *m_transaction);
             statement->setDialect(3);
             statement->prepare(text);
@@ -638,11 +670,11 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
             throw;
         } catch (const EDatabaseError &e) {
             throwUnlessBlockRetryable(e, first);
-            // Every statement of the block has a handler, so what stops the
-            // block comes before its first statement ran: the block could
-            // not be prepared, or the server refused a parameter's text.
-            // Its statements go as text, and the failing one reports
-            // itself as it would without the block.
+            // A guarded block stops before its first statement ran (it
+            // could not be prepared, or the server refused a parameter's
+            // text); one without handlers is undone whole, and its
+            // statements leave nothing else. Its statements go as text,
+            // and the failing one reports itself as it would without the block.
             if (!blocks.count(j - i) || !blocks[j - i])
                 prepared = false; // the block could not be prepared: the rest goes as text
             for (qsizetype k = i; k < j;)
@@ -656,6 +688,27 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
         i = failed < j ? runFailed(list, failed) : j;
     }
     return end;
+}
+
+bool ScriptRunner::leavesLastingEffects(DatabaseConnection &db, const QString &table)
+{
+    // Triggers (CHECK constraints are triggers too) and identity columns
+    // may take sequence values or do what a savepoint does not undo; a view
+    // passes its rows on to a table's.
+    try {
+        SqlStatement q(db, *m_transaction);
+        q.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = ? AND R.RDB$VIEW_BLR IS NULL "
+            "AND NOT EXISTS (SELECT 1 FROM RDB$TRIGGERS T WHERE T.RDB$RELATION_NAME = R.RDB$RELATION_NAME) "
+            "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS F WHERE F.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+            "AND F.RDB$IDENTITY_TYPE IS NOT NULL)"));
+        q.bind(0, table);
+        q.execute();
+        return !q.fetch() || q.value(0).toInt() == 0;
+    } catch (const EDatabaseError &e) {
+        throwIfCancelled(e, ScriptStatement());
+        return true; // a server without identity columns: guarded, to be safe
+    }
 }
 
 qsizetype ScriptRunner::guardedResult(SqlStatement &block, const QList<ScriptStatement> &list, qsizetype from,

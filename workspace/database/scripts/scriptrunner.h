@@ -139,7 +139,10 @@ private:
     // Runs [from, to) as one guarded block: returns the statement that
     // failed in it (undone, not yet reported) or `to`.
     qsizetype runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
-    // The place of the failing statement a guarded block returned, or `to`.
+    // Whether INSERTs into the table may leave what a savepoint does not undo.
+    bool leavesLastingEffects(DatabaseConnection &db, const QString &table);
+    // The place of the failing statement a guarded block returned, or `to`
+    // (always for a block without handlers).
     qsizetype guardedResult(SqlStatement &block, const QList<ScriptStatement> &list, qsizetype from,
                             qsizetype to);
     // Runs the statement a guarded block undid, alone; returns the next one.
@@ -196,6 +199,9 @@ private:
         std::vector<ShapeParameter> types;
         QStringList declared; // the block's declaration of each parameter
         qsizetype rows = 0;   // of a full block; below 2 the shape goes as text
+        // Its blocks have a handler per statement: the table's rows may
+        // leave what a savepoint does not undo.
+        bool guarded = true;
         std::map<qsizetype, std::unique_ptr<SqlStatement>> blocks; // by their number of rows
     };
     std::map<QString, PreparedShape> m_preparedBlocks; // by the shape's text
