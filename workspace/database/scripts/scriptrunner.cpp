@@ -140,6 +140,17 @@ QString guardedBlock(const QString &parameters, qsizetype count, Statement &&app
     return text;
 }
 
+// Every item of the shape's VALUES list is one of its literals: nothing
+// there (NEXT VALUE FOR, a function) can do what a savepoint does not undo.
+bool onlyLiterals(const StatementShape &shape)
+{
+    for (qsizetype k = 1; k + 1 < shape.pieces.size(); ++k)
+        if (shape.pieces[k].trimmed() != QLatin1String(","))
+            return false;
+    return shape.pieces.size() >= 2 && shape.pieces.last().trimmed() == QLatin1String(")")
+        && shape.pieces.first().trimmed().endsWith(u'(');
+}
+
 // The table an INSERT statement names, as the catalogue holds it.
 QString insertTarget(const QString &statement)
 {
@@ -563,7 +574,8 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
                                                        kBatchBytes / textBytes));
                 }
             }
-            entry.guarded = entry.rows < 2 || leavesLastingEffects(*db, insertTarget(shapeText));
+            entry.guarded = entry.rows < 2 || !onlyLiterals(headShape)
+                || leavesLastingEffects(*db, insertTarget(shapeText));
             cached = &(m_preparedBlocks[shapeText] = std::move(entry));
         }
     } catch (const EDatabaseError &e) {
@@ -692,16 +704,20 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
 
 bool ScriptRunner::leavesLastingEffects(DatabaseConnection &db, const QString &table)
 {
-    // Triggers (CHECK constraints are triggers too) and identity columns
-    // may take sequence values or do what a savepoint does not undo; a view
-    // passes its rows on to a table's.
+    // Triggers (CHECK constraints are triggers too), identity columns and
+    // the checks of domains (which may call functions) may take sequence
+    // values or do what a savepoint does not undo; a view passes its rows
+    // on to a table's.
     try {
         SqlStatement q(db, *m_transaction);
         q.prepare(QStringLiteral(
             "SELECT COUNT(*) FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = ? AND R.RDB$VIEW_BLR IS NULL "
             "AND NOT EXISTS (SELECT 1 FROM RDB$TRIGGERS T WHERE T.RDB$RELATION_NAME = R.RDB$RELATION_NAME) "
             "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS F WHERE F.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
-            "AND F.RDB$IDENTITY_TYPE IS NOT NULL)"));
+            "AND F.RDB$IDENTITY_TYPE IS NOT NULL) "
+            "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS F JOIN RDB$FIELDS D "
+            "ON D.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE WHERE F.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+            "AND D.RDB$VALIDATION_BLR IS NOT NULL)"));
         q.bind(0, table);
         q.execute();
         return !q.fetch() || q.value(0).toInt() == 0;
