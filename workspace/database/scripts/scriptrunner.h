@@ -6,9 +6,13 @@
 // runs of plain DML, which go as one EXECUTE BLOCK each. A run of INSERTs of
 // the same shape (the same text once the literals of the VALUES list are
 // taken out, see shapeOf) is prepared once as an EXECUTE BLOCK of many rows
-// with parameters, and executed with the literals of its statements. The first failing
-// statement stops the run with EScriptError; what ran before it stays in the
-// transaction (nothing is rolled back, the caller commits).
+// with parameters, and executed with the literals of its statements. In a
+// block each statement runs under a handler of its own, so a failing one is
+// undone alone and those before it never run again (a block whose statements
+// can leave nothing a savepoint does not undo goes without handlers). The
+// failing statement runs once more by itself, only to report its message.
+// The first failing statement stops the run with EScriptError; what ran
+// before it stays in the transaction (nothing is rolled back, the caller commits).
 
 #include "connection.h"
 #include "scriptsplitter.h"
