@@ -1,6 +1,7 @@
 // quillet-cli compare: the script that makes --target like --database on
-// standard output. Exit 0 when they are equal, 1 when they differ (like
-// diff), 2 when either cannot be read.
+// standard output (or --output FILE). Exit 0 when they are equal, 1 when
+// they differ (like diff), 2 when either cannot be read or the script cannot
+// be written.
 
 #include "commands.h"
 
@@ -11,8 +12,6 @@
 #include <cstdio>
 
 namespace quillet::cli {
-
-void writeOut(const QString &text); // cmd_tree.cpp
 
 namespace {
 
@@ -47,8 +46,10 @@ int compareDatabases(const Options &options)
         scriptOptions.drops = options.drops;
         writeOut(comparison.script(scriptOptions));
         return comparison.diff().isEmpty() ? 0 : 1;
+    } catch (const EInOutError &) {
+        throw; // the script was lost: main says so
     } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", failureText(options, e.message()).toLocal8Bit().constData());
         return 2;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

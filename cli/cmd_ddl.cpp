@@ -5,7 +5,6 @@
 namespace quillet::cli {
 
 void loadMetadata(const Options &options, db::TMetaDatabase &meta); // cmd_tree.cpp
-void writeOut(const QString &text);
 
 int printDdl(const Options &options)
 {

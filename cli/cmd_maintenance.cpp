@@ -73,8 +73,9 @@ int validateDatabase(const Options &o)
     CliService v;
     const MaintenanceOutcome outcome = v.service.validate(serviceDatabase(o, o.database));
     for (const ValidationFinding &f : outcome.validation.findings)
-        std::printf("%s\t%s\t%lld\n", f.kind == ValidationFinding::Error ? "error" : "warning",
-                    f.text.toLocal8Bit().constData(), f.count);
+        writeOut(QStringLiteral("%1\t%2\t%3\n")
+                     .arg(QLatin1String(f.kind == ValidationFinding::Error ? "error" : "warning"), f.text)
+                     .arg(f.count));
     return outcome.validation.hasErrors() ? 1 : 0;
 }
 
@@ -84,17 +85,25 @@ int printStatistics(const Options &o)
     const MaintenanceOutcome outcome = v.service.statistics(serviceDatabase(o, o.database));
     const DatabaseStatistics &s = outcome.statistics;
     if (o.json) {
-        std::fputs(statisticsJson(s).constData(), stdout);
+        writeOut(statisticsJson(s));
         return 0;
     }
-    std::printf("table\trecords\taverage_length\tversions\tdata_pages\n");
+    QString out = QStringLiteral("table\trecords\taverage_length\tversions\tdata_pages\n");
     for (const TableStorageStatistics &t : s.tables)
-        std::printf("%s\t%lld\t%.2f\t%lld\t%lld\n", t.name.toLocal8Bit().constData(), t.records,
-                    t.averageRecordLength, t.versions, t.dataPages);
-    std::printf("\nindex\ttable\tdepth\tnodes\tdistinct_keys\n");
+        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                   .arg(t.name)
+                   .arg(t.records)
+                   .arg(t.averageRecordLength, 0, 'f', 2)
+                   .arg(t.versions)
+                   .arg(t.dataPages);
+    out += QStringLiteral("\nindex\ttable\tdepth\tnodes\tdistinct_keys\n");
     for (const IndexStatistics &i : s.indices)
-        std::printf("%s\t%s\t%d\t%lld\t%lld\n", i.name.toLocal8Bit().constData(),
-                    i.table.toLocal8Bit().constData(), i.depth, i.nodes, i.distinctKeys());
+        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                   .arg(i.name, i.table)
+                   .arg(i.depth)
+                   .arg(i.nodes)
+                   .arg(i.distinctKeys());
+    writeOut(out);
     return 0;
 }
 

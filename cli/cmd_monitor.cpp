@@ -1,7 +1,8 @@
 // quillet-cli monitor: the database's attachments and their running
 // statements once, as text or (--json) as one JSON object; with
 // --cancel-statement ID or --disconnect ID it does what the monitor window's
-// buttons do. Its own attachment is never ended.
+// buttons do. Its own attachment is never ended. A statement or attachment
+// that is gone, or is the command's own, is exit 2: nothing was done.
 
 #include "commands.h"
 
@@ -16,8 +17,6 @@
 namespace quillet::cli {
 
 namespace {
-
-void writeOut(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
 
 QString stateName(bool active) { return active ? QStringLiteral("active") : QStringLiteral("idle"); }
 
@@ -88,17 +87,20 @@ int runMonitor(const Options &options)
         const char *what = cancel ? "statement" : "attachment";
         switch (outcome) {
         case db::MonitorAction::Done:
-            std::printf("%s %lld %s\n", what, static_cast<long long>(id), cancel ? "cancelled" : "disconnected");
+            writeOut(QStringLiteral("%1 %2 %3\n")
+                         .arg(QLatin1String(what))
+                         .arg(id)
+                         .arg(QLatin1String(cancel ? "cancelled" : "disconnected")));
             break;
         case db::MonitorAction::Gone:
             std::fprintf(stderr, "no %s %lld on the server (ended, or not visible to this user)\n", what,
                          static_cast<long long>(id));
-            status = 1;
+            status = 2;
             break;
         case db::MonitorAction::RefusedOwn:
             std::fprintf(stderr, "%s %lld belongs to quillet-cli's own attachment: refused\n", what,
                          static_cast<long long>(id));
-            status = 1;
+            status = 2;
             break;
         }
     } else {
@@ -109,7 +111,7 @@ int runMonitor(const Options &options)
                 attachments.append(toJson(a));
             writeOut(QJsonDocument(QJsonObject{{QStringLiteral("attachments"), attachments}}).toJson());
         } else {
-            writeOut(plainText(snap).toUtf8());
+            writeOut(plainText(snap));
         }
     }
     connection.setConnected(false);

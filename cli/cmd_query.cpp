@@ -1,5 +1,5 @@
 // quillet-cli query: runs one SQL statement and prints its result on
-// standard output: as CSV (header line, RFC 4180 quoting, UTF-8), or with
+// standard output (or --output FILE): as CSV (header line, RFC 4180 quoting, UTF-8), or with
 // --format json as a JSON array of objects, or with --format insert[=TABLE]
 // as INSERT statements into TABLE (by default the one table the result's
 // columns come from) that `quillet-cli run` reads back. A statement
@@ -41,10 +41,7 @@ int printPlan(DatabaseConnection &db, DatabaseTransaction &tr, const QString &sq
     const StatementPlan plan = planStatement(db, tr, sql);
     tr.RollBack();
     db.setConnected(false);
-    std::fputs(plan.classic.toUtf8().constData(), stdout);
-    std::fputs("\n\n", stdout);
-    std::fputs(plan.detailed.toUtf8().constData(), stdout);
-    std::fputs("\n", stdout);
+    writeOut(plan.classic + QLatin1String("\n\n") + plan.detailed + QLatin1Char('\n'));
     for (const PlanWarning &w : plan.warnings)
         std::fprintf(stderr, "%s\n", w.text.toUtf8().constData());
     return 0;
@@ -102,7 +99,7 @@ int runQuery(const Options &options)
             const ExportFormat format = options.format == QLatin1String("json")     ? ExportFormat::Json
                                         : options.format == QLatin1String("insert") ? ExportFormat::Insert
                                                                                     : ExportFormat::Csv;
-            const auto out = makeResultWriter(format, stdout, st, tableNameFromInput(options.insertTable));
+            const auto out = makeResultWriter(format, outputStream(), st, tableNameFromInput(options.insertTable));
             meter.statistics().rowsFetched = out->writeResult(st);
             out->flush();
         } else if (st.countsRows()) {

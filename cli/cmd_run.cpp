@@ -90,7 +90,7 @@ int runScript(const Options &options)
         runner.ExecuteScript();
     } catch (const db::EScriptError &e) {
         meter.print();
-        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", failureText(options, e.message(), e.statement()).toLocal8Bit().constData());
         // What ran before the failing statement keeps its effect, as in the
         // program; a connection that broke has nothing left to commit.
         if (connection.Connected()) {

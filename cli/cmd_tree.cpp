@@ -2,8 +2,6 @@
 
 #include "meta.h"
 
-#include <QTextStream>
-#include <cstdio>
 
 namespace quillet::cli {
 
@@ -19,12 +17,6 @@ void loadMetadata(const Options &options, db::TMetaDatabase &meta)
     meta.LoadFromDatabase(transaction);
     transaction.Commit();
     connection.setConnected(false);
-}
-
-void writeOut(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 int printTree(const Options &options)

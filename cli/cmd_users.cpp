@@ -38,7 +38,7 @@ int listUsers(const Options &options)
     }
     service.DisplayUsers();
 
-    CsvWriter out(stdout);
+    CsvWriter out(outputStream());
     for (const char *h : {"UserName", "FirstName", "MiddleName", "LastName", "UserID", "GroupID"})
         out.field(QString::fromLatin1(h));
     out.endRow();

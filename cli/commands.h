@@ -4,8 +4,10 @@
 
 #include "scriptfile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 namespace quillet::db {
 class DatabaseConnection;
@@ -43,6 +45,9 @@ struct Options {
     QStringList arguments; // what follows the options (file, SQL text)
     // backup, restore, stats
     QString file;          // --file: the backup file
+    // compare, ddl, query: --output FILE, the result saved whole in FILE
+    // instead of written to standard output
+    QString output;
     bool metadataOnly = false;
     bool noGarbageCollect = false;
     bool replace = false;
@@ -54,9 +59,25 @@ struct Options {
 const QStringList &commandNames();
 QString parseCommandLine(QStringList args, Options &options);
 
+// The result of a command: standard output, or the --output file. Every
+// write is checked and raises EInOutError with the system's reason;
+// finishOutput flushes standard output, or saves the file whole when `keep`
+// (raising EFCreateError when it cannot) and otherwise leaves it as it was.
+void openOutput(const Options &options);
+std::FILE *outputStream();
+void writeOut(const QByteArray &bytes);
+void writeOut(const QString &text);
+void finishOutput(bool keep);
+
 // Fills a connection from the options (database, user, password, role,
 // library, dialect, character set); raises when no database was given.
 void configureConnection(const Options &options, db::DatabaseConnection &connection);
+
+// The message of a failure, with "use --charset UTF8" added when the
+// connection's character set is the likely cause: the server could not
+// transliterate a name or value into it, or `sent` holds characters it
+// cannot carry.
+QString failureText(const Options &options, const QString &message, QStringView sent = {});
 
 // The --stats lines on standard error: a header, one line per table that
 // moved, then elapsed_ms, fetches, reads, writes and marks.

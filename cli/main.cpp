@@ -15,15 +15,17 @@ const char kUsage[] =
     "usage: quillet-cli COMMAND [options] [--] [arguments]\n"
     "  run   --database DB [--user U] [--password P] [--role R] [--encoding E] [--stats] FILE\n"
     "  query --database DB [--user U] [--password P] [--role R] [--plan | --stats]\n"
-    "        [--format csv|json|insert[=TABLE]] SQL\n"
+    "        [--format csv|json|insert[=TABLE]] [--output FILE] SQL\n"
     "  users --host HOST/PORT --user U --password P\n"
     "  tree  --database DB [...]\n"
-    "  ddl   --database DB [...]\n"
+    "  ddl   --database DB [...] [--output FILE]\n"
     "  compare --database SOURCE --target TARGET [--target-user U] [--target-password P] [--drops]\n"
+    "        [--output FILE]\n"
     "        prints the script that makes TARGET like SOURCE; exit 0 when they are\n"
     "        equal, 1 when they differ, 2 on errors. Drops of what only TARGET has\n"
     "        are comments unless --drops is given.\n"
     "  monitor --database DB [--json] [--cancel-statement ID | --disconnect ID]\n"
+    "        (exit 2 when the statement or attachment is gone or is its own)\n"
     "  backup   --database DB --file F.fbk [--metadata-only] [--no-garbage-collect]\n"
     "  restore  --file F.fbk --database NEWDB [--replace] [--page-size N]\n"
     "  validate --database DB      (exit 1 when errors are found)\n"
@@ -37,11 +39,14 @@ const char kUsage[] =
     "running; --stats prints what the run read and changed to standard error.\n"
     "--format writes the result as CSV (the default), a JSON array of objects, or\n"
     "INSERT statements into TABLE (by default the query's one table).\n"
-    "\"--\" ends the options.\n"
+    "--output FILE saves the result whole in FILE instead of standard output; the\n"
+    "file keeps its old content when the command fails. A command refuses every\n"
+    "option it does not take. \"--\" ends the options.\n"
     "Exit status: 0 done, 1 failed while working, 2 nothing done (bad command line\n"
-    "or input).\n";
+    "or input, or the output could not be written).\n";
 
 int runCommand(const Options &o);
+int runSubcommand(const Options &o);
 
 } // namespace
 
@@ -85,6 +90,25 @@ namespace {
 int runCommand(const Options &o)
 {
     try {
+        openOutput(o);
+        const int code = runSubcommand(o);
+        // What the command wrote is only out once it is flushed (or saved);
+        // a file keeps its old content unless the command gave its result.
+        finishOutput(code == 0 || (code == 1 && o.command == QLatin1String("compare")));
+        return code;
+    } catch (const quillet::EInOutError &e) {
+        // The result was lost: nothing usable was done.
+        std::fprintf(stderr, "quillet-cli: %s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    } catch (const quillet::EFCreateError &e) {
+        std::fprintf(stderr, "quillet-cli: %s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    }
+}
+
+int runSubcommand(const Options &o)
+{
+    try {
         if (o.command == QLatin1String("run"))
             return runScript(o);
         if (o.command == QLatin1String("query"))
@@ -108,8 +132,13 @@ int runCommand(const Options &o)
         if (o.command == QLatin1String("sweep"))
             return sweepDatabase(o);
         return printDdl(o);
+    } catch (const quillet::EInOutError &) {
+        throw;
+    } catch (const quillet::EFCreateError &) {
+        throw;
     } catch (const quillet::Exception &e) {
-        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n",
+                     failureText(o, e.message(), o.arguments.join(u' ')).toLocal8Bit().constData());
         return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -19,21 +19,79 @@ const OptionSpec kTextOptions[] = {
     {"--role", &Options::role},         {"--charset", &Options::charset},
     {"--library", &Options::library},   {"--file", &Options::file},
     {"--target", &Options::target},     {"--target-user", &Options::targetUser},
-    {"--target-password", &Options::targetPassword},
+    {"--target-password", &Options::targetPassword}, {"--output", &Options::output},
 };
 
-// Switches without a value, and the commands they belong to.
+// Every option and the commands that take it; the others refuse it.
+struct OptionScope {
+    const char *name;
+    const char *commands;
+    const char *refusal = nullptr; // instead of "NAME applies to COMMANDS only"
+};
+
+constexpr const char *kAttaching = "run query tree ddl compare monitor";
+constexpr const char *kAnyDatabase = "run query tree ddl compare monitor users backup restore validate stats sweep";
+const char kTargets[] = "--target, --target-user and --target-password apply to compare only";
+
+const OptionScope kScopes[] = {
+    {"--database", kAnyDatabase},
+    {"--user", kAnyDatabase},
+    {"--password", kAnyDatabase},
+    {"--library", kAnyDatabase},
+    {"--role", kAttaching},
+    {"--charset", kAttaching},
+    {"--dialect", kAttaching},
+    {"--host", "users"},
+    {"--file", "backup restore"},
+    {"--output", "compare ddl query"},
+    {"--target", "compare", kTargets},
+    {"--target-user", "compare", kTargets},
+    {"--target-password", "compare", kTargets},
+    {"--drops", "compare"},
+    {"--encoding", "run"},
+    {"--stats", "query run"},
+    {"--plan", "query"},
+    {"--format", "query"},
+    {"--json", "monitor stats"},
+    {"--cancel-statement", "monitor"},
+    {"--disconnect", "monitor"},
+    {"--metadata-only", "backup"},
+    {"--no-garbage-collect", "backup"},
+    {"--replace", "restore"},
+    {"--page-size", "restore"},
+};
+
+// "-" for an unknown option, "" when the command takes it, else the refusal.
+QString scopeOf(const QString &name, const QString &command)
+{
+    for (const OptionScope &scope : kScopes) {
+        if (name != QLatin1String(scope.name))
+            continue;
+        const QStringList commands = QString::fromLatin1(scope.commands).split(u' ');
+        if (commands.contains(command))
+            return {};
+        if (scope.refusal)
+            return QString::fromLatin1(scope.refusal);
+        QString list = commands.last();
+        if (commands.size() > 1)
+            list = QStringList(commands.mid(0, commands.size() - 1)).join(QLatin1String(", "))
+                   + QLatin1String(" and ") + list;
+        return QStringLiteral("%1 applies to %2 only").arg(name, list);
+    }
+    return QStringLiteral("-");
+}
+
+// Switches without a value.
 struct FlagSpec {
     const char *name;
     bool Options::*field;
-    const char *command;
 };
 
 const FlagSpec kFlags[] = {
-    {"--metadata-only", &Options::metadataOnly, "backup"},
-    {"--no-garbage-collect", &Options::noGarbageCollect, "backup"},
-    {"--replace", &Options::replace, "restore"},
-    {"--drops", &Options::drops, "compare"},
+    {"--metadata-only", &Options::metadataOnly},
+    {"--no-garbage-collect", &Options::noGarbageCollect},
+    {"--replace", &Options::replace},
+    {"--drops", &Options::drops},
 };
 
 bool needsFile(const QString &command)
@@ -59,8 +117,6 @@ QString parseMonitorId(const QString &name, QStringList &args, Options &o)
                                                                         : nullptr;
     if (!field)
         return QStringLiteral("-");
-    if (o.command != QLatin1String("monitor"))
-        return name + QStringLiteral(" applies to monitor only");
     if (o.cancelStatement || o.disconnect)
         return QStringLiteral("monitor takes one --cancel-statement or --disconnect");
     if (args.isEmpty())
@@ -101,9 +157,12 @@ QString parseCommandLine(QStringList args, Options &o)
         const QString name = args.takeFirst();
         if (name == QLatin1String("--"))
             break;
+        const QString scope = scopeOf(name, o.command);
+        if (scope == QLatin1String("-"))
+            return QStringLiteral("unknown option ") + quoted(name);
+        if (!scope.isEmpty())
+            return scope;
         if (name == QLatin1String("--json")) {
-            if (o.command != QLatin1String("monitor") && o.command != QLatin1String("stats"))
-                return QStringLiteral("--json applies to monitor and stats only");
             o.json = true;
             continue;
         }
@@ -113,17 +172,10 @@ QString parseCommandLine(QStringList args, Options &o)
             continue;
         }
         if (name == QLatin1String("--plan") || name == QLatin1String("--stats")) {
-            const bool plan = name == QLatin1String("--plan");
-            if (plan ? o.command != QLatin1String("query")
-                     : o.command != QLatin1String("query") && o.command != QLatin1String("run"))
-                return plan ? QStringLiteral("--plan applies to query only")
-                            : QStringLiteral("--stats applies to query and run only");
-            (plan ? o.plan : o.stats) = true;
+            (name == QLatin1String("--plan") ? o.plan : o.stats) = true;
             continue;
         }
         if (name == QLatin1String("--format")) {
-            if (o.command != QLatin1String("query"))
-                return QStringLiteral("--format applies to query only");
             if (args.isEmpty())
                 return QStringLiteral("option --format needs a value");
             const QString value = args.takeFirst();
@@ -144,8 +196,6 @@ QString parseCommandLine(QStringList args, Options &o)
             if (name == QLatin1String(spec.name))
                 flag = &spec;
         if (flag) {
-            if (o.command != QLatin1String(flag->command))
-                return QStringLiteral("%1 applies to %2 only").arg(name, QLatin1String(flag->command));
             o.*(flag->field) = true;
             continue;
         }
@@ -153,10 +203,6 @@ QString parseCommandLine(QStringList args, Options &o)
         for (const OptionSpec &spec : kTextOptions)
             if (name == QLatin1String(spec.name))
                 text = &spec;
-        const bool known = text || name == QLatin1String("--dialect") || name == QLatin1String("--encoding") ||
-                           name == QLatin1String("--page-size");
-        if (!known)
-            return QStringLiteral("unknown option ") + quoted(name);
         if (args.isEmpty())
             return QStringLiteral("option %1 needs a value").arg(name);
         const QString value = args.takeFirst();
@@ -165,8 +211,6 @@ QString parseCommandLine(QStringList args, Options &o)
         } else if (name == QLatin1String("--page-size")) {
             bool ok = false;
             o.pageSize = value.toInt(&ok);
-            if (o.command != QLatin1String("restore"))
-                return QStringLiteral("--page-size applies to restore only");
             if (!ok || !QList<int>{4096, 8192, 16384, 32768}.contains(o.pageSize))
                 return QStringLiteral("--page-size must be 4096, 8192, 16384 or 32768, not ") + quoted(value);
         } else if (name == QLatin1String("--dialect")) {
@@ -174,8 +218,6 @@ QString parseCommandLine(QStringList args, Options &o)
                 return QStringLiteral("--dialect must be 1, 2 or 3, not ") + quoted(value);
             o.dialect = value.toInt();
         } else {
-            if (o.command != QLatin1String("run"))
-                return QStringLiteral("--encoding applies to run only");
             const QString upper = value.toUpper();
             if (upper == QLatin1String("UTF-8") || upper == QLatin1String("UTF8"))
                 o.encoding = ScriptEncoding::Utf8;
@@ -196,8 +238,6 @@ QString parseCommandLine(QStringList args, Options &o)
     const bool compare = o.command == QLatin1String("compare");
     if (compare && o.target.isEmpty())
         return QStringLiteral("compare needs --target");
-    if (!compare && (!o.target.isEmpty() || !o.targetUser.isEmpty() || !o.targetPassword.isEmpty()))
-        return QStringLiteral("--target, --target-user and --target-password apply to compare only");
     if (needsFile(o.command) && o.file.isEmpty())
         return QStringLiteral("%1 needs --file").arg(o.command);
     if (o.command == QLatin1String("run") && o.arguments.size() != 1)

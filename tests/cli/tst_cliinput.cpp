@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 using namespace quillet;
@@ -18,9 +20,12 @@ struct Run {
     QByteArray err;
 };
 
-Run runCli(const QStringList &args)
+// Standard output goes to outFile when one is given (/dev/full: every write fails).
+Run runCli(const QStringList &args, const QString &outFile = QString())
 {
     QProcess p;
+    if (!outFile.isEmpty())
+        p.setStandardOutputFile(outFile);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
     env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("masterkey"));
@@ -53,9 +58,15 @@ private slots:
     void endOfOptions();
     void mixedEncodingChosen_data();
     void mixedEncodingChosen();
+    void outputLost_data();
+    void outputLost();
+    void outputFile();
+    void charsetHint();
 
 private:
     QByteArray contents() const;
+    // A database without tables, made on first use.
+    QString emptyDatabase();
     QString path(const QString &name) const { return m_env.file(name); }
 
     test::TestEnv m_env;
@@ -83,6 +94,16 @@ void CliInputTest::initTestCase()
     test::writeBytes(huge, "INSERT INTO T VALUES (5, 'x');\n");
     QCOMPARE(::truncate(QFile::encodeName(huge).constData(), 513LL * 1024 * 1024), 0);
     QCOMPARE(contents(), QByteArray("ID,S\n1,um\n"));
+}
+
+QString CliInputTest::emptyDatabase()
+{
+    const QString empty = path(QStringLiteral("empty.fdb"));
+    if (QFile::exists(empty))
+        return empty;
+    test::writeBytes(path(QStringLiteral("empty.sql")),
+                     "CREATE DATABASE '" + empty.toUtf8() + "' USER 'SYSDBA' PASSWORD 'masterkey';\n");
+    return runCli({"run", "--database", empty, path(QStringLiteral("empty.sql"))}).exitCode == 0 ? empty : QString();
 }
 
 QByteArray CliInputTest::contents() const
@@ -142,6 +163,16 @@ void CliInputTest::refused_data()
     row("target of another command", {"ddl", "--database", "{db}", "--target", "{db}"}, ins,
         "--target, --target-user and --target-password apply to compare only");
     row("drops of another command", {"ddl", "--database", "{db}", "--drops"}, ins, "--drops applies to compare only");
+    row("file of compare", {"compare", "--database", "{db}", "--target", "{db}", "--file", "out.sql"}, ins,
+        "--file applies to backup and restore only");
+    row("file of stats", {"stats", "--database", "{db}", "--file", "x"}, ins, "--file applies to backup and restore only");
+    row("file of query", {"query", "--database", "{db}", "--file", "x", "SELECT 1"}, ins, "--file applies to backup");
+    row("file of monitor", {"monitor", "--database", "{db}", "--file", "x"}, ins, "--file applies to backup");
+    row("output of monitor", {"monitor", "--database", "{db}", "--output", "x"}, ins,
+        "--output applies to compare, ddl and query only");
+    row("role of a service", {"sweep", "--database", "{db}", "--role", "R"}, ins,
+        "--role applies to run, query, tree, ddl, compare and monitor only");
+    row("host of a query", {"query", "--database", "{db}", "--host", "h", "SELECT 1"}, ins, "--host applies to users only");
     row("mixed encoding", {"run", "--database", "{db}", "{file}"}, "mixed.sql",
         "mixed.sql\" line 2: byte 0xE9 is not UTF-8, while other characters of the file are; its encoding is "
         "unclear; choose with --encoding UTF-8 or --encoding WIN1252");
@@ -198,6 +229,84 @@ void CliInputTest::mixedEncodingChosen()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(contents(), QByteArray("ID,S\n1,um\n") + rows);
     QCOMPARE(runCli({"query", "--database", m_db, "DELETE FROM T WHERE ID > 1"}).exitCode, 0);
+}
+
+void CliInputTest::outputLost_data()
+{
+    QTest::addColumn<QStringList>("args"); // "{db}" stands for the database
+    QTest::newRow("ddl") << QStringList{"ddl", "--database", "{db}"};
+    QTest::newRow("tree") << QStringList{"tree", "--database", "{db}"};
+    QTest::newRow("compare") << QStringList{"compare", "--database", "{db}", "--target", "{empty}"};
+    QTest::newRow("monitor") << QStringList{"monitor", "--database", "{db}"};
+    QTest::newRow("monitor json") << QStringList{"monitor", "--database", "{db}", "--json"};
+    QTest::newRow("stats") << QStringList{"stats", "--database", "{db}"};
+    QTest::newRow("query") << QStringList{"query", "--database", "{db}", "SELECT ID, S FROM T"};
+    QTest::newRow("query json") << QStringList{"query", "--database", "{db}", "--format", "json", "SELECT ID FROM T"};
+    QTest::newRow("query plan") << QStringList{"query", "--database", "{db}", "--plan", "SELECT ID FROM T"};
+}
+
+void CliInputTest::outputLost()
+{
+    QFETCH(QStringList, args);
+    const QString empty = emptyDatabase();
+    QVERIFY(!empty.isEmpty());
+    args.replaceInStrings(QStringLiteral("{db}"), m_db);
+    args.replaceInStrings(QStringLiteral("{empty}"), empty);
+    const Run r = runCli(args, QStringLiteral("/dev/full"));
+    QCOMPARE(r.exitCode, 2);
+    const QString err = QString::fromLocal8Bit(r.err);
+    QVERIFY2(err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(err));
+}
+
+void CliInputTest::outputFile()
+{
+    // The result is saved whole; a command that fails leaves the file as it was.
+    const QString out = path(QStringLiteral("out.csv"));
+    QCOMPARE(runCli({"query", "--database", m_db, "--output", out, "SELECT ID, S FROM T ORDER BY ID"}).exitCode, 0);
+    QCOMPARE(test::readBytes(out), QByteArray("ID,S\n1,um\n"));
+    const Run failed = runCli({"query", "--database", m_db, "--output", out, "SELECT NOPE FROM T"});
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY(failed.out.isEmpty());
+    QCOMPARE(test::readBytes(out), QByteArray("ID,S\n1,um\n"));
+
+    const QString ddl = path(QStringLiteral("out.sql"));
+    const Run printed = runCli({"ddl", "--database", m_db});
+    QCOMPARE(runCli({"ddl", "--database", m_db, "--output", ddl}).exitCode, 0);
+    QCOMPARE(test::readBytes(ddl), printed.out);
+    // compare: exit 1 (they differ) still gives the script.
+    const QString script = path(QStringLiteral("compare.sql"));
+    const QString empty = emptyDatabase();
+    QVERIFY(!empty.isEmpty());
+    QCOMPARE(runCli({"compare", "--database", m_db, "--target", empty, "--output", script}).exitCode, 1);
+    QVERIFY(test::readBytes(script).contains("CREATE TABLE T"));
+    // A folder that does not exist: nothing is written, exit 2 with the reason.
+    const Run nowhere = runCli({"ddl", "--database", m_db, "--output", path(QStringLiteral("no/such/dir/x.sql"))});
+    QCOMPARE(nowhere.exitCode, 2);
+    QVERIFY(!nowhere.err.isEmpty());
+}
+
+void CliInputTest::charsetHint()
+{
+    // Greek names in a UTF8 database, read and written with the default WIN1252.
+    const QString greek = path(QStringLiteral("greek.fdb"));
+    test::writeBytes(path(QStringLiteral("greek.sql")),
+                     "CREATE DATABASE '" + greek.toUtf8() + "' USER 'SYSDBA' PASSWORD 'masterkey' "
+                     "DEFAULT CHARACTER SET UTF8;\nCREATE TABLE \"Πίν\" (\"Ό\" INTEGER);\n");
+    test::writeBytes(path(QStringLiteral("greekrow.sql")), "INSERT INTO \"Πίν\" VALUES (1);\n");
+    QCOMPARE(runCli({"run", "--charset", "UTF8", "--database", greek, path(QStringLiteral("greek.sql"))}).exitCode, 0);
+    const QByteArray hint("use --charset UTF8");
+    for (const QStringList &args : {QStringList{"tree", "--database", greek},
+                                    QStringList{"run", "--database", greek, path(QStringLiteral("greekrow.sql"))},
+                                    QStringList{"query", "--database", greek, QString::fromUtf8("SELECT * FROM \"Πίν\"")}}) {
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(hint), r.err.constData());
+    }
+    // With UTF8 it works; a failure of another cause gets no hint.
+    QCOMPARE(runCli({"run", "--charset", "UTF8", "--database", greek, path(QStringLiteral("greekrow.sql"))}).exitCode, 0);
+    const Run other = runCli({"query", "--database", greek, "SELECT * FROM NOPE"});
+    QCOMPARE(other.exitCode, 1);
+    QVERIFY(!other.err.contains(hint));
 }
 
 QTEST_GUILESS_MAIN(CliInputTest)

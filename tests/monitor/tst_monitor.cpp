@@ -413,7 +413,7 @@ void MonitorTest::commandLine()
     QCOMPARE(other.errorCode(), kCancelled);
     {
         const auto [code, out, err] = cli({QStringLiteral("--cancel-statement"), QString::number(statementId)});
-        QCOMPARE(code, 1);
+        QCOMPARE(code, 2); // nothing done
         QVERIFY2(err.contains(QLatin1String("no statement")), qPrintable(err));
     }
     {

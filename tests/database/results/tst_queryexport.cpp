@@ -100,6 +100,7 @@ private slots:
     void initTestCase();
     void insertStatementsGiveTheSameRows();
     void jsonHoldsTheValues();
+    void extremeFloatsReadBack();
     void formatsAndErrors_data();
     void formatsAndErrors();
     void refusedWritesRaise_data();
@@ -218,6 +219,59 @@ void QueryExportTest::insertStatementsGiveTheSameRows()
     QVERIFY2(run3.exitCode == 0, run3.err.constData());
     QCOMPARE(rowsOf(m_db, columns + QStringLiteral("SHAPES ORDER BY ID")),
              rowsOf(m_db, columns + QStringLiteral("\"Export Mix\" WHERE ID >= 100 ORDER BY ID")));
+}
+
+void QueryExportTest::extremeFloatsReadBack()
+{
+    // Values made by the server without any decimal text: the smallest
+    // subnormal, the smallest normal, the largest double, FLOAT's largest
+    // and smallest, both zeros, and values whose shortest decimal text the
+    // server reads as a neighbour.
+    const QStringList values{
+        "POWER(2e0, -1074)", "POWER(2e0, -1022)", "(2 - POWER(2e0, -52)) * POWER(2e0, 1023)",
+        "-(2 - POWER(2e0, -52)) * POWER(2e0, 1023)", "0e0", "-0e0", "1e0 / 3", "CAST(4763549362336835 AS DOUBLE PRECISION) * 1e-30",
+        "CAST(6234401472962197 AS DOUBLE PRECISION) * 1e251", "123456789012345e0", "-0.5e0"};
+    const QStringList floats{"(2 - POWER(2e0, -23)) * POWER(2e0, 127)", "POWER(2e0, -149)", "POWER(2e0, -126)",
+                             "-0e0", "0.1e0", "-(2 - POWER(2e0, -23)) * POWER(2e0, 127)", "16777216e0",
+                             "1e0 / 3", "1e30", "NULL", "2.5e0"};
+    QStringList statements{QStringLiteral("CREATE TABLE XF (ID INTEGER, D DOUBLE PRECISION, F FLOAT, A INTEGER[3])"),
+                           QStringLiteral("CREATE TABLE XF2 (ID INTEGER, D DOUBLE PRECISION, F FLOAT, A INTEGER[3])")};
+    for (qsizetype k = 0; k < values.size(); ++k)
+        statements << QStringLiteral("INSERT INTO XF (ID, D, F) VALUES (%1, %2, %3)").arg(k).arg(values[k], floats[k]);
+    const QString db = m_env.file(QStringLiteral("floats.fdb"));
+    createDatabase(db, statements);
+
+    const test::CliRun exported = runCli(QStringList{QStringLiteral("query")} + cliLogin(db)
+                                         + QStringList{QStringLiteral("--format"), QStringLiteral("insert=XF2"),
+                                                       QStringLiteral("SELECT * FROM XF")});
+    QVERIFY2(exported.exitCode == 0, exported.err.constData());
+    // The array column is left out, and the script says so.
+    QVERIFY2(exported.out.startsWith("-- The array column A is left out.\nINSERT INTO XF2 (ID, D, F) VALUES ("),
+             exported.out.constData());
+    const QString script = m_env.file(QStringLiteral("floats.sql"));
+    test::writeBytes(script, exported.out);
+    const test::CliRun run = runCli(QStringList{QStringLiteral("run")} + cliLogin(db) + QStringList{script});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    // Bit for bit: every digit, and the sign of zero.
+    const auto bits = [&](const QString &table) {
+        QStringList out;
+        for (const QVariantList &row : rowsOf(db, QStringLiteral("SELECT ID, D, F FROM %1 ORDER BY ID").arg(table)))
+            out << QStringLiteral("%1 %2 %3").arg(row[0].toInt())
+                       .arg(QString::number(row[1].toDouble(), 'g', 17), row[2].isNull() ? QStringLiteral("null")
+                                                                          : QString::number(row[2].toDouble(), 'g', 17));
+        return out;
+    };
+    const QStringList original = bits(QStringLiteral("XF"));
+    QCOMPARE(original.size(), values.size());
+    QVERIFY2(original.first().startsWith(QStringLiteral("0 4.9406564584124654e-324 3.40282346")), qPrintable(original.first()));
+    QCOMPARE(bits(QStringLiteral("XF2")), original);
+
+    // JSON cannot hold the array either: refused, naming the column.
+    const test::CliRun json = runCli(QStringList{QStringLiteral("query")} + cliLogin(db)
+                                     + QStringList{QStringLiteral("--format"), QStringLiteral("json"),
+                                                   QStringLiteral("SELECT * FROM XF")});
+    QCOMPARE(json.exitCode, 1);
+    QVERIFY2(json.err.contains("Column A: arrays cannot be exported as JSON."), json.err.constData());
 }
 
 void QueryExportTest::jsonHoldsTheValues()

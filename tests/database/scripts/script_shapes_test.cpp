@@ -7,7 +7,10 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 using namespace quillet;
@@ -102,6 +105,17 @@ struct Side {
     }
 };
 
+// Equal values, and for floating ones the same sign (-0 and 0 compare equal).
+bool sameValues(const QVariantList &a, const QVariantList &b)
+{
+    if (a != b)
+        return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (a[k].metaType().id() == QMetaType::Double && std::signbit(a[k].toDouble()) != std::signbit(b[k].toDouble()))
+            return false;
+    return true;
+}
+
 QString createDatabase(const QString &file, const QString &charset)
 {
     return QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'x' PAGE_SIZE 8192 "
@@ -124,6 +138,8 @@ private slots:
     void failingRowInARun_data();
     void failingRowInARun();
     void blocksAcrossCommits();
+    void onlyOnceAsIsql_data();
+    void onlyOnceAsIsql();
     void shapes_data();
     void shapes();
 
@@ -174,6 +190,8 @@ void ScriptShapesTest::literalKinds_data()
     row("strings into numbers", "NUMERIC(18,2)", {"'1.255'", "' 7 '", "'-0.005'", "'1e2'"}, true);
     row("string not a number", "INTEGER", {"'1'", "'abc'"}, true);
     row("double from integers", "DOUBLE PRECISION", {"1", "-123456789012345", "0"}, true);
+    row("double negative zero", "DOUBLE PRECISION", {"-0", "5", "6", "7", "-00", "'-0'", "1", "2"}, true);
+    row("float negative zero", "FLOAT", {"-0", "-1", "2", "3"}, true);
     row("double from decimals", "DOUBLE PRECISION", {"0.1", "1.25", "3.14159265358979"}, false);
     row("double from exponents", "DOUBLE PRECISION", {"1e3", "1.5E-3", "2e+10"}, false);
     row("double from strings", "DOUBLE PRECISION", {"'0.1'", "'1e-5'", "'3.14159265358979'"}, true);
@@ -191,7 +209,17 @@ void ScriptShapesTest::literalKinds_data()
     row("hexadecimal strings", "VARCHAR(20) CHARACTER SET OCTETS", {"X'41FF00'", "x'00'"}, false);
     row("string into octets", "VARCHAR(20) CHARACTER SET OCTETS", {"'AB'", "'ação'"}, true);
     row("dates", "DATE", {"'2015-06-08'", "'8.6.2015'", "'06/08/2015'", "' 2015-6-8 '", "'1-JAN-2000'"}, true);
-    row("typed dates", "DATE", {"DATE '2015-06-08'", "DATE '2000-01-01'"}, false);
+    row("typed dates", "DATE", {"DATE '2015-06-08'", "DATE '2000-01-01'", "date ' 8.6.2015 '", "DATE '06/08/2015'",
+                                "DATE '1-JAN-2000'", "NULL"}, true);
+    row("typed times", "TIME", {"TIME '12:34:56.7891'", "TIME '23:59'", "TIME '0:0:0'"}, true);
+    row("typed timestamps", "TIMESTAMP", {"TIMESTAMP '2015-06-08 12:34:56.1234'", "TIMESTAMP '2015-06-08'",
+                                          "TIMESTAMP '2015-06-08T01:02:03'", "TIMESTAMP '2024-02-29 23:59:59.9999'"},
+        true);
+    row("typed invalid date", "DATE", {"DATE '2015-02-28'", "DATE '2015-02-30'"}, true);
+    row("typed words stay", "TIMESTAMP", {"TIMESTAMP '2015-06-08'", "DATE 'TODAY'", "TIMESTAMP 'TODAY'"}, true);
+    row("typed date into timestamp", "TIMESTAMP", {"DATE '2015-06-08'", "DATE '2000-01-01'"}, false);
+    row("typed timestamp into date", "DATE", {"TIMESTAMP '2015-06-08 10:00:00'", "TIMESTAMP '2000-01-01'"}, false);
+    row("typed time into text", "VARCHAR(30)", {"TIME '12:34:56'", "TIMESTAMP '2015-06-08 01:02'"}, false);
     row("invalid date", "DATE", {"'2015-02-28'", "'2015-02-30'"}, true);
     row("times", "TIME", {"'12:34:56.7891'", "'23:59'", "'0:0:0'"}, true);
     row("timestamps", "TIMESTAMP", {"'2015-06-08 12:34:56.1234'", "'2015-06-08'", "'2015-06-08T01:02:03'"}, true);
@@ -231,7 +259,7 @@ void ScriptShapesTest::literalKinds()
         const QList<QVariantList> actual = shapes.rows(query);
         QCOMPARE(actual.size(), expected.size());
         for (qsizetype r = 0; r < expected.size(); ++r)
-            QVERIFY2(actual[r] == expected[r],
+            QVERIFY2(sameValues(actual[r], expected[r]),
                      qPrintable(QStringLiteral("%1, row %2: %3 prepared, %4 as text")
                                     .arg(where)
                                     .arg(r + 1)
@@ -308,7 +336,8 @@ void ScriptShapesTest::failingRowInARun()
     text.run(script.join(u'\n'));
     shapes.run(script.join(u'\n'));
     QCOMPARE(shapes.error, text.error);
-    QVERIFY2(shapes.error.endsWith(QStringLiteral("(statement %1, line %1)").arg(number)), qPrintable(shapes.error));
+    QVERIFY2(shapes.error.endsWith(QStringLiteral("(statement %1, line %1)").arg(number)),
+             qPrintable(shapes.error));
     QCOMPARE(shapes.runner.executedCount(), text.runner.executedCount());
     const QString count = QStringLiteral("SELECT COUNT(*) FROM RUN");
     QCOMPARE(shapes.rows(count), text.rows(count));
@@ -345,6 +374,105 @@ void ScriptShapesTest::blocksAcrossCommits()
     QCOMPARE(shapes.rows(query).size(), 30);
 }
 
+void ScriptShapesTest::onlyOnceAsIsql_data()
+{
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("insert"); // the run's INSERT, of ID and V
+    // A run of 40 INSERTs (a block or two); the row given by its place fails.
+    // An overflow fails before the trigger fires; the CHECK after it. U has
+    // no trigger: the sequence is taken in the VALUES list.
+    const QString intoT = QStringLiteral("INSERT INTO T (ID, V) VALUES (%1, %2);");
+    const QString intoU = QStringLiteral("INSERT INTO U (ID, V, N) VALUES (%1, %2, NEXT VALUE FOR G);");
+    const QList<std::pair<const char *, int>> places{{"none", 0}, {"first", 1}, {"middle", 20}, {"last", 40}};
+    for (const auto &[place, failing] : places) {
+        QTest::addRow("overflow, %s", place) << failing << QStringLiteral("99999") << intoT;
+        if (failing) {
+            QTest::addRow("check, %s", place) << failing << QStringLiteral("13") << intoT;
+            QTest::addRow("sequence in values, %s", place) << failing << QStringLiteral("99999") << intoU;
+        }
+    }
+}
+
+void ScriptShapesTest::onlyOnceAsIsql()
+{
+    QFETCH(int, failing);
+    QFETCH(QString, bad);
+    QFETCH(QString, insert);
+    // What no savepoint undoes: a sequence and an identity taken by a
+    // trigger, a session context variable, and an audit row written in an
+    // autonomous transaction, all kept in the audit table.
+    QStringList script{
+        QStringLiteral("CREATE SEQUENCE G;"),
+        QStringLiteral("CREATE TABLE AUDIT (ID INTEGER, N INTEGER, K INTEGER, C INTEGER);"),
+        QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V SMALLINT CHECK (V <> 13), N INTEGER, "
+                       "K INTEGER GENERATED BY DEFAULT AS IDENTITY, C INTEGER);"),
+        QStringLiteral("CREATE TABLE U (ID INTEGER NOT NULL PRIMARY KEY, V SMALLINT, N INTEGER);"),
+        QStringLiteral("SET TERM ^;"),
+        QStringLiteral("CREATE TRIGGER T_BI FOR T BEFORE INSERT AS\nDECLARE C INTEGER;\nBEGIN\n"
+                       "NEW.N = NEXT VALUE FOR G;\n"
+                       "C = COALESCE(CAST(RDB$GET_CONTEXT('USER_SESSION', 'Q') AS INTEGER), 0) + 1;\n"
+                       "IF (RDB$SET_CONTEXT('USER_SESSION', 'Q', C) IS NULL) THEN EXIT;\n"
+                       "NEW.C = C;\n"
+                       "IN AUTONOMOUS TRANSACTION DO INSERT INTO AUDIT VALUES (NEW.ID, NEW.N, NEW.K, :C);\n"
+                       "END^"),
+        QStringLiteral("SET TERM ;^"),
+        QStringLiteral("COMMIT;"),
+        QStringLiteral("INSERT INTO T (ID, V) VALUES (0, 0);"), // a statement before the run
+    };
+    const qsizetype head = script.size();
+    for (int k = 1; k <= 40; ++k)
+        script << insert.arg(k).arg(k == failing ? bad : QString::number(k % 7));
+    script << QStringLiteral("COMMIT;");
+    // isql runs one statement at a time. The runner runs the failing
+    // statement once more, alone, to read its message (the server keeps no
+    // message a block could return): the reference is isql running the
+    // statements up to the failing one, and that one twice, then rolling
+    // back as a failed run does.
+    QStringList reference = script;
+    if (failing) {
+        reference = script.mid(0, head + failing);
+        reference << reference.last() << QStringLiteral("ROLLBACK;");
+    }
+    const auto state = [](Side &side) {
+        QStringList out = side.everyRow();
+        out << QStringLiteral("G: %1").arg(side.rows(QStringLiteral("SELECT GEN_ID(G, 0) FROM RDB$DATABASE")).value(0).value(0).toString());
+        const QString identity = side.rows(QStringLiteral(
+            "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' "
+            "AND RDB$FIELD_NAME = 'K'")).value(0).value(0).toString();
+        out << QStringLiteral("K: %1").arg(side.rows(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(identity))
+                                                .value(0).value(0).toString());
+        return out;
+    };
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    const QString isqlFile = m_env.file(tag + QStringLiteral("_isql.fdb"));
+    const QString scriptFile = m_env.file(tag + QStringLiteral(".sql"));
+    test::writeBytes(scriptFile, (createDatabase(isqlFile, QStringLiteral("UTF8")) + QLatin1String(";\n")
+                                  + reference.join(u'\n') + QLatin1Char('\n')).toUtf8());
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                            QStringLiteral("-i"), scriptFile});
+    QVERIFY(isql.waitForFinished(120000));
+    Side isqlSide(isqlFile, QStringLiteral("UTF8"), false);
+    isqlSide.db.setConnected(true);
+    const QStringList expected = state(isqlSide);
+    isqlSide.db.setConnected(false);
+    QVERIFY(!expected.contains(QStringLiteral("G: 0"))); // isql ran the script
+
+    for (int way = 0; way < 2; ++way) {
+        const QString file = m_env.file(QStringLiteral("%1_%2.fdb").arg(tag).arg(way));
+        Side side(file, QStringLiteral("UTF8"), way == 1);
+        side.run(createDatabase(file, QStringLiteral("UTF8")) + QLatin1String(";\n") + script.join(u'\n'));
+        QCOMPARE(side.error.isEmpty(), failing == 0);
+        if (failing)
+            QVERIFY2(side.error.contains(QStringLiteral("(statement %1,").arg(head + failing + 1)),
+                     qPrintable(side.error));
+        QCOMPARE(state(side), expected);
+        side.db.setConnected(false);
+    }
+}
+
 void ScriptShapesTest::shapes_data()
 {
     QTest::addColumn<QString>("statement");
@@ -353,10 +481,10 @@ void ScriptShapesTest::shapes_data()
     QTest::newRow("values")
         << "INSERT INTO T (A, B, C) VALUES (1, 'it''s', -2.50)"
         << "INSERT INTO T (A, B, C) VALUES (?, ?, ?)" << QStringList{"1", "it's", "-2.50"};
-    QTest::newRow("expressions and typed literals stay")
-        << "INSERT INTO T VALUES (1 + 2, DATE '2020-01-01', X'FF', (4), NULL, TRUE, q'{a'b}')"
-        << "INSERT INTO T VALUES (1 + 2, DATE '2020-01-01', X'FF', (4), ?, ?, ?)"
-        << QStringList{QString(), "TRUE", "a'b"};
+    QTest::newRow("expressions, hexadecimal and introduced strings stay")
+        << "INSERT INTO T VALUES (1 + 2, DATE '2020-01-01', X'FF', (4), NULL, TRUE, q'{a'b}', TIME 'x''y', _UTF8 'z')"
+        << "INSERT INTO T VALUES (1 + 2, ?, X'FF', (4), ?, ?, ?, ?, _UTF8 'z')"
+        << QStringList{"2020-01-01", QString(), "TRUE", "a'b", "x'y"};
     QTest::newRow("comments stay") << "INSERT /* x */ INTO T VALUES (1, /* c */ 2, - /* d */ 3, 4 -- e\n)"
                                    << "INSERT /* x */ INTO T VALUES (?, /* c */ ?, - /* d */ 3, ? -- e\n)"
                                    << QStringList{"1", "2", "4"};

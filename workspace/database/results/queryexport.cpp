@@ -48,21 +48,59 @@ QByteArrayView printableAscii(const XSQLVAR &v)
     return bytes;
 }
 
-// The shortest text that reads back as the same value; `exponent` always
-// writes an exponent (an SQL literal with one is a double).
-template <typename T> void appendFloating(QByteArray &out, T x, bool exponent)
+// The shortest text that reads back as the same value.
+template <typename T> void appendFloating(QByteArray &out, T x)
 {
     char buf[48];
-    const auto r = exponent ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific)
-                            : std::to_chars(buf, buf + sizeof buf, x);
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
     out.append(buf, r.ptr - buf);
+}
+
+// A floating value as SQL the server reads back as exactly this double (a
+// FLOAT's value is a double too, and goes back into its column exactly).
+// Its decimal literal would not do: the server's reading of one is not
+// always the nearest double, and it refuses the smallest magnitudes. An
+// integer up to 2^53 is its integer literal; any other value is its
+// integer mantissa times a power of two, both exact. Raises naming the
+// column for NaN and infinities, which SQL cannot write.
+void appendExactFloating(QByteArray &out, double x, const QString &column)
+{
+    if (!std::isfinite(x))
+        throw EDatabaseError(QStringLiteral("Column %1: the value %2 cannot be written as SQL.")
+                                 .arg(column, QString::number(x)));
+    constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+    if (x == 0 && std::signbit(x)) {
+        out.append("-0e0"); // the negated double zero; "-0" would be the integer 0
+        return;
+    }
+    char buf[48];
+    if (x == std::trunc(x) && std::fabs(x) < kExactIntegers) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x));
+        out.append(buf, r.ptr - buf);
+        return;
+    }
+    int exponent = 0;
+    const double fraction = std::frexp(x, &exponent); // x = fraction * 2^exponent, 0.5 <= |fraction| < 1
+    long long mantissa = static_cast<long long>(std::ldexp(fraction, 53));
+    exponent -= 53;
+    while (mantissa % 2 == 0) {
+        mantissa /= 2;
+        ++exponent;
+    }
+    out.append("CAST(");
+    auto r = std::to_chars(buf, buf + sizeof buf, mantissa);
+    out.append(buf, r.ptr - buf);
+    out.append(" AS DOUBLE PRECISION) * POWER(2e0, ");
+    r = std::to_chars(buf, buf + sizeof buf, exponent);
+    out.append(buf, r.ptr - buf);
+    out.append(')');
 }
 
 // JSON has no NaN or infinities: those are null.
 template <typename T> void appendJsonNumber(QByteArray &out, T x)
 {
     if (std::isfinite(x))
-        appendFloating(out, x, false);
+        appendFloating(out, x);
     else
         out.append("null", 4);
 }
@@ -233,6 +271,9 @@ std::vector<ExportKind> exportKinds(const SqlStatement &statement)
         case SQL_NULL:
             k = ExportKind::Null;
             break;
+        case SQL_ARRAY:
+            k = ExportKind::Array;
+            break;
         default:
             throw EDatabaseError(QStringLiteral("Column %1: its type (%2) cannot be exported.")
                                      .arg(statement.column(i).alias)
@@ -297,6 +338,10 @@ void JsonWriter::appendString(QByteArray &out, QStringView text)
 qint64 JsonWriter::writeResult(SqlStatement &statement)
 {
     const std::vector<ExportKind> kinds = exportKinds(statement);
+    for (size_t c = 0; c < kinds.size(); ++c)
+        if (kinds[c] == ExportKind::Array)
+            throw EDatabaseError(QStringLiteral("Column %1: arrays cannot be exported as JSON.")
+                                     .arg(statement.column(int(c)).alias));
     const int n = statement.columnCount();
     QStringList names;
     for (int i = 0; i < n; ++i)
@@ -371,6 +416,7 @@ qint64 JsonWriter::writeResult(SqlStatement &statement)
                 m_buffer.append('"').append(statement.value(i).toByteArray().toBase64()).append('"');
                 break;
             case ExportKind::Null:
+            case ExportKind::Array: // refused above
                 m_buffer.append("null", 4);
                 break;
             }
@@ -398,6 +444,7 @@ qint64 InsertWriter::writeResult(SqlStatement &statement)
         throw EDatabaseError(QStringLiteral("No table named for the INSERT statements."));
     QByteArray head = "INSERT INTO " + quoteIdentifier(m_table).toUtf8() + " (";
     QSet<QString> seen;
+    bool first = true;
     for (int i = 0; i < n; ++i) {
         const QString &name = statement.column(i).alias;
         if (name.isEmpty())
@@ -406,18 +453,30 @@ qint64 InsertWriter::writeResult(SqlStatement &statement)
             throw EDatabaseError(
                 QStringLiteral("The result has two columns named %1: give one another name with AS.").arg(name));
         seen.insert(name);
-        if (i > 0)
+        // SQL text cannot hold an array: the column is left out, and said so.
+        if (kinds[size_t(i)] == ExportKind::Array) {
+            m_buffer.append("-- The array column " + quoteIdentifier(name).toUtf8() + " is left out.\n");
+            continue;
+        }
+        if (!first)
             head.append(", ");
+        first = false;
         head.append(quoteIdentifier(name).toUtf8());
     }
+    if (first)
+        throw EDatabaseError(QStringLiteral("Every column of the result is an array: INSERT statements cannot hold them."));
     head.append(") VALUES (");
 
     qint64 rows = 0;
     while (statement.fetch()) {
         m_buffer.append(head);
+        bool firstValue = true;
         for (int i = 0; i < n; ++i) {
-            if (i > 0)
+            if (kinds[size_t(i)] == ExportKind::Array)
+                continue;
+            if (!firstValue)
                 m_buffer.append(", ", 2);
+            firstValue = false;
             if (statement.isNull(i)) {
                 m_buffer.append("NULL", 4);
                 continue;
@@ -430,10 +489,10 @@ qint64 InsertWriter::writeResult(SqlStatement &statement)
                 appendExactNumber(m_buffer, statement, i);
                 break;
             case ExportKind::Float:
-                appendFloating(m_buffer, read<float>(d), true);
+                appendExactFloating(m_buffer, read<float>(d), statement.column(i).alias);
                 break;
             case ExportKind::Double:
-                appendFloating(m_buffer, read<double>(d), true);
+                appendExactFloating(m_buffer, read<double>(d), statement.column(i).alias);
                 break;
             case ExportKind::Date:
                 m_buffer.append("DATE '");
@@ -476,6 +535,7 @@ qint64 InsertWriter::writeResult(SqlStatement &statement)
                 appendSqlBinary(m_buffer, statement.value(i).toByteArray(), true);
                 break;
             case ExportKind::Null:
+            case ExportKind::Array:
                 m_buffer.append("NULL", 4);
                 break;
             }

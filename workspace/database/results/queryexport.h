@@ -19,8 +19,10 @@
 // not keep them), long texts as pieces joined by || (cast to a BLOB for a
 // BLOB column); dates, times and timestamps as DATE '…', TIME '…' and
 // TIMESTAMP '…'; binary values as x'hex'; exact numbers as their decimal
-// text and floating ones in exponent form, so the server reads them as the
-// same double. Output is UTF-8.
+// text; floating ones as integers when they are, else as an integer
+// mantissa times a power of two, so the server reads back the same double
+// (its reading of a decimal exponent literal is not always exact). NaN and
+// infinities are refused naming the column. Output is UTF-8.
 
 #include "resultoutput.h"
 
@@ -49,10 +51,11 @@ enum class ExportKind {
     TextBlob,
     BinaryBlob, // every BLOB sub-type but text
     Null,       // an untyped NULL (SELECT NULL …)
+    Array,      // left out of INSERT statements (with a comment); JSON refuses it
 };
 
 // The kinds of a statement's columns; raises EDatabaseError naming the first
-// column whose type cannot be exported (arrays, types of newer servers).
+// column whose type cannot be exported (types of newer servers).
 std::vector<ExportKind> exportKinds(const SqlStatement &statement);
 
 class JsonWriter : public ResultOutput {

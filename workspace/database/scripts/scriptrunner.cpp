@@ -93,8 +93,81 @@ constexpr qsizetype kMinShapeRun = 10;
 // on the server (a message stays below 64 KB).
 constexpr qsizetype kShapeRows = 100;
 constexpr qsizetype kShapeMessageBytes = 60000;
-// The block's parameters are this and a number.
+// Every name a block of the runner declares starts with this; its parameters
+// are kBlockParameter and a number. A statement that mentions the prefix
+// stays out of blocks, where a bare name could mean one of them.
+const QLatin1String kBlockNames("QUILLET$");
 const QLatin1String kBlockParameter("QUILLET$P");
+// What a guarded block adds around each statement, at most.
+constexpr qsizetype kGuardBytes = 100;
+
+bool batchable(const ScriptStatement &st)
+{
+    return st.isBatchableDml() && !st.text.contains(kBlockNames, Qt::CaseInsensitive);
+}
+
+// Statements as one EXECUTE BLOCK, each under a handler of its own: the first
+// that fails is undone alone and ends the block, which returns its place
+// (from 1; 0 when all ran) and its error code as its one row. The statements before it
+// stand, so none of them has to run again: a savepoint does not undo
+// sequences, context variables or autonomous transactions. Unguarded (for
+// statements that leave nothing a savepoint does not undo; a handler costs
+// a savepoint per statement), the block has no handlers and returns nothing.
+template <class Statement>
+QString guardedBlock(const QString &parameters, qsizetype count, Statement &&append, bool guarded = true)
+{
+    QString text = QStringLiteral("EXECUTE BLOCK ");
+    if (!parameters.isEmpty())
+        text += QLatin1Char('(') + parameters + QLatin1String(")\n");
+    if (guarded)
+        text += QLatin1String("RETURNS (QUILLET$FAILED INTEGER, QUILLET$CODE INTEGER)\n");
+    text += QLatin1String("AS\nBEGIN\n");
+    if (guarded)
+        text += QLatin1String("QUILLET$FAILED = 0;\n");
+    for (qsizetype k = 0; k < count; ++k) {
+        if (guarded)
+            text += QLatin1String("BEGIN\n");
+        append(text, k);
+        // The line break ends a trailing -- comment.
+        text += QLatin1String("\n;\n");
+        if (guarded)
+            text += QStringLiteral("WHEN ANY DO BEGIN QUILLET$FAILED = %1; QUILLET$CODE = GDSCODE; SUSPEND; EXIT; END\nEND\n")
+                        .arg(k + 1);
+    }
+    if (guarded)
+        text += QLatin1String("SUSPEND;\n");
+    text += QLatin1String("END");
+    return text;
+}
+
+// Every item of the shape's VALUES list is one of its literals: nothing
+// there (NEXT VALUE FOR, a function) can do what a savepoint does not undo.
+bool onlyLiterals(const StatementShape &shape)
+{
+    for (qsizetype k = 1; k + 1 < shape.pieces.size(); ++k)
+        if (shape.pieces[k].trimmed() != QLatin1String(","))
+            return false;
+    return shape.pieces.size() >= 2 && shape.pieces.last().trimmed() == QLatin1String(")")
+        && shape.pieces.first().trimmed().endsWith(u'(');
+}
+
+// The table an INSERT statement names, as the catalogue holds it.
+QString insertTarget(const QString &statement)
+{
+    const QList<ScriptToken> tokens = tokenize(statement, 0, statement.size());
+    int words = 0;
+    for (const ScriptToken &t : tokens) {
+        if (t.kind == TokenKind::Comment)
+            continue;
+        if (++words < 3)
+            continue; // INSERT INTO
+        QString name = statement.mid(t.begin, t.end - t.begin);
+        if (t.kind == TokenKind::QuotedIdentifier)
+            return name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        return t.kind == TokenKind::Word ? name.toUpper() : QString();
+    }
+    return {};
+}
 
 // Whether the literal, sent as text and converted by the server to the
 // column's type, gives exactly what the server makes of it in the SQL
@@ -119,6 +192,18 @@ bool carriesExactly(const StatementLiteral &literal, const ShapeParameter &p)
         }
     case LiteralKind::Boolean:
         return p.type == SQL_BOOLEAN;
+    // A typed literal is its text converted as a bound text is converted
+    // into a parameter of the same type. Words ('NOW', 'TODAY') are read
+    // once when the statement is prepared, not as each row runs: they stay.
+    case LiteralKind::Date:
+    case LiteralKind::Time:
+    case LiteralKind::Timestamp: {
+        const short type = literal.kind == LiteralKind::Date ? SQL_TYPE_DATE
+                         : literal.kind == LiteralKind::Time ? SQL_TYPE_TIME
+                                                             : SQL_TIMESTAMP;
+        const QString trimmed = literal.value.trimmed();
+        return p.type == type && !trimmed.isEmpty() && trimmed.front().isDigit();
+    }
     case LiteralKind::Integer:
     case LiteralKind::Decimal: {
         if (literal.digits > 18)
@@ -126,8 +211,12 @@ bool carriesExactly(const StatementLiteral &literal, const ShapeParameter &p)
         const bool exact = p.type == SQL_SHORT || p.type == SQL_LONG || p.type == SQL_INT64;
         if (exact)
             return literal.scale <= -p.scale;
+        // "-0" in the text negates the integer 0, giving 0; the server
+        // reads the text "-0" as the double -0.
+        const bool negativeZero = literal.value.startsWith(u'-')
+            && std::all_of(literal.value.cbegin() + 1, literal.value.cend(), [](QChar c) { return c == u'0'; });
         return (p.type == SQL_DOUBLE || p.type == SQL_FLOAT) && p.scale == 0
-            && literal.kind == LiteralKind::Integer && literal.digits <= 15;
+            && literal.kind == LiteralKind::Integer && literal.digits <= 15 && !negativeZero;
     }
     }
     return false;
@@ -324,18 +413,21 @@ qsizetype ScriptRunner::runPlain(const QList<ScriptStatement> &list, qsizetype i
 {
     // Runs of plain DML go to the server as one block: one request
     // instead of one each.
-    if (list[i].isBatchableDml()) {
+    if (batchable(list[i])) {
         qsizetype j = i;
         qsizetype bytes = 0;
-        while (j < to && j - i < kBatchStatements && list[j].isBatchableDml()
+        while (j < to && j - i < kBatchStatements && batchable(list[j])
                && bytes + encodedSizeBound(list[j].text) <= kBatchBytes) {
-            bytes += encodedSizeBound(list[j].text) + 2;
+            bytes += encodedSizeBound(list[j].text) + kGuardBytes;
             ++j;
         }
         if (j - i > 1) {
-            timed(list[i], list[j - 1], [&] { runBatch(list, i, j); });
+            qsizetype failed = j;
+            timed(list[i], list[j - 1], [&] { failed = runBatch(list, i, j); });
             notifyProgress();
-            return j;
+            if (failed == j)
+                return j;
+            return runFailed(list, failed);
         }
     }
     timed(list[i], list[i], [&] { runOne(list[i]); });
@@ -437,7 +529,7 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
         return from;
     const QString &shapeText = m_shapes[size_t(from)].text;
     // Inside the block a bare name could mean one of its parameters.
-    if (shapeText.contains(kBlockParameter, Qt::CaseInsensitive))
+    if (shapeText.contains(kBlockNames, Qt::CaseInsensitive))
         return from;
     qsizetype end = from + 1;
     while (end < list.size() && !shapeAt(list, end).isEmpty() && m_shapes[size_t(end)].text == shapeText)
@@ -476,11 +568,14 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
                     declarations += entry.declared.last().size() + 16;
                 }
                 if (entry.declared.size() == columns && !entry.declared.contains(QString())) {
-                    const qsizetype textBytes = declarations + encodedSizeBound(shapeText) + columns * 6 + 2;
+                    const qsizetype textBytes =
+                        declarations + encodedSizeBound(shapeText) + columns * 6 + kGuardBytes;
                     entry.rows = qMin(kShapeRows, qMin(kShapeMessageBytes / qMax<qsizetype>(1, rowBytes),
                                                        kBatchBytes / textBytes));
                 }
             }
+            entry.guarded = entry.rows < 2 || !onlyLiterals(headShape)
+                || leavesLastingEffects(*db, insertTarget(shapeText));
             cached = &(m_preparedBlocks[shapeText] = std::move(entry));
         }
     } catch (const EDatabaseError &e) {
@@ -520,22 +615,22 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
     const auto blockOf = [&](qsizetype count) -> SqlStatement & {
         std::unique_ptr<SqlStatement> &block = blocks[count];
         if (!block) {
-            QString text = QStringLiteral("EXECUTE BLOCK (");
+            QString parameters;
             for (qsizetype r = 0; r < count; ++r)
                 for (qsizetype p = 0; p < columns; ++p) {
                     if (r || p)
-                        text += QLatin1String(", ");
-                    text += QStringLiteral("%1%2 %3 = ?")
-                                .arg(kBlockParameter)
-                                .arg(r * columns + p + 1)
-                                .arg(declared[p]);
+                        parameters += QLatin1String(", ");
+                    parameters += QStringLiteral("%1%2 %3 = ?")
+                                      .arg(kBlockParameter)
+                                      .arg(r * columns + p + 1)
+                                      .arg(declared[p]);
                 }
-            text += QLatin1String(")\nAS\nBEGIN\n");
-            for (qsizetype r = 0; r < count; ++r) {
-                text += headShape.text(QString(QLatin1Char(':')) + kBlockParameter, int(r * columns));
-                text += QLatin1String(";\n"); // the line break ends a trailing -- comment
-            }
-            text += QLatin1String("END");
+            const QString text = guardedBlock(
+                parameters, count,
+                [&](QString &out, qsizetype r) {
+                    out += headShape.text(QString(QLatin1Char(':')) + kBlockParameter, int(r * columns));
+                },
+                cached->guarded);
             auto statement = std::make_unique<SqlStatement>(*db, *m_transaction);
             statement->setDialect(3);
             statement->prepare(text);
@@ -568,6 +663,7 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
         const ScriptStatement &first = list[i];
         for (qsizetype k = i; k < j; ++k)
             notifyParse(list[k].text);
+        qsizetype failed = j;
         try {
             SqlStatement &block = blockOf(j - i);
             for (qsizetype k = i; k < j; ++k) {
@@ -578,26 +674,84 @@ qsizetype ScriptRunner::runShapes(const QList<ScriptStatement> &list, qsizetype 
                                l.kind == LiteralKind::Null ? QVariant() : QVariant(l.value));
                 }
             }
-            timed(first, list[j - 1], [&] { block.execute(); });
+            timed(first, list[j - 1], [&] {
+                block.execute();
+                failed = guardedResult(block, list, i, j);
+            });
+        } catch (const EScriptError &) {
+            throw;
         } catch (const EDatabaseError &e) {
             throwUnlessBlockRetryable(e, first);
-            // The failed block left nothing behind (it runs under its own
-            // savepoint): its statements run as text, one by one, and the
-            // failing one reports itself as it would without the block.
+            // A guarded block stops before its first statement ran (it
+            // could not be prepared, or the server refused a parameter's
+            // text); one without handlers is undone whole, and its
+            // statements leave nothing else. Its statements go as text,
+            // and the failing one reports itself as it would without the block.
             if (!blocks.count(j - i) || !blocks[j - i])
                 prepared = false; // the block could not be prepared: the rest goes as text
-            for (qsizetype k = i; k < j; ++k)
-                timed(list[k], list[k], [&] { runOne(list[k]); });
-            notifyProgress();
+            for (qsizetype k = i; k < j;)
+                k = runPlain(list, k, j);
             i = j;
             continue;
         }
-        m_executed += int(j - i);
-        m_prepared += int(j - i);
+        m_executed += int(failed - i);
+        m_prepared += int(failed - i);
         notifyProgress();
-        i = j;
+        i = failed < j ? runFailed(list, failed) : j;
     }
     return end;
+}
+
+bool ScriptRunner::leavesLastingEffects(DatabaseConnection &db, const QString &table)
+{
+    // Triggers (CHECK constraints are triggers too), identity columns and
+    // the checks of domains (which may call functions) may take sequence
+    // values or do what a savepoint does not undo; a view passes its rows
+    // on to a table's.
+    try {
+        SqlStatement q(db, *m_transaction);
+        q.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = ? AND R.RDB$VIEW_BLR IS NULL "
+            "AND NOT EXISTS (SELECT 1 FROM RDB$TRIGGERS T WHERE T.RDB$RELATION_NAME = R.RDB$RELATION_NAME) "
+            "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS F WHERE F.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+            "AND F.RDB$IDENTITY_TYPE IS NOT NULL) "
+            "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS F JOIN RDB$FIELDS D "
+            "ON D.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE WHERE F.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+            "AND D.RDB$VALIDATION_BLR IS NOT NULL)"));
+        q.bind(0, table);
+        q.execute();
+        return !q.fetch() || q.value(0).toInt() == 0;
+    } catch (const EDatabaseError &e) {
+        throwIfCancelled(e, ScriptStatement());
+        return true; // a server without identity columns: guarded, to be safe
+    }
+}
+
+qsizetype ScriptRunner::guardedResult(SqlStatement &block, const QList<ScriptStatement> &list, qsizetype from,
+                                      qsizetype to)
+{
+    // The block runs as its row is fetched.
+    if (!block.fetch())
+        return to;
+    const qsizetype place = block.isNull(0) ? 0 : block.value(0).toLongLong();
+    const ISC_STATUS code = block.isNull(1) ? 0 : ISC_STATUS(block.value(1).toLongLong());
+    block.closeCursor();
+    if (place <= 0 || place > to - from)
+        return to;
+    const qsizetype failed = from + place - 1;
+    // The server stopped the statement because cancel() asked it to.
+    if (code == isc_cancelled && m_cancel.exchange(false, std::memory_order_relaxed))
+        throw EScriptCancelled(list[failed].number, list[failed].line, list[failed].text);
+    return failed;
+}
+
+qsizetype ScriptRunner::runFailed(const QList<ScriptStatement> &list, qsizetype failed)
+{
+    // The block undid the statement alone; it runs once more by itself to
+    // report its own message (or to run, when only the block form failed).
+    timed(list[failed], list[failed], [&] { runOne(list[failed]); });
+    notifyProgress();
+    return failed + 1;
 }
 
 void ScriptRunner::runOne(const ScriptStatement &st, bool announce)
@@ -615,35 +769,36 @@ void ScriptRunner::runOne(const ScriptStatement &st, bool announce)
     ++m_executed;
 }
 
-void ScriptRunner::runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to)
+qsizetype ScriptRunner::runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to)
 {
     const ScriptStatement &first = list[from];
     for (qsizetype k = from; k < to; ++k)
         notifyParse(list[k].text);
-    QString block = QStringLiteral("EXECUTE BLOCK AS\nBEGIN\n");
-    for (qsizetype k = from; k < to; ++k) {
-        block += list[k].text;
-        block += QLatin1String(";\n"); // the line break ends a trailing -- comment
-    }
-    block += QLatin1String("END");
+    const QString block = guardedBlock(QString(), to - from, [&](QString &out, qsizetype k) {
+        out += list[from + k].text;
+    });
+    qsizetype failed = to;
     try {
         DatabaseConnection &db = connectedDatabase();
-        // Batched statements hold no q-strings: no need to scan the block again.
-        ScriptStatement blockStatement;
-        blockStatement.text = block;
-        SqlStatement::executeImmediate(db, *m_transaction, blockStatement, m_runDialect);
+        SqlStatement q(db, *m_transaction);
+        q.setDialect(m_runDialect);
+        q.prepare(block);
+        q.execute();
+        failed = guardedResult(q, list, from, to);
+    } catch (const EScriptError &) {
+        throw;
     } catch (const EDatabaseError &e) {
         throwUnlessBlockRetryable(e, first);
-        // The failed block left nothing behind (it runs under its own
-        // savepoint): run its statements one by one to find the failing
-        // one, or to run them all when only the block form was refused.
+        // Every statement has a handler: the block stopped before any of
+        // them ran (the server refused the block form). They run one by one.
         for (qsizetype k = from; k < to; ++k)
             runOne(list[k]);
-        return;
+        return to;
     } catch (const quillet::Exception &e) {
         throw EScriptError(e.message(), first.number, first.line, first.text);
     }
-    m_executed += int(to - from);
+    m_executed += int(failed - from);
+    return failed;
 }
 
 DatabaseConnection &ScriptRunner::connectedDatabase()

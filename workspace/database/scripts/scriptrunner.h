@@ -6,9 +6,13 @@
 // runs of plain DML, which go as one EXECUTE BLOCK each. A run of INSERTs of
 // the same shape (the same text once the literals of the VALUES list are
 // taken out, see shapeOf) is prepared once as an EXECUTE BLOCK of many rows
-// with parameters, and executed with the literals of its statements. The first failing
-// statement stops the run with EScriptError; what ran before it stays in the
-// transaction (nothing is rolled back, the caller commits).
+// with parameters, and executed with the literals of its statements. In a
+// block each statement runs under a handler of its own, so a failing one is
+// undone alone and those before it never run again (a block whose statements
+// can leave nothing a savepoint does not undo goes without handlers). The
+// failing statement runs once more by itself, only to report its message.
+// The first failing statement stops the run with EScriptError; what ran
+// before it stays in the transaction (nothing is rolled back, the caller commits).
 
 #include "connection.h"
 #include "scriptsplitter.h"
@@ -136,7 +140,17 @@ private:
     qsizetype runShapes(const QList<ScriptStatement> &list, qsizetype from);
     const StatementShape &shapeAt(const QList<ScriptStatement> &list, qsizetype index);
     QString declaredType(const XSQLVAR &v, DatabaseConnection &db);
-    void runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
+    // Runs [from, to) as one guarded block: returns the statement that
+    // failed in it (undone, not yet reported) or `to`.
+    qsizetype runBatch(const QList<ScriptStatement> &list, qsizetype from, qsizetype to);
+    // Whether INSERTs into the table may leave what a savepoint does not undo.
+    bool leavesLastingEffects(DatabaseConnection &db, const QString &table);
+    // The place of the failing statement a guarded block returned, or `to`
+    // (always for a block without handlers).
+    qsizetype guardedResult(SqlStatement &block, const QList<ScriptStatement> &list, qsizetype from,
+                            qsizetype to);
+    // Runs the statement a guarded block undid, alone; returns the next one.
+    qsizetype runFailed(const QList<ScriptStatement> &list, qsizetype failed);
     void checkCancelled(const ScriptStatement &next);
     void throwIfCancelled(const EDatabaseError &e, const ScriptStatement &st);
     // A block (batched text or prepared shape) failed on e: raises when its
@@ -189,6 +203,9 @@ private:
         std::vector<ShapeParameter> types;
         QStringList declared; // the block's declaration of each parameter
         qsizetype rows = 0;   // of a full block; below 2 the shape goes as text
+        // Its blocks have a handler per statement: the table's rows may
+        // leave what a savepoint does not undo.
+        bool guarded = true;
         std::map<qsizetype, std::unique_ptr<SqlStatement>> blocks; // by their number of rows
     };
     std::map<QString, PreparedShape> m_preparedBlocks; // by the shape's text

@@ -678,8 +678,8 @@ bool isSymbol(const QString &s, const ScriptToken &t, QChar c)
 }
 
 // The literal that makes up the whole of tokens [from, to), if they are one:
-// a string, NULL, TRUE, FALSE, or a number without exponent (the tokenizer
-// gives "-12.5" as '-', "12", '.', "5").
+// a string, a DATE, TIME or TIMESTAMP '…', NULL, TRUE, FALSE, or a number
+// without exponent (the tokenizer gives "-12.5" as '-', "12", '.', "5").
 bool lonelyLiteral(const QString &s, const QList<ScriptToken> &tokens, qsizetype from, qsizetype to,
                    StatementLiteral &literal)
 {
@@ -696,6 +696,22 @@ bool lonelyLiteral(const QString &s, const QList<ScriptToken> &tokens, qsizetype
         } else { // q'<open>…<close>'
             literal.value = s.mid(first.begin + 3, first.end - first.begin - 5);
         }
+        return true;
+    }
+    if (to - from == 2 && first.kind == TokenKind::Word && tokens[from + 1].kind == TokenKind::String
+        && s[tokens[from + 1].begin] == u'\'') {
+        const QStringView w = QStringView(s).sliced(first.begin, first.end - first.begin);
+        const ScriptToken &text = tokens[from + 1];
+        if (sameWord(w, QLatin1StringView("DATE")))
+            literal.kind = LiteralKind::Date;
+        else if (sameWord(w, QLatin1StringView("TIME")))
+            literal.kind = LiteralKind::Time;
+        else if (sameWord(w, QLatin1StringView("TIMESTAMP")))
+            literal.kind = LiteralKind::Timestamp;
+        else
+            return false;
+        literal.value = s.mid(text.begin + 1, text.end - text.begin - 2);
+        literal.value.replace(QLatin1String("''"), QLatin1String("'"));
         return true;
     }
     if (to - from == 1 && first.kind == TokenKind::Word) {

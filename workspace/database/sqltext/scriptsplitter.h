@@ -106,11 +106,15 @@ enum class LiteralKind {
     Decimal, // digits with a point, with a unary minus
     Null,    // NULL
     Boolean, // TRUE or FALSE
+    Date,      // DATE '…'
+    Time,      // TIME '…'
+    Timestamp, // TIMESTAMP '…'
 };
 
 struct StatementLiteral {
     LiteralKind kind = LiteralKind::String;
-    QString value;       // what the server converts: the string without quotes, the number's text
+    QString value;       // what the server converts: the string without quotes (of a typed
+                         // literal too), the number's text
     int digits = 0;      // of a number
     int scale = 0;       // digits after the point of a decimal
     qsizetype begin = 0; // in the statement's text
