@@ -34,6 +34,7 @@ const FlagSpec kFlags[] = {
     {"--no-garbage-collect", &Options::noGarbageCollect, "backup"},
     {"--replace", &Options::replace, "restore"},
     {"--drops", &Options::drops, "compare"},
+    {"--sequence-values", &Options::sequenceValues, "compare"},
 };
 
 bool needsFile(const QString &command)

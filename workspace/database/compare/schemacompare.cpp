@@ -159,7 +159,9 @@ public:
         addPrivileges();
         for (const Comment &k : c.comments) {
             QString on = k.kind;
-            if (!k.name.isEmpty())
+            if (!k.package.isEmpty())
+                on += u' ' + k.package + u'.' + k.name;
+            else if (!k.name.isEmpty())
                 on += u' ' + k.name;
             if (!k.part.isEmpty())
                 on += u'.' + k.part;
@@ -422,6 +424,8 @@ SchemaDiff diffSides(const Side &source, const Side &target)
         if (item.kind != ObjectKind::Comment)
             return false;
         const auto *k = static_cast<const Comment *>(item.record);
+        if (!k->package.isEmpty())
+            return gone.contains(QStringLiteral("PACKAGE ") + k->package);
         QString on = k->kind;
         if (on.endsWith(QLatin1String(" PARAMETER")))
             on.chop(10);
@@ -550,7 +554,7 @@ private:
         QStringList revokes, dropTriggers, dropViews, dropRoutines, dropForeignKeys, dropKeys, dropIndices,
             dropColumns, dropTables, dropOthers, manual, emptyReaders, collations, roles, udfs, domains, generators,
             exceptions, routineHeaders, tables, keys, foreignKeys, indices, views, lateColumns, columnOrder,
-            checks, packageHeaders, routines, triggers, grants, comments;
+            checks, packageHeaders, routines, triggers, grants, comments, sequenceValues;
     };
 
     template <class R>
@@ -627,7 +631,16 @@ private:
         auto it = s.c.psqlFunctionIndex.constFind(k.name);
         return it != s.c.psqlFunctionIndex.constEnd() && has(s.c.psqlFunctions[size_t(*it)].params);
     }
+    // A packaged routine (and its parameter) the source's package header declares.
+    bool sourcePackageDeclares(const Comment &k) const
+    {
+        const auto pk = std::find_if(s.c.packages.begin(), s.c.packages.end(),
+                                     [&](const Package &p) { return p.name == k.package; });
+        return pk != s.c.packages.end() && mentions(pk->header, k.name) &&
+               (k.part.isEmpty() || mentions(pk->header, k.part));
+    }
     void recreateViews();
+    void sequenceValues();
 
     const Side &s, &t;
     const SchemaDiff &diff;
@@ -897,11 +910,28 @@ void ScriptWriter::routine(const ObjectDiff &d)
     }
 }
 
+namespace {
+
+const Trigger *triggerNamed(const Catalog &c, const QString &name)
+{
+    const auto it = std::find_if(c.triggers.begin(), c.triggers.end(), [&](const Trigger &t) { return t.name == name; });
+    return it == c.triggers.end() ? nullptr : &*it;
+}
+
+// Database and DDL triggers keep their kind and events for good: the
+// engine refuses to change them in place.
+bool isDatabaseLevel(qint64 type) { return (type & 0x6000) != 0; }
+
+} // namespace
+
 void ScriptWriter::trigger(const ObjectDiff &d)
 {
-    const QString drop_ = QStringLiteral("DROP TRIGGER ") + quoted(d.name) + u';';
+    // A trigger moving to another table or to a database event is one name
+    // on both sides: the source's side replaces it.
+    const Trigger *other = triggerNamed(d.state == DiffState::OnlyInTarget ? s.c : t.c, d.name);
     if (d.state == DiffState::OnlyInTarget) {
-        drop(x.dropTriggers, drop_, d);
+        if (!other || other->source.isEmpty())
+            drop(x.dropTriggers, QStringLiteral("DROP TRIGGER ") + quoted(d.name) + u';', d);
         return;
     }
     const Trigger &a = src<Trigger>(d);
@@ -912,8 +942,28 @@ void ScriptWriter::trigger(const ObjectDiff &d)
                           (a.inactive ? QStringLiteral(" INACTIVE;") : QStringLiteral(" ACTIVE;")));
         return;
     }
-    x.triggers.append(remade(a));
     written.insert(QStringLiteral("T:") + a.name);
+    const bool kindChanges = other && (other->relation != a.relation ||
+                                       (other->type != a.type && (isDatabaseLevel(a.type) || isDatabaseLevel(other->type))));
+    if (!kindChanges) {
+        x.triggers.append(remade(a));
+        return;
+    }
+    x.triggers.append(QStringLiteral("RECREATE") + s.b.triggerText(a).mid(6) + u';');
+    // What the drop takes with it and the comparison saw unchanged.
+    const auto unchanged = [&](ObjectKind kind, const QString &key, const Item &item) {
+        return t.find(kind, key) && !diffKeys.contains(ObjectDiff{kind, item.name, item.table, {}, {}}.key());
+    };
+    for (const auto &[key, item] : s.items[int(ObjectKind::Comment)]) {
+        const auto *k = static_cast<const Comment *>(item.record);
+        if (k->kind == QLatin1String("TRIGGER") && k->name == a.name && unchanged(ObjectKind::Comment, key, item))
+            x.comments.append(DdlBuilder::commentDDL(*k));
+    }
+    for (const auto &[key, item] : s.items[int(ObjectKind::Grant)]) {
+        const auto *p = static_cast<const Privilege *>(item.record);
+        if (p->userType == 2 && p->user == a.name && unchanged(ObjectKind::Grant, key, item))
+            x.grants.append(s.grants.grantStatement(*p));
+    }
 }
 
 void ScriptWriter::grant(const ObjectDiff &d)
@@ -928,7 +978,9 @@ void ScriptWriter::comment(const ObjectDiff &d)
 {
     if (d.state == DiffState::OnlyInTarget) {
         const Comment &k = tgt<Comment>(d);
-        if (k.kind.endsWith(QLatin1String(" PARAMETER")) && !sourceHasParameter(k))
+        if (!k.package.isEmpty() && !sourcePackageDeclares(k))
+            return; // the package made anew has no such routine or parameter
+        if (k.package.isEmpty() && k.kind.endsWith(QLatin1String(" PARAMETER")) && !sourceHasParameter(k))
             return; // the routine made anew has no such parameter, nor its comment
         QString ddl = DdlBuilder::commentDDL(k);
         if (ddl.isEmpty())
@@ -970,11 +1022,23 @@ void ScriptWriter::other(const ObjectDiff &d)
         } else if (d.state == DiffState::OnlyInSource) {
             x.generators.append(DdlBuilder::generatorDDL(src<Generator>(d)));
         } else {
+            // Only what changed: a RESTART would set a sequence in use back.
             const Generator &g = src<Generator>(d);
-            x.generators.append(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2 INCREMENT BY %3;")
-                                    .arg(name)
-                                    .arg(g.initial)
-                                    .arg(g.increment));
+            if (d.changes.contains(QLatin1String("increment")))
+                x.generators.append(QStringLiteral("ALTER SEQUENCE %1 INCREMENT BY %2;").arg(name).arg(g.increment));
+            if (!d.changes.contains(QLatin1String("initial value")))
+                break;
+            if (o.sequenceValues) // the value is set again with the others
+                x.generators.append(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2;").arg(name).arg(g.initial));
+            else
+                manual(QStringLiteral("Generator ") + d.name,
+                       QStringLiteral("its initial value differs (%1 in the source, %2 in the target), and "
+                                      "Firebird 3 sets it only with RESTART, which sets the current value too")
+                           .arg(g.initial)
+                           .arg(tgt<Generator>(d).initial),
+                       QStringLiteral("ALTER SEQUENCE ... RESTART WITH %1, then SET GENERATOR ... TO the value "
+                                      "it has now, or ask for the sequence values to be set.")
+                           .arg(g.initial));
         }
         break;
     case ObjectKind::Exception:
@@ -1154,6 +1218,24 @@ void ScriptWriter::recompileRoutineReaders()
         }
 }
 
+// Current values only when asked for: the source's, where the target's
+// differ or a RESTART of the initial value changed it.
+void ScriptWriter::sequenceValues()
+{
+    if (!o.sequenceValues)
+        return;
+    for (const Generator &g : s.c.generators) {
+        const ObjectDiff self{ObjectKind::Generator, g.name, {}, DiffState::Changed, {}};
+        if (o.skipped.contains(self.key()))
+            continue;
+        const Item *there = t.find(ObjectKind::Generator, u'\x1f' + g.name);
+        const qint64 now = there ? static_cast<const Generator *>(there->record)->value : g.initial;
+        const bool restarted = there && static_cast<const Generator *>(there->record)->initial != g.initial;
+        if (now != g.value || restarted)
+            x.sequenceValues.append(QStringLiteral("SET GENERATOR %1 TO %2;").arg(quoted(g.name)).arg(g.value));
+    }
+}
+
 QString ScriptWriter::write()
 {
     for (const ObjectDiff &d : diff.objects)
@@ -1198,6 +1280,7 @@ QString ScriptWriter::write()
     recreateViews();
     restoreViewReaders();
     recompileRoutineReaders();
+    sequenceValues();
 
     QStringList script;
     const auto section = [&](const char *title, const QStringList &statements) {
@@ -1205,7 +1288,6 @@ QString ScriptWriter::write()
             return;
         script.append(QStringLiteral("\n/* %1 */").arg(QLatin1String(title)));
         script.append(statements.join(u'\n'));
-        script.append(QStringLiteral("COMMIT WORK;"));
     };
     section("Changes to make by hand", x.manual);
     section("Grants to revoke", x.revokes);
@@ -1239,9 +1321,15 @@ QString ScriptWriter::write()
     section("Triggers", x.triggers);
     section("Grants", x.grants);
     section("Comments", x.comments);
+    // Last, so that nothing after them can fail.
+    section("Sequence values", x.sequenceValues);
     if (script.isEmpty())
         return {};
-    script.prepend(QStringLiteral("SET SQL DIALECT 3;"));
+    // One transaction: a statement that fails leaves the target as it was
+    // (the runner then commits nothing of it), and the one commit at the
+    // end makes every change at once.
+    script.prepend(QStringLiteral("SET SQL DIALECT 3;\nSET AUTODDL OFF;"));
+    script.append(QStringLiteral("\nCOMMIT WORK;"));
     return script.join(u'\n') + u'\n';
 }
 
@@ -1278,9 +1366,67 @@ QString SchemaComparison::ddl(const ObjectDiff &object, bool source) const
     return item ? side.ddlOf(*item) : QString();
 }
 
+namespace {
+
+// Whether `reader`, as `side` has it, names `read`: a column within the
+// reader's table or with its table named, a table's parts with the table.
+bool reads(const Side &side, const ObjectDiff &reader, const ObjectDiff &read)
+{
+    if (reader.kind == ObjectKind::Table && read.kind == ObjectKind::Column)
+        return false;
+    if (read.kind == ObjectKind::Table && reader.table == read.name)
+        return true;
+    const Item *item = side.find(reader.kind, reader.table + u'\x1f' + reader.name);
+    if (!item)
+        return false;
+    const QString ddl = side.ddlOf(*item);
+    if (read.kind == ObjectKind::Column)
+        return mentions(ddl, read.name) && (reader.table == read.table || mentions(ddl, read.table));
+    if (!read.table.isEmpty()) // a key another table's foreign key references
+        return read.kind == ObjectKind::Constraint && reader.kind == ObjectKind::Constraint &&
+               reader.table != read.table && mentions(ddl, read.table);
+    return mentions(ddl, read.name);
+}
+
+// Whether `dependent` cannot be written while `left` is left out: a new
+// object that names a new one left out, or a drop of what a left-out drop
+// keeps naming.
+bool needs(const Side &source, const Side &target, const ObjectDiff &dependent, const ObjectDiff &left)
+{
+    if (left.kind == ObjectKind::Grant || left.kind == ObjectKind::Comment || left.state == DiffState::Changed)
+        return false;
+    if (left.state == DiffState::OnlyInSource)
+        return dependent.state != DiffState::OnlyInTarget && reads(source, dependent, left);
+    return dependent.state == DiffState::OnlyInTarget && reads(target, left, dependent);
+}
+
+} // namespace
+
+QStringList SchemaComparison::dependents(const QSet<QString> &skipped) const
+{
+    QStringList found;
+    QSet<QString> out = skipped;
+    std::vector<const ObjectDiff *> left;
+    for (const ObjectDiff &d : m_diff.objects)
+        if (skipped.contains(d.key()))
+            left.push_back(&d);
+    // Breadth first: what depends on what was left out is left out in turn.
+    for (size_t i = 0; i < left.size(); ++i)
+        for (const ObjectDiff &d : m_diff.objects)
+            if (!out.contains(d.key()) && needs(m_sides->source, m_sides->target, d, *left[i])) {
+                out.insert(d.key());
+                found.append(d.key());
+                left.push_back(&d);
+            }
+    return found;
+}
+
 QString SchemaComparison::script(const ScriptOptions &options) const
 {
-    return ScriptWriter(m_sides->source, m_sides->target, m_diff, options).write();
+    ScriptOptions closed = options;
+    for (const QString &key : dependents(options.skipped))
+        closed.skipped.insert(key);
+    return ScriptWriter(m_sides->source, m_sides->target, m_diff, closed).write();
 }
 
 } // namespace quillet::db::compare
