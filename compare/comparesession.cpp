@@ -42,6 +42,7 @@ void readInto(db::DatabaseConnection &connection, db::catalog::Catalog &catalog)
     db::DatabaseTransaction transaction;
     transaction.setDataBase(&connection);
     db::catalog::readCatalog(transaction, catalog);
+    db::catalog::readSequenceValues(transaction, catalog);
     transaction.Commit();
 }
 

@@ -552,7 +552,7 @@ public:
 private:
     struct Sections {
         QStringList revokes, dropTriggers, dropViews, dropRoutines, dropForeignKeys, dropKeys, dropIndices,
-            dropColumns, dropTables, dropOthers, manual, emptyReaders, collations, roles, udfs, domains, generators,
+            dropColumns, dropTables, dropOthers, manual, collations, roles, udfs, domains, generators,
             exceptions, routineHeaders, tables, keys, foreignKeys, indices, views, lateColumns, columnOrder,
             checks, packageHeaders, routines, triggers, grants, comments, sequenceValues;
     };
@@ -614,10 +614,7 @@ private:
     void grant(const ObjectDiff &d);
     void comment(const ObjectDiff &d);
     void other(const ObjectDiff &d);
-    void findViewsToRecreate();
     void dropReferencingKeys(const Constraint &key);
-    void emptyViewReaders();
-    void restoreViewReaders();
     void recompileRoutineReaders();
     bool sourceHasParameter(const Comment &k) const
     {
@@ -639,7 +636,7 @@ private:
         return pk != s.c.packages.end() && mentions(pk->header, k.name) &&
                (k.part.isEmpty() || mentions(pk->header, k.part));
     }
-    void recreateViews();
+    void writeViews();
     void sequenceValues();
 
     const Side &s, &t;
@@ -647,12 +644,10 @@ private:
     const ScriptOptions &o;
     Sections x;
     QSet<QString> newTables, goneTables;
-    QSet<QString> recreatedViews; // dropped and made again: a column they read changes type
     QSet<QString> viewsToCreate;  // from the source, in dependency order
     QSet<QString> viewsAltered;
     QSet<QString> diffKeys; // ObjectDiff::key() of every difference
     QSet<QString> written; // "P:", "F:" and "T:" with the name: routines and triggers written whole
-    QStringList emptied;   // the same for those emptied while the views they read are made again
 };
 
 void ScriptWriter::domain(const ObjectDiff &d)
@@ -767,23 +762,15 @@ void ScriptWriter::column(const ObjectDiff &d)
     for (const QString &change : d.changes) {
         if (change == QLatin1String("type")) {
             const QString newType = isGeneratedDomain(a.source) ? s.b.typeText(*fa) : quoted(a.source);
-            QString blocker;
-            if (!canWiden(t.b, *fb, s.b, *fa))
-                blocker = QStringLiteral("its type cannot change in place from %1 to %2 (the new type may not "
-                                         "hold every value, or the engine does not convert it)")
-                              .arg(t.b.typeText(*fb), s.b.typeText(*fa));
-            for (const IndexDef &ix : t.c.indices)
-                if (blocker.isEmpty() && ix.relation == d.table && ix.segments.contains(d.name))
-                    blocker = QStringLiteral("index %1 is on it").arg(ix.name);
-            if (const Relation *r = t.relation(d.table); r && blocker.isEmpty())
-                for (const RelationField &other : r->fields)
-                    if (const FieldDef *of = t.b.field(other.source);
-                        of && !of->computedSource.isEmpty() && mentions(of->computedSource, d.name))
-                        blocker = QStringLiteral("computed column %1 reads it").arg(other.name);
-            if (blocker.isEmpty())
+            // Firebird 3 converts in place what loses no value, indices,
+            // views and computed columns on the column included.
+            if (canWiden(t.b, *fb, s.b, *fa))
                 x.tables.append(alter + QStringLiteral(" TYPE ") + newType + u';');
             else
-                manual(what, blocker,
+                manual(what,
+                       QStringLiteral("its type cannot change in place from %1 to %2 (the new type may not "
+                                      "hold every value, or the engine does not convert it)")
+                           .arg(t.b.typeText(*fb), s.b.typeText(*fa)),
                        QStringLiteral("drop what uses the column, add a column of type %1, copy the values "
                                       "with UPDATE, drop the old column, rename the new one (ALTER COLUMN ... TO) "
                                       "and make again what was dropped.")
@@ -860,7 +847,7 @@ void ScriptWriter::view(const ObjectDiff &d)
     }
     if (d.state == DiffState::OnlyInSource)
         viewsToCreate.insert(d.name);
-    else if (!recreatedViews.contains(d.name))
+    else
         viewsAltered.insert(d.name);
 }
 
@@ -1054,129 +1041,14 @@ void ScriptWriter::other(const ObjectDiff &d)
     }
 }
 
-// Views that read a column whose type changes are dropped before the change
-// and made again after it, with the views that read them in turn.
-void ScriptWriter::findViewsToRecreate()
+void ScriptWriter::writeViews()
 {
-    QHash<QString, QStringList> typeChanged; // table -> columns
-    for (const ObjectDiff &d : diff.objects)
-        if (d.kind == ObjectKind::Column && d.state == DiffState::Changed && d.changes.contains(QLatin1String("type")) &&
-            !o.skipped.contains(d.key()))
-            typeChanged[d.table].append(d.name);
-    if (typeChanged.isEmpty())
-        return;
-    bool grown = true;
-    while (grown) {
-        grown = false;
-        for (const Relation &v : t.c.relations) {
-            if (!v.isView() || recreatedViews.contains(v.name) || !s.relation(v.name))
-                continue;
-            bool reads = false;
-            for (const QString &dep : t.c.relationDeps.value(v.name)) {
-                if (recreatedViews.contains(dep))
-                    reads = true;
-                for (const QString &col : typeChanged.value(dep))
-                    reads |= mentions(v.viewSource, col);
-            }
-            if (reads) {
-                recreatedViews.insert(v.name);
-                grown = true;
-            }
-        }
-    }
-}
-
-void ScriptWriter::recreateViews()
-{
-    QSet<QString> views = viewsToCreate;
-    views.unite(recreatedViews);
     const std::vector<const Relation *> sourceOrder = viewsInOrder(s.c);
     for (const Relation *v : sourceOrder)
-        if (views.contains(v->name))
+        if (viewsToCreate.contains(v->name))
             x.views.append(s.b.viewDDL(*v));
         else if (viewsAltered.contains(v->name))
             x.views.append(createOrAlter(s.b.viewDDL(*v)));
-    // Dropped in the reverse of the target's order.
-    const std::vector<const Relation *> targetOrder = viewsInOrder(t.c);
-    for (auto it = targetOrder.rbegin(); it != targetOrder.rend(); ++it)
-        if (recreatedViews.contains((*it)->name))
-            x.dropViews.append(QStringLiteral("DROP VIEW ") + quoted((*it)->name) + u';');
-    // What a view takes with it when dropped: its triggers, grants and comments.
-    for (const QString &name : recreatedViews) {
-        // New triggers are written with the other differences.
-        for (const Trigger &tr : s.c.triggers)
-            if (tr.relation == name && !tr.source.isEmpty() && t.find(ObjectKind::Trigger, name + u'\x1f' + tr.name)) {
-                x.triggers.append(remade(tr));
-                written.insert(QStringLiteral("T:") + tr.name);
-            }
-        for (const auto &[key, item] : s.items[int(ObjectKind::Grant)])
-            if (item.table == name && t.find(ObjectKind::Grant, key))
-                x.grants.append(s.grants.grantStatement(*static_cast<const Privilege *>(item.record)));
-        for (const auto &[key, item] : s.items[int(ObjectKind::Comment)]) {
-            const auto *k = static_cast<const Comment *>(item.record);
-            if (k->name == name && (k->kind == QLatin1String("VIEW") || k->kind == QLatin1String("COLUMN")) &&
-                t.find(ObjectKind::Comment, key))
-                x.comments.append(DdlBuilder::commentDDL(*k));
-        }
-    }
-}
-
-// Routines and triggers that read a view to be dropped would stop the drop:
-// they are emptied first and get their source's text back afterwards.
-void ScriptWriter::emptyViewReaders()
-{
-    if (recreatedViews.isEmpty())
-        return;
-    const auto readsView = [&](const QString &sql) {
-        return std::any_of(recreatedViews.begin(), recreatedViews.end(),
-                           [&](const QString &v) { return mentions(sql, v); });
-    };
-    for (const Procedure &p : t.c.procedures) {
-        if (p.source.isEmpty() || !readsView(p.source))
-            continue;
-        const bool selectable = std::any_of(p.params.begin(), p.params.end(), [](const ProcParam &a) { return a.output; });
-        x.emptyReaders.append(createOrAlter(t.b.procedureHead(p, false, false)) +
-                              (selectable ? QStringLiteral("BEGIN SUSPEND; END;") : QStringLiteral("BEGIN EXIT; END;")));
-        emptied.append(QStringLiteral("P:") + p.name);
-    }
-    for (const PsqlFunction &f : t.c.psqlFunctions) {
-        if (f.source.isEmpty() || !readsView(f.source))
-            continue;
-        x.emptyReaders.append(createOrAlter(t.b.functionHead(f, false, false)) + QStringLiteral("BEGIN END;"));
-        emptied.append(QStringLiteral("F:") + f.name);
-    }
-    for (const Trigger &tr : t.c.triggers) {
-        if (tr.source.isEmpty() || recreatedViews.contains(tr.relation) || !readsView(tr.source))
-            continue;
-        Trigger empty = tr;
-        empty.source = QStringLiteral("AS\nBEGIN\nEND");
-        x.emptyReaders.append(createOrAlter(t.b.triggerText(empty)) + u';');
-        emptied.append(QStringLiteral("T:") + tr.name);
-    }
-}
-
-void ScriptWriter::restoreViewReaders()
-{
-    for (const QString &key : std::as_const(emptied)) {
-        if (written.contains(key))
-            continue;
-        const QString name = key.mid(2);
-        if (key.startsWith(u'P')) {
-            if (auto it = s.c.procedureIndex.constFind(name); it != s.c.procedureIndex.constEnd()) {
-                const Procedure &p = s.c.procedures[size_t(*it)];
-                x.routines.append(remade(p));
-            }
-        } else if (key.startsWith(u'F')) {
-            if (auto it = s.c.psqlFunctionIndex.constFind(name); it != s.c.psqlFunctionIndex.constEnd()) {
-                const PsqlFunction &f = s.c.psqlFunctions[size_t(*it)];
-                x.routines.append(remade(f));
-            }
-        } else {
-            for (const Trigger &tr : s.c.triggers)
-                if (tr.name == name && !tr.source.isEmpty())
-                    x.triggers.append(remade(tr));
-        }
-    }
 }
 
 // A routine whose parameters change leaves the routines and triggers that
@@ -1247,8 +1119,6 @@ QString ScriptWriter::write()
         }
     for (const ObjectDiff &d : diff.objects)
         diffKeys.insert(d.key());
-    findViewsToRecreate();
-    emptyViewReaders();
     for (const ObjectDiff &d : diff.objects) {
         if (o.skipped.contains(d.key()))
             continue;
@@ -1258,9 +1128,6 @@ QString ScriptWriter::write()
             if (o.skipped.contains(table.key()) || goneTables.contains(d.table))
                 continue;
         }
-        // What a recreated view takes with it is made again from the source.
-        if (recreatedViews.contains(d.table) && d.state == DiffState::OnlyInTarget)
-            continue;
         switch (d.kind) {
         case ObjectKind::Domain: domain(d); break;
         case ObjectKind::Table: table(d); break;
@@ -1277,8 +1144,7 @@ QString ScriptWriter::write()
         default: other(d); break;
         }
     }
-    recreateViews();
-    restoreViewReaders();
+    writeViews();
     recompileRoutineReaders();
     sequenceValues();
 
@@ -1292,7 +1158,6 @@ QString ScriptWriter::write()
     section("Changes to make by hand", x.manual);
     section("Grants to revoke", x.revokes);
     section("Triggers to drop", x.dropTriggers);
-    section("Procedures, functions and triggers reading views to make again, emptied meanwhile", x.emptyReaders);
     section("Views to drop", x.dropViews);
     section("Procedures, functions and packages to drop", x.dropRoutines);
     section("Foreign keys to drop", x.dropForeignKeys);
