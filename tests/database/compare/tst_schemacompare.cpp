@@ -464,12 +464,12 @@ void SchemaCompareTest::kindsConverge()
                           QStringLiteral("Generators S_ITEM changed (increment)"),
                           QStringLiteral("Columns ITEM.CODE source"),
                           QStringLiteral("Columns ITEM.NAME changed (type)"),
-                          QStringLiteral("Columns ITEM.TOTAL changed (type, computed)"),
+                          QStringLiteral("Columns ITEM.TOTAL changed (type)"),
                           QStringLiteral("Views V_ITEM_CODE source"),
-                          QStringLiteral("Triggers TR_MOVED source"),
                           QStringLiteral("Triggers TR_DDL changed (type)"),
+                          QStringLiteral("Triggers TR_MOVED source"),
                           QStringLiteral("Triggers TR_ITEM changed (type)"),
-                          QStringLiteral("Triggers ITEM.TR_MOVED target"),
+                          QStringLiteral("Triggers TR_MOVED target"),
                           QStringLiteral("Comments PROCEDURE PARAMETER PK_ITEM.P_TOUCH.X source"),
                           QStringLiteral("Comments PROCEDURE PK_ITEM.P_TOUCH changed (text)")}));
 

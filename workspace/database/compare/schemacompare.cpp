@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace quillet::db::compare {
@@ -638,6 +639,14 @@ private:
     }
     void writeViews();
     void sequenceValues();
+    // The source's item is in the target alike: the comparison left it alone.
+    bool unchangedInTarget(ObjectKind kind, const QString &key, const Item &item) const
+    {
+        return t.find(kind, key) && !diffKeys.contains(ObjectDiff{kind, item.name, item.table, {}, {}}.key());
+    }
+    // Comments the comparison saw alike, written again for objects the
+    // script drops and makes anew.
+    void rewriteComments(const std::function<bool(const Comment &)> &on);
 
     const Side &s, &t;
     const SchemaDiff &diff;
@@ -862,6 +871,9 @@ void ScriptWriter::routine(const ObjectDiff &d)
         const Package &p = src<Package>(d);
         if (!p.header.isEmpty())
             x.packageHeaders.append(createOrAlter(DdlBuilder::packageHeaderDDL(p)) + u';');
+        // A new header makes its routines anew, without their comments.
+        if (d.state == DiffState::Changed && d.changes.contains(QLatin1String("header")))
+            rewriteComments([&](const Comment &k) { return k.package == p.name; });
         if (!p.body.isEmpty())
             x.routines.append(QStringLiteral("RECREATE") + DdlBuilder::packageBodyDDL(p).mid(6) + u';');
         return;
@@ -937,20 +949,20 @@ void ScriptWriter::trigger(const ObjectDiff &d)
         return;
     }
     x.triggers.append(QStringLiteral("RECREATE") + s.b.triggerText(a).mid(6) + u';');
-    // What the drop takes with it and the comparison saw unchanged.
-    const auto unchanged = [&](ObjectKind kind, const QString &key, const Item &item) {
-        return t.find(kind, key) && !diffKeys.contains(ObjectDiff{kind, item.name, item.table, {}, {}}.key());
-    };
-    for (const auto &[key, item] : s.items[int(ObjectKind::Comment)]) {
-        const auto *k = static_cast<const Comment *>(item.record);
-        if (k->kind == QLatin1String("TRIGGER") && k->name == a.name && unchanged(ObjectKind::Comment, key, item))
-            x.comments.append(DdlBuilder::commentDDL(*k));
-    }
+    // What the drop takes with it.
+    rewriteComments([&](const Comment &k) { return k.kind == QLatin1String("TRIGGER") && k.name == a.name; });
     for (const auto &[key, item] : s.items[int(ObjectKind::Grant)]) {
         const auto *p = static_cast<const Privilege *>(item.record);
-        if (p->userType == 2 && p->user == a.name && unchanged(ObjectKind::Grant, key, item))
+        if (p->userType == 2 && p->user == a.name && unchangedInTarget(ObjectKind::Grant, key, item))
             x.grants.append(s.grants.grantStatement(*p));
     }
+}
+
+void ScriptWriter::rewriteComments(const std::function<bool(const Comment &)> &on)
+{
+    for (const auto &[key, item] : s.items[int(ObjectKind::Comment)])
+        if (on(*static_cast<const Comment *>(item.record)) && unchangedInTarget(ObjectKind::Comment, key, item))
+            x.comments.append(DdlBuilder::commentDDL(*static_cast<const Comment *>(item.record)));
 }
 
 void ScriptWriter::grant(const ObjectDiff &d)
