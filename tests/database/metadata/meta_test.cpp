@@ -162,7 +162,8 @@ void MetaTest::roundTrip()
     QFETCH(QString, script);
     QFETCH(QString, charset);
     QFETCH(QString, targetCharset);
-    const QString source = makeDatabase(script + QStringLiteral(".source.fdb"), script, charset);
+    const QString source =
+        makeDatabase(script + QStringLiteral(".") + targetCharset + QStringLiteral(".source.fdb"), script, charset);
     QVERIFY(!source.isEmpty());
     TMetaDatabase meta;
     load(source, meta);
@@ -207,7 +208,8 @@ void MetaTest::roundTrip()
     };
     const catalog::Catalog sourceCatalog = catalogOf(source), targetCatalog = catalogOf(target);
     const compare::SchemaDiff diff = compare::compareCatalogs(sourceCatalog, targetCatalog);
-    QVERIFY2(diff.isEmpty(), qPrintable(diff.objects.front().displayName() + u' ' + diff.objects.front().changes.join(u',')));
+    for (const compare::ObjectDiff &d : diff.objects)
+        QFAIL(qPrintable(compare::kindName(d.kind) + u' ' + d.displayName() + u' ' + d.changes.join(u',')));
     TMetaDatabase copy;
     load(target, copy);
     if (targetCharset != charset) {
@@ -231,7 +233,10 @@ void MetaTest::roundTrip()
     QCOMPARE(a.size(), b.size());
 
     // And the copy reads back as the same script.
-    QCOMPARE(copy.WholeDDL(), ddl);
+    const QStringList copied = copy.WholeDDL().split(u'\n'), original = ddl.split(u'\n');
+    for (qsizetype i = 0; i < qMin(copied.size(), original.size()); ++i)
+        QCOMPARE(QStringLiteral("%1: %2").arg(i + 1).arg(copied[i]), QStringLiteral("%1: %2").arg(i + 1).arg(original[i]));
+    QCOMPARE(copied.size(), original.size());
 }
 
 void MetaTest::treeText()
@@ -323,8 +328,8 @@ void MetaTest::nodeTexts()
     const TMetaNode *proc = find(MetaKind::Procedure, QStringLiteral("GET_CUSTOMER"));
     QVERIFY(proc);
     QVERIFY(proc->AsDDL().startsWith(QStringLiteral(
-        "SET TERM ^ ;\nCREATE PROCEDURE GET_CUSTOMER (P_ID INTEGER,\n    P_DEFAULT VARCHAR(20) = 'none')\n"
-        "RETURNS (NAME VARCHAR(60),\n    CITY TYPE OF COLUMN CUSTOMER.CITY,\n    TOTAL D_MONEY)\nAS\nBEGIN\n")));
+        "SET TERM ^ ;\nCREATE PROCEDURE GET_CUSTOMER (P_ID INTEGER,\n    P_DEFAULT VARCHAR(20) CHARACTER SET WIN1252 = 'none')\n"
+        "RETURNS (NAME VARCHAR(60) CHARACTER SET WIN1252,\n    CITY TYPE OF COLUMN CUSTOMER.CITY,\n    TOTAL D_MONEY)\nAS\nBEGIN\n")));
     QVERIFY(proc->AsDDL().endsWith(QStringLiteral("END^\nSET TERM ; ^")));
     QCOMPARE(proc->Group(0).nodes.size(), size_t(2)); // input parameters
     QCOMPARE(proc->Group(1).nodes.size(), size_t(3)); // output parameters

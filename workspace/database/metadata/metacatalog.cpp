@@ -419,7 +419,8 @@ void readCatalog(DatabaseTransaction &tr, Catalog &c)
         }
     }
     {
-        // Descriptions of every kind of object, in one request.
+        // Descriptions of every kind of object, in one request, in an order
+        // of their own (the script reads the same from every copy).
         Rows r(tr, QStringLiteral(
             "SELECT 'DATABASE', CAST(NULL AS VARCHAR(63)), CAST(NULL AS VARCHAR(63)), RDB$DESCRIPTION, "
             "CAST(NULL AS VARCHAR(63)) FROM RDB$DATABASE WHERE RDB$DESCRIPTION IS NOT NULL "
@@ -459,7 +460,8 @@ void readCatalog(DatabaseTransaction &tr, Catalog &c)
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
             "UNION ALL SELECT 'COLLATION', RDB$COLLATION_NAME, NULL, RDB$DESCRIPTION, NULL "
             "FROM RDB$COLLATIONS "
-            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL"));
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "ORDER BY 1, 2, 5, 3"));
         while (r.next())
             c.comments.push_back({r.name(0), r.name(1), r.name(2), r.text(3), r.name(4)});
     }
