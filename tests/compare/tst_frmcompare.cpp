@@ -176,7 +176,7 @@ void FrmCompareTest::mainPath()
     w.edtScript->setText(QStringLiteral("COMMIT WORK;\n") + script);
     w.btnRun->click();
     QVERIFY(!w.running());
-    QVERIFY2(w.lblRun->text().startsWith(QLatin1String("O script não pode ser executado em uma só transação")),
+    QVERIFY2(w.lblRun->text().startsWith(QStringLiteral("O script não pode ser executado em uma só transação")),
              qPrintable(w.lblRun->text()));
 
     // A statement failing late rolls back all that ran before it: the copy
@@ -204,7 +204,7 @@ void FrmCompareTest::mainPath()
     QCOMPARE(ui::requests().last().kind, ui::DialogKind::YesNo);
     QVERIFY(w.running());
     QVERIFY(ran.wait(120000));
-    QVERIFY2(w.lblRun->text().startsWith(QLatin1String("Executado no destino em uma só transação: ")),
+    QVERIFY2(w.lblRun->text().startsWith(QStringLiteral("Executado no destino em uma só transação: ")),
              qPrintable(w.lblRun->text()));
     QVERIFY(compared.wait(60000));
     QCOMPARE(groupTexts(w.treeDiff), QStringList{"Generators (1)"});
