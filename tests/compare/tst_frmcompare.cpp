@@ -145,6 +145,23 @@ void FrmCompareTest::mainPath()
     QCOMPARE(w.memoSource->toPlainText(), QString());
     QVERIFY(w.memoTarget->toPlainText().startsWith(QLatin1String("CREATE TABLE PROJECT_NOTES")));
 
+    // A new table left out takes its keys and index along, unchecked and named.
+    QTreeWidgetItem *table = findItem(w.treeDiff, QStringLiteral("Tabelas"), QStringLiteral("SALARY_HISTORY"));
+    QVERIFY(table);
+    table->setCheckState(0, Qt::Unchecked);
+    w.btnGenerate->click();
+    QVERIFY2(!w.edtScript->text().contains(QLatin1String("SALARY_HISTORY")), qPrintable(w.edtScript->text()));
+    QTreeWidgetItem *index = findItem(w.treeDiff, QStringLiteral("Índices"), QStringLiteral("CHANGEX"));
+    QVERIFY(index);
+    QCOMPARE(index->checkState(0), Qt::Unchecked);
+    QVERIFY2(w.lblRun->text().startsWith(QStringLiteral("Também deixados de fora, porque dependem do que foi desmarcado: ")) &&
+                 w.lblRun->text().contains(QLatin1String("CHANGEX")),
+             qPrintable(w.lblRun->text()));
+    for (QTreeWidgetItem *item : {table, index})
+        item->setCheckState(0, Qt::Checked);
+    for (const char *key : {"FOREIGN KEY (EMP_NO)", "PRIMARY KEY (EMP_NO, CHANGE_DATE, UPDATER_ID)"})
+        findItem(w.treeDiff, QStringLiteral("Restrições"), QLatin1String(key))->setCheckState(0, Qt::Checked);
+
     // A generator left out, drops asked for.
     QTreeWidgetItem *generator = findItem(w.treeDiff, QStringLiteral("Generators"), QStringLiteral("CUST_NO_GEN"));
     QVERIFY(generator);
