@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace quillet::db::compare {
 
@@ -70,12 +71,14 @@ struct Item {
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // Words of SQL text (upper case), for "does this source mention that name".
-bool mentions(const QString &sql, const QString &name)
+// `key` is tokenKey() of the text with a separator before it.
+bool keyMentions(const QString &key, const QString &name)
 {
-    const QString key = u'\x1f' + tokenKey(sql);
     return key.contains(u'\x1f' + name.toUpper() + u'\x1f') ||
            key.contains(QStringLiteral("\x1f\"") + name + QStringLiteral("\"\x1f"));
 }
+
+bool mentions(const QString &sql, const QString &name) { return keyMentions(u'\x1f' + tokenKey(sql), name); }
 
 bool isConstraintKind(const Constraint &k, const char *type) { return k.type == QLatin1String(type); }
 
@@ -909,8 +912,6 @@ void ScriptWriter::routine(const ObjectDiff &d)
     }
 }
 
-namespace {
-
 const Trigger *triggerNamed(const Catalog &c, const QString &name)
 {
     const auto it = std::find_if(c.triggers.begin(), c.triggers.end(), [&](const Trigger &t) { return t.name == name; });
@@ -920,8 +921,6 @@ const Trigger *triggerNamed(const Catalog &c, const QString &name)
 // Database and DDL triggers keep their kind and events for good: the
 // engine refuses to change them in place.
 bool isDatabaseLevel(qint64 type) { return (type & 0x6000) != 0; }
-
-} // namespace
 
 void ScriptWriter::trigger(const ObjectDiff &d)
 {
@@ -1245,57 +1244,92 @@ QString SchemaComparison::ddl(const ObjectDiff &object, bool source) const
 
 namespace {
 
-// Whether `reader`, as `side` has it, names `read`: a column within the
-// reader's table or with its table named, a table's parts with the table.
-bool reads(const Side &side, const ObjectDiff &reader, const ObjectDiff &read)
-{
-    if (reader.kind == ObjectKind::Table && read.kind == ObjectKind::Column)
-        return false;
-    if (read.kind == ObjectKind::Table && reader.table == read.name)
-        return true;
-    const Item *item = side.find(reader.kind, reader.table + u'\x1f' + reader.name);
-    if (!item)
-        return false;
-    const QString ddl = side.ddlOf(*item);
-    if (read.kind == ObjectKind::Column)
-        return mentions(ddl, read.name) && (reader.table == read.table || mentions(ddl, read.table));
-    if (!read.table.isEmpty()) // a key another table's foreign key references
-        return read.kind == ObjectKind::Constraint && reader.kind == ObjectKind::Constraint &&
-               reader.table != read.table && mentions(ddl, read.table);
-    return mentions(ddl, read.name);
-}
+// Which differences cannot be written while others are left out: a new
+// object naming a new one left out (a column within its table or with its
+// table named, a table's parts with the table, a foreign key with the key of
+// the table it references), and a drop of what a left-out drop keeps naming.
+class Dependents {
+public:
+    Dependents(const Side &source, const Side &target, const SchemaDiff &diff)
+        : source(source), target(target), diff(diff), keys(diff.objects.size())
+    {
+    }
 
-// Whether `dependent` cannot be written while `left` is left out: a new
-// object that names a new one left out, or a drop of what a left-out drop
-// keeps naming.
-bool needs(const Side &source, const Side &target, const ObjectDiff &dependent, const ObjectDiff &left)
-{
-    if (left.kind == ObjectKind::Grant || left.kind == ObjectKind::Comment || left.state == DiffState::Changed)
-        return false;
-    if (left.state == DiffState::OnlyInSource)
-        return dependent.state != DiffState::OnlyInTarget && reads(source, dependent, left);
-    return dependent.state == DiffState::OnlyInTarget && reads(target, left, dependent);
-}
+    QStringList of(const QSet<QString> &skipped)
+    {
+        QStringList found;
+        QSet<QString> out = skipped;
+        std::vector<size_t> left;
+        for (size_t i = 0; i < diff.objects.size(); ++i)
+            if (skipped.contains(diff.objects[i].key()))
+                left.push_back(i);
+        // Breadth first: what depends on what was left out is left out in turn.
+        for (size_t n = 0; n < left.size(); ++n)
+            for (size_t i = 0; i < diff.objects.size(); ++i)
+                if (!out.contains(diff.objects[i].key()) && needs(i, left[n])) {
+                    out.insert(diff.objects[i].key());
+                    found.append(diff.objects[i].key());
+                    left.push_back(i);
+                }
+        return found;
+    }
+
+private:
+    bool needs(size_t dependent, size_t left)
+    {
+        const ObjectDiff &l = diff.objects[left];
+        const ObjectDiff &d = diff.objects[dependent];
+        if (l.kind == ObjectKind::Grant || l.kind == ObjectKind::Comment || l.state == DiffState::Changed)
+            return false;
+        if (l.state == DiffState::OnlyInSource)
+            return d.state != DiffState::OnlyInTarget && reads(dependent, left);
+        return d.state == DiffState::OnlyInTarget && reads(left, dependent);
+    }
+
+    // Whether the reader, as its side has it (the target's for drops),
+    // names the object read.
+    bool reads(size_t readerIndex, size_t readIndex)
+    {
+        const ObjectDiff &reader = diff.objects[readerIndex];
+        const ObjectDiff &read = diff.objects[readIndex];
+        if (reader.kind == ObjectKind::Table && read.kind == ObjectKind::Column)
+            return false;
+        if (read.kind == ObjectKind::Table && reader.table == read.name)
+            return true;
+        const QString &key = keyOf(readerIndex);
+        if (read.kind == ObjectKind::Column)
+            return keyMentions(key, read.name) && (reader.table == read.table || keyMentions(key, read.table));
+        if (!read.table.isEmpty())
+            return read.kind == ObjectKind::Constraint && reader.kind == ObjectKind::Constraint &&
+                   reader.table != read.table && keyMentions(key, read.table);
+        return keyMentions(key, read.name);
+    }
+
+    // The tokens of a difference's DDL, made once.
+    const QString &keyOf(size_t index)
+    {
+        std::optional<QString> &key = keys[index];
+        if (!key) {
+            const ObjectDiff &d = diff.objects[index];
+            const Side &side = d.state == DiffState::OnlyInTarget ? target : source;
+            const Item *item = side.find(d.kind, d.table + u'\x1f' + d.name);
+            key = item ? u'\x1f' + tokenKey(side.ddlOf(*item)) : QString();
+        }
+        return *key;
+    }
+
+    const Side &source, &target;
+    const SchemaDiff &diff;
+    std::vector<std::optional<QString>> keys;
+};
 
 } // namespace
 
 QStringList SchemaComparison::dependents(const QSet<QString> &skipped) const
 {
-    QStringList found;
-    QSet<QString> out = skipped;
-    std::vector<const ObjectDiff *> left;
-    for (const ObjectDiff &d : m_diff.objects)
-        if (skipped.contains(d.key()))
-            left.push_back(&d);
-    // Breadth first: what depends on what was left out is left out in turn.
-    for (size_t i = 0; i < left.size(); ++i)
-        for (const ObjectDiff &d : m_diff.objects)
-            if (!out.contains(d.key()) && needs(m_sides->source, m_sides->target, d, *left[i])) {
-                out.insert(d.key());
-                found.append(d.key());
-                left.push_back(&d);
-            }
-    return found;
+    if (skipped.isEmpty())
+        return {};
+    return Dependents(m_sides->source, m_sides->target, m_diff).of(skipped);
 }
 
 QString SchemaComparison::script(const ScriptOptions &options) const
