@@ -98,12 +98,12 @@ int runScript(const Options &options)
         if (connection.Connected()) {
             const bool undo = !runner.runAutoDDL();
             try {
-                if (undo)
+                if (undo) {
                     transaction.RollBack();
-                else
-                    transaction.Commit();
-                if (undo)
                     std::fprintf(stderr, "Rolled back: nothing the script did since its last COMMIT was kept.\n");
+                } else {
+                    transaction.Commit();
+                }
             } catch (const db::EDatabaseError &endError) {
                 std::fprintf(stderr, "%s\n", endError.message().toLocal8Bit().constData());
             }

@@ -149,7 +149,12 @@ db::JobHandle CompareSession::runOnTarget(QObject *receiver, const QStringList &
             try {
                 return runScript(state->runner, lines, *progress, true);
             } catch (...) {
-                state->targetTransaction.RollBack();
+                try {
+                    state->targetTransaction.RollBack();
+                } catch (const std::exception &e) {
+                    // A broken attachment: the server undoes the work itself.
+                    qInfo("database comparison: %s", e.what());
+                }
                 throw;
             }
         },

@@ -226,12 +226,6 @@ public:
         return {};
     }
 
-    const Relation *relation(const QString &name) const
-    {
-        auto it = c.relationIndex.constFind(name);
-        return it == c.relationIndex.constEnd() ? nullptr : &c.relations[size_t(*it)];
-    }
-
     const Catalog &c;
     DdlBuilder b;
     GrantBuilder grants;

@@ -145,7 +145,9 @@ QString DdlBuilder::columnText(const RelationField &rf, bool placeholderComputed
     if (!f)
         return s + QStringLiteral("/* unknown domain %1 */").arg(rf.source);
     if (!f->computedSource.isEmpty()) {
-        if (declaresComputedType(*f))
+        // The placeholder (NULL) has no type to derive; the expression given
+        // later without a type derives it again.
+        if (placeholderComputed || declaresComputedType(*f))
             s += typeText(*f) + u' ';
         s += QStringLiteral("COMPUTED BY ");
         s += placeholderComputed ? QStringLiteral("(NULL)") : f->computedSource;
