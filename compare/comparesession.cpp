@@ -42,7 +42,14 @@ void readInto(db::DatabaseConnection &connection, db::catalog::Catalog &catalog)
     db::DatabaseTransaction transaction;
     transaction.setDataBase(&connection);
     db::catalog::readCatalog(transaction, catalog);
-    db::catalog::readSequenceValues(transaction, catalog);
+    // For "Igualar os valores dos generators"; a user without USAGE on a
+    // generator compares all the same, and the script says the values
+    // could not be read.
+    try {
+        db::catalog::readSequenceValues(transaction, catalog);
+    } catch (const db::EDatabaseError &e) {
+        qInfo("database comparison: %s", qPrintable(e.message()));
+    }
     transaction.Commit();
 }
 

@@ -1101,6 +1101,12 @@ void ScriptWriter::sequenceValues()
 {
     if (!o.sequenceValues)
         return;
+    if (!s.c.sequenceValuesRead || !t.c.sequenceValuesRead) {
+        manual(QStringLiteral("Sequence values"), QStringLiteral("they could not be read from both databases"),
+               QStringLiteral("read them with SELECT GEN_ID(name, 0) FROM RDB$DATABASE (USAGE on the "
+                              "generators is needed) and set them with SET GENERATOR ... TO."));
+        return;
+    }
     for (const Generator &g : s.c.generators) {
         const ObjectDiff self{ObjectKind::Generator, g.name, {}, DiffState::Changed, {}};
         if (o.skipped.contains(self.key()))

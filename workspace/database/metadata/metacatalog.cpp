@@ -523,6 +523,7 @@ void readSequenceValues(DatabaseTransaction &tr, Catalog &c)
             for (size_t i = from; i < to; ++i)
                 c.generators[i].value = r.num(int(i - from));
     }
+    c.sequenceValuesRead = true;
 }
 
 

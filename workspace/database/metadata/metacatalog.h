@@ -139,6 +139,7 @@ struct Privilege { // RDB$USER_PRIVILEGES
 struct Catalog {
     QString defaultCharset;
     int pageSize = 0;
+    bool sequenceValuesRead = false; // readSequenceValues filled Generator::value
     QHash<int, QString> charsetNames;
     QHash<int, int> bytesPerChar;
     QHash<int, QString> defaultCollation; // per character set
