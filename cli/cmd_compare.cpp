@@ -23,6 +23,8 @@ void readCatalogOf(const Options &options, db::catalog::Catalog &catalog)
     db::DatabaseTransaction transaction;
     transaction.setDataBase(&connection);
     db::catalog::readCatalog(transaction, catalog);
+    if (options.sequenceValues)
+        db::catalog::readSequenceValues(transaction, catalog);
     transaction.Commit();
     connection.setConnected(false);
 }
@@ -44,8 +46,11 @@ int compareDatabases(const Options &options)
         const db::compare::SchemaComparison comparison(source, target);
         db::compare::ScriptOptions scriptOptions;
         scriptOptions.drops = options.drops;
-        writeOut(comparison.script(scriptOptions));
-        return comparison.diff().isEmpty() ? 0 : 1;
+        scriptOptions.sequenceValues = options.sequenceValues;
+        const QString script = comparison.script(scriptOptions);
+        writeOut(script);
+        // Sequence values that differ are a difference once asked for.
+        return comparison.diff().isEmpty() && script.isEmpty() ? 0 : 1;
     } catch (const EInOutError &) {
         throw; // the script was lost: main says so
     } catch (const Exception &e) {

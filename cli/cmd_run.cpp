@@ -92,12 +92,20 @@ int runScript(const Options &options)
         meter.print();
         std::fprintf(stderr, "%s\n", failureText(options, e.message(), e.statement()).toLocal8Bit().constData());
         // What ran before the failing statement keeps its effect, as in the
-        // program; a connection that broke has nothing left to commit.
+        // program; a connection that broke has nothing left to commit. A
+        // script that turned AUTODDL off keeps its work for its own COMMIT,
+        // which it never reached: its work since its last COMMIT is undone.
         if (connection.Connected()) {
+            const bool undo = !runner.runAutoDDL();
             try {
-                transaction.Commit();
-            } catch (const db::EDatabaseError &commitError) {
-                std::fprintf(stderr, "%s\n", commitError.message().toLocal8Bit().constData());
+                if (undo) {
+                    transaction.RollBack();
+                    std::fprintf(stderr, "Rolled back: nothing the script did since its last COMMIT was kept.\n");
+                } else {
+                    transaction.Commit();
+                }
+            } catch (const db::EDatabaseError &endError) {
+                std::fprintf(stderr, "%s\n", endError.message().toLocal8Bit().constData());
             }
         }
         return 1;

@@ -25,6 +25,7 @@ struct Options {
     QString targetUser;
     QString targetPassword;
     bool drops = false; // compare --drops: drop what only the target has
+    bool sequenceValues = false; // compare --sequence-values: set the source's sequence values
     QString host;       // host/port, for the services
     QString user;       // --user, else ISC_USER
     QString password;   // --password, else ISC_PASSWORD

@@ -48,6 +48,7 @@ const OptionScope kScopes[] = {
     {"--target-user", "compare", kTargets},
     {"--target-password", "compare", kTargets},
     {"--drops", "compare"},
+    {"--sequence-values", "compare"},
     {"--encoding", "run"},
     {"--stats", "query run"},
     {"--plan", "query"},
@@ -92,6 +93,7 @@ const FlagSpec kFlags[] = {
     {"--no-garbage-collect", &Options::noGarbageCollect},
     {"--replace", &Options::replace},
     {"--drops", &Options::drops},
+    {"--sequence-values", &Options::sequenceValues},
 };
 
 bool needsFile(const QString &command)

@@ -1,6 +1,7 @@
 #include "comparesession.h"
 
 #include "connectionsession.h"
+#include "scriptsplitter.h"
 
 #include <QThread>
 
@@ -41,6 +42,14 @@ void readInto(db::DatabaseConnection &connection, db::catalog::Catalog &catalog)
     db::DatabaseTransaction transaction;
     transaction.setDataBase(&connection);
     db::catalog::readCatalog(transaction, catalog);
+    // For "Igualar os valores dos generators"; a user without USAGE on a
+    // generator compares all the same, and the script says the values
+    // could not be read.
+    try {
+        db::catalog::readSequenceValues(transaction, catalog);
+    } catch (const db::EDatabaseError &e) {
+        qInfo("database comparison: %s", qPrintable(e.message()));
+    }
     transaction.Commit();
 }
 
@@ -115,6 +124,23 @@ db::JobHandle CompareSession::compare(QObject *receiver, std::function<void(std:
         std::move(done), std::move(failed));
 }
 
+QString oneTransactionRefusal(const QStringList &lines)
+{
+    const db::StatementSplitter split(lines);
+    const QList<db::ScriptStatement> &statements = split.statements();
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const db::ScriptStatement &st = statements[i];
+        const bool ends = st.command == db::ClientCommand::Commit || st.command == db::ClientCommand::Rollback;
+        const bool autoDdl = st.command == db::ClientCommand::SetAutoDdl && st.argument != QLatin1String("OFF");
+        if ((ends && i + 1 < statements.size()) || autoDdl || st.kind == db::StatementKind::CreateDatabase)
+            return QStringLiteral("O script não pode ser executado em uma só transação: o comando %1 (linha %2) "
+                                  "confirma ou desfaz o que veio antes. Nada foi executado.")
+                .arg(st.number)
+                .arg(st.line);
+    }
+    return {};
+}
+
 db::JobHandle CompareSession::runOnTarget(QObject *receiver, const QStringList &lines,
                                           std::shared_ptr<ScriptProgress> progress,
                                           std::function<void(ScriptRunResult)> done,
@@ -122,7 +148,23 @@ db::JobHandle CompareSession::runOnTarget(QObject *receiver, const QStringList &
 {
     std::shared_ptr<State> state = m_state;
     return m_worker->post(
-        receiver, [state, lines, progress] { return runScript(state->runner, lines, *progress); },
+        receiver,
+        [state, lines, progress] {
+            // DDL waits for the one commit at the end; a failure or a
+            // cancel rolls back everything the script did.
+            state->runner.setAutoDDL(false);
+            try {
+                return runScript(state->runner, lines, *progress, true);
+            } catch (...) {
+                try {
+                    state->targetTransaction.RollBack();
+                } catch (const std::exception &e) {
+                    // A broken attachment: the server undoes the work itself.
+                    qInfo("database comparison: %s", e.what());
+                }
+                throw;
+            }
+        },
         std::move(done), std::move(failed));
 }
 

@@ -31,6 +31,10 @@ void configureFromInputs(const profiles::ConnectionInputs &in, db::DatabaseConne
 // The fields of a project folder's profile; raises what reading it raises.
 profiles::ConnectionInputs readProfileInputs(const QString &projectFolder, const QString &name);
 
+// Why a script cannot run as one transaction (a COMMIT or ROLLBACK before
+// its end, AUTODDL switched on, CREATE DATABASE); empty when it can.
+QString oneTransactionRefusal(const QStringList &lines);
+
 class CompareSession : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +52,10 @@ public:
     // Reads both catalogues and compares them.
     db::JobHandle compare(QObject *receiver, std::function<void(std::shared_ptr<CompareResult>)> done,
                           db::DatabaseWorker::ErrorHandler failed);
-    // Runs the script on the target and commits, with progress and cancel.
+    // Runs the script on the target as one transaction (DDL included, AUTODDL
+    // off), with progress and cancel: it commits at the end, and a failure or
+    // a cancel rolls back everything the script did. The window refuses
+    // beforehand a script that commits on its way (oneTransactionRefusal).
     db::JobHandle runOnTarget(QObject *receiver, const QStringList &lines,
                               std::shared_ptr<ScriptProgress> progress,
                               std::function<void(ScriptRunResult)> done,

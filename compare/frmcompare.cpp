@@ -185,11 +185,17 @@ TfrmCompare::TfrmCompare(std::unique_ptr<CompareSession> session, const QString 
     chkDrops = static_cast<QCheckBox *>(
         named(new QCheckBox(QStringLiteral("Excluir o que só existe no destino")), "chkDrops"));
     chkDrops->setToolTip(QStringLiteral("Desmarcado, as exclusões ficam no script como comentários."));
+    chkSequenceValues = static_cast<QCheckBox *>(
+        named(new QCheckBox(QStringLiteral("Igualar os valores dos generators")), "chkSequenceValues"));
+    chkSequenceValues->setToolTip(
+        QStringLiteral("Marcado, os generators do destino recebem os valores atuais da origem; "
+                       "desmarcado, nenhum valor é tocado."));
     btnGenerate = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Gerar script")), "btnGenerate"));
     btnSave = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Salvar script…")), "btnSave"));
     btnRun = static_cast<QPushButton *>(
         named(new QPushButton(QStringLiteral("Executar no destino")), "btnRun"));
     actions->addWidget(chkDrops);
+    actions->addWidget(chkSequenceValues);
     actions->addStretch(1);
     for (QPushButton *b : {btnGenerate, btnSave, btnRun})
         actions->addWidget(b);
@@ -360,10 +366,30 @@ void TfrmCompare::generateScript()
             if (group->child(i)->checkState(0) != Qt::Checked)
                 options.skipped.insert(diff.objects[size_t(group->child(i)->data(0, kIndexRole).toInt())].key());
     }
+    options.sequenceValues = chkSequenceValues->isChecked();
+    // What depends on an unchecked object is left out with it, and shown so.
+    const QStringList dependents = m_result->comparison->dependents(options.skipped);
+    QStringList names;
+    for (int g = 0; g < treeDiff->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *group = treeDiff->topLevelItem(g);
+        for (int i = 0; i < group->childCount(); ++i) {
+            QTreeWidgetItem *item = group->child(i);
+            const ObjectDiff &d = diff.objects[size_t(item->data(0, kIndexRole).toInt())];
+            if (dependents.contains(d.key())) {
+                item->setCheckState(0, Qt::Unchecked);
+                names.append(d.displayName());
+            }
+        }
+    }
     const QString script = m_result->comparison->script(options);
     edtScript->clearErrors();
     edtScript->setText(script);
-    lblRun->setText(script.isEmpty() ? QStringLiteral("Nada a mudar no destino.") : QString());
+    QString note = script.isEmpty() ? QStringLiteral("Nada a mudar no destino.") : QString();
+    if (!names.isEmpty())
+        note += (note.isEmpty() ? QString() : QStringLiteral(" ")) +
+                QStringLiteral("Também deixados de fora, porque dependem do que foi desmarcado: ") +
+                names.join(QStringLiteral(", ")) + u'.';
+    lblRun->setText(note);
     updateButtons();
 }
 
@@ -387,11 +413,21 @@ void TfrmCompare::runOnTarget()
 {
     if (running() || m_comparing || edtScript->text().trimmed().isEmpty())
         return;
-    if (!ui::askYesNo(this, QStringLiteral("Executar o script no banco de destino (%1)?").arg(m_targetName),
+    const QStringList lines = edtScript->textLines();
+    // The script runs as one transaction, so that a failure leaves the
+    // target as it was; one that commits on its way cannot.
+    if (const QString refusal = oneTransactionRefusal(lines); !refusal.isEmpty()) {
+        lblRun->setText(refusal);
+        return;
+    }
+    if (!ui::askYesNo(this,
+                      QStringLiteral("Executar o script no banco de destino (%1) em uma só transação? "
+                                     "Se algum comando falhar, nada será mudado.")
+                          .arg(m_targetName),
                       QStringLiteral("Comparar bancos"), ui::DialogKind::Warning))
         return;
     edtScript->clearErrors();
-    m_runLines = edtScript->textLines();
+    m_runLines = lines;
     m_progress = std::make_shared<ScriptProgress>();
     m_runClock.start();
     progressRun->setRange(0, 0);
@@ -428,11 +464,11 @@ void TfrmCompare::runDone(const ScriptRunResult &result)
 {
     endRun();
     if (result.cancelled) {
-        lblRun->setText(QStringLiteral("Cancelado: %1 de %2 comandos executados.").arg(result.executed).arg(result.total));
+        lblRun->setText(QStringLiteral("Cancelado: nada foi mudado no destino (a transação foi desfeita)."));
         emit runFinished();
         return;
     }
-    lblRun->setText(QStringLiteral("Executado no destino: %1 comandos.").arg(result.executed));
+    lblRun->setText(QStringLiteral("Executado no destino em uma só transação: %1 comandos.").arg(result.executed));
     emit runFinished();
     // What is left to tell the databases apart.
     compareNow();
@@ -456,7 +492,8 @@ void TfrmCompare::runFailed(std::exception_ptr error)
             edtScript->markErrorLine(e.line() - 1);
     } catch (...) {
     }
-    lblRun->setText(QStringLiteral("Falhou: ") + message.section(u'\n', 0, 0));
+    lblRun->setText(QStringLiteral("Falhou, e nada foi mudado no destino (a transação foi desfeita): ") +
+                    message.section(u'\n', 0, 0));
     ui::showMessage(this, message, ui::DialogKind::Error);
     emit runFinished();
 }

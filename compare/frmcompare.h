@@ -3,9 +3,10 @@
 // one chosen among the project's profiles (the target). The tree lists the
 // differences by kind with their counts; the selected object's DDL stands
 // side by side, the lines that differ marked. Unchecked objects are left out
-// of the script "Gerar script" writes into the editor, which "Salvar
-// script…" saves and "Executar no destino" runs on the target (progress and
-// cancel as on the script page), comparing again when it ends.
+// of the script "Gerar script" writes into the editor, with what depends on
+// them; "Salvar script…" saves it and "Executar no destino" runs it on the
+// target as one transaction (progress and cancel as on the script page; a
+// failure or a cancel changes nothing), comparing again when it ends.
 
 #include "comparesession.h"
 #include "formbasic.h"
@@ -59,6 +60,7 @@ public:
     QPlainTextEdit *memoSource = nullptr;
     QPlainTextEdit *memoTarget = nullptr;
     QCheckBox *chkDrops = nullptr;
+    QCheckBox *chkSequenceValues = nullptr;
     QPushButton *btnGenerate = nullptr;
     SqlEditor *edtScript = nullptr;
     QPushButton *btnSave = nullptr;

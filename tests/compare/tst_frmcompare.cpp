@@ -2,8 +2,9 @@
 // schema (the connected database) against a changed copy chosen by its
 // profile. The tree of differences with its counts, the two DDLs with the
 // differing lines marked, an object left out of the script, the script
-// saved (and a save that fails), then run on the copy, after which only the
-// object left out still differs.
+// saved (and a save that fails), refused when edited to commit on its way,
+// run with a failure forced in the middle (nothing changes), then run on the
+// copy, after which only the object left out still differs.
 
 #include "dbtest.h"
 #include "dialogs.h"
@@ -144,6 +145,23 @@ void FrmCompareTest::mainPath()
     QCOMPARE(w.memoSource->toPlainText(), QString());
     QVERIFY(w.memoTarget->toPlainText().startsWith(QLatin1String("CREATE TABLE PROJECT_NOTES")));
 
+    // A new table left out takes its keys and index along, unchecked and named.
+    QTreeWidgetItem *table = findItem(w.treeDiff, QStringLiteral("Tabelas"), QStringLiteral("SALARY_HISTORY"));
+    QVERIFY(table);
+    table->setCheckState(0, Qt::Unchecked);
+    w.btnGenerate->click();
+    QVERIFY2(!w.edtScript->text().contains(QLatin1String("SALARY_HISTORY")), qPrintable(w.edtScript->text()));
+    QTreeWidgetItem *index = findItem(w.treeDiff, QStringLiteral("Índices"), QStringLiteral("CHANGEX"));
+    QVERIFY(index);
+    QCOMPARE(index->checkState(0), Qt::Unchecked);
+    QVERIFY2(w.lblRun->text().startsWith(QStringLiteral("Também deixados de fora, porque dependem do que foi desmarcado: ")) &&
+                 w.lblRun->text().contains(QLatin1String("CHANGEX")),
+             qPrintable(w.lblRun->text()));
+    for (QTreeWidgetItem *item : {table, index})
+        item->setCheckState(0, Qt::Checked);
+    for (const char *key : {"FOREIGN KEY (EMP_NO)", "PRIMARY KEY (EMP_NO, CHANGE_DATE, UPDATER_ID)"})
+        findItem(w.treeDiff, QStringLiteral("Restrições"), QLatin1String(key))->setCheckState(0, Qt::Checked);
+
     // A generator left out, drops asked for.
     QTreeWidgetItem *generator = findItem(w.treeDiff, QStringLiteral("Generators"), QStringLiteral("CUST_NO_GEN"));
     QVERIFY(generator);
@@ -170,14 +188,41 @@ void FrmCompareTest::mainPath()
     QVERIFY(ui::requests().last().text.startsWith(QStringLiteral("Não foi possível salvar o script: ")));
     QCOMPARE(QString::fromUtf8(test::readBytes(saved)), script);
 
-    // Run on the copy (after the question), then compared again by itself.
+    // A script edited to commit on its way cannot run as one transaction:
+    // refused before anything runs.
+    w.edtScript->setText(QStringLiteral("COMMIT WORK;\n") + script);
+    w.btnRun->click();
+    QVERIFY(!w.running());
+    QVERIFY2(w.lblRun->text().startsWith(QStringLiteral("O script não pode ser executado em uma só transação")),
+             qPrintable(w.lblRun->text()));
+
+    // A statement failing late rolls back all that ran before it: the copy
+    // still differs in everything.
+    QStringList lines = script.split(u'\n');
+    lines.insert(lines.indexOf(QStringLiteral("/* Comments */")), QStringLiteral("ALTER TABLE NO_SUCH_TABLE ADD X INTEGER;"));
+    w.edtScript->setText(lines.join(u'\n'));
     QSignalSpy ran(&w, &TfrmCompare::runFinished);
+    w.btnRun->click();
+    QVERIFY(ran.wait(120000));
+    QVERIFY2(w.lblRun->text().startsWith(QLatin1String("Falhou, e nada foi mudado no destino")),
+             qPrintable(w.lblRun->text()));
+    compared.clear();
+    w.btnCompare->click();
+    QVERIFY(compared.wait(60000));
+    QCOMPARE(w.lblStatus->text(), QStringLiteral("27 diferença(s) com COPIA."));
+    findItem(w.treeDiff, QStringLiteral("Generators"), QStringLiteral("CUST_NO_GEN"))->setCheckState(0, Qt::Unchecked);
+    w.btnGenerate->click();
+    QCOMPARE(w.edtScript->text(), script);
+
+    // Run on the copy (after the question), then compared again by itself.
+    ran.clear();
     compared.clear();
     w.btnRun->click();
     QCOMPARE(ui::requests().last().kind, ui::DialogKind::YesNo);
     QVERIFY(w.running());
     QVERIFY(ran.wait(120000));
-    QVERIFY2(w.lblRun->text().startsWith(QLatin1String("Executado no destino: ")), qPrintable(w.lblRun->text()));
+    QVERIFY2(w.lblRun->text().startsWith(QStringLiteral("Executado no destino em uma só transação: ")),
+             qPrintable(w.lblRun->text()));
     QVERIFY(compared.wait(60000));
     QCOMPARE(groupTexts(w.treeDiff), QStringList{"Generators (1)"});
     QVERIFY(findItem(w.treeDiff, QStringLiteral("Generators"), QStringLiteral("CUST_NO_GEN")));

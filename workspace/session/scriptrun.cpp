@@ -46,7 +46,8 @@ QString timingLine(const db::StatementTiming &t, const QList<db::ScriptStatement
 
 } // namespace
 
-ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, ScriptProgress &progress)
+ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, ScriptProgress &progress,
+                          bool undoCancelled)
 {
     ScriptRunResult result;
     runner.setScript(lines);
@@ -74,8 +75,12 @@ ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, Sc
         db::DatabaseWorker::cancelReceived();
     }
     result.executed = runner.executedCount();
-    if (db::DatabaseTransaction *tr = runner.Transaction())
-        tr->Commit();
+    if (db::DatabaseTransaction *tr = runner.Transaction()) {
+        if (result.cancelled && undoCancelled)
+            tr->RollBack();
+        else
+            tr->Commit();
+    }
     return result;
 }
 

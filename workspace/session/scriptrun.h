@@ -38,10 +38,11 @@ struct ScriptRunResult {
 };
 
 // Runs the lines through the runner and commits its transaction. A cancel
-// stops before the next statement; what ran is committed. Raises the
-// runner's EScriptError for a failing statement (nothing committed then).
-// Runs on the worker thread.
-ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, ScriptProgress &progress);
+// stops before the next statement; what ran is committed, or rolled back
+// with undoCancelled. Raises the runner's EScriptError for a failing
+// statement (nothing committed then). Runs on the worker thread.
+ScriptRunResult runScript(db::ScriptRunner &runner, const QStringList &lines, ScriptProgress &progress,
+                          bool undoCancelled = false);
 
 // The run's log: a line per statement (or block of DML sent as one) with
 // its time and the rows it changed, then the slowest ones.

@@ -123,6 +123,7 @@ private slots:
     void namesStayInComments();
     void employeeRoundTrip();
     void retypedRoutineReaders();
+    void kindsConverge();
     void commandLine();
 
 private:
@@ -200,22 +201,23 @@ void SchemaCompareTest::columnTypeChange_data()
         QTest::newRow(name) << fromType << fromLength << fromScale << toType << toLength << toScale << indexed
                             << toDomain << statement;
     };
-    row("longer varchar", VarChar, 5, 0, VarChar, 10, 0, false, false, alter + QStringLiteral("VARCHAR(10);"));
-    row("char to longer varchar", Char, 5, 0, VarChar, 8, 0, false, false, alter + QStringLiteral("VARCHAR(8);"));
+    row("longer varchar", VarChar, 5, 0, VarChar, 10, 0, false, false, alter + QStringLiteral("VARCHAR(10) CHARACTER SET WIN1252;"));
+    row("char to longer varchar", Char, 5, 0, VarChar, 8, 0, false, false, alter + QStringLiteral("VARCHAR(8) CHARACTER SET WIN1252;"));
     row("shorter varchar", VarChar, 10, 0, VarChar, 5, 0, false, false, QString());
     row("integer to bigint", Integer, 0, 0, BigInt, 0, 0, false, false, alter + QStringLiteral("BIGINT;"));
     row("bigint to integer", BigInt, 0, 0, Integer, 0, 0, false, false, QString());
     row("numeric loses decimals", Integer, 9, -2, Integer, 9, 0, false, false, QString());
     row("numeric wider", Integer, 9, -2, BigInt, 18, -2, false, false, alter + QStringLiteral("NUMERIC(18, 2);"));
     row("varchar to integer", VarChar, 10, 0, Integer, 0, 0, false, false, QString());
-    row("longer but indexed", VarChar, 5, 0, VarChar, 10, 0, true, false, QString());
+    row("longer and indexed", VarChar, 5, 0, VarChar, 10, 0, true, false,
+        alter + QStringLiteral("VARCHAR(10) CHARACTER SET WIN1252;"));
     row("same type under a domain", Date, 0, 0, Date, 0, 0, false, true, alter + QStringLiteral("D;"));
     row("wider type under a domain", SmallInt, 0, 0, Integer, 0, 0, false, true, alter + QStringLiteral("D;"));
     row("date to timestamp", Date, 0, 0, Timestamp, 0, 0, false, false, QString());
 }
 
-// Types the engine converts in place become ALTER COLUMN ... TYPE; the
-// others, and columns an index is on, a commented block saying what to do.
+// Types the engine converts in place become ALTER COLUMN ... TYPE, an index
+// on the column or not; the others a commented block saying what to do.
 void SchemaCompareTest::columnTypeChange()
 {
     QFETCH(int, fromType);
@@ -246,8 +248,6 @@ void SchemaCompareTest::columnTypeChange()
     const qsizetype close = script.indexOf(QLatin1String("*/"), open);
     QVERIFY(close > open);
     QVERIFY(script.mid(open, close - open).contains(QLatin1String("By hand: ")));
-    if (indexed)
-        QVERIFY(script.mid(open, close - open).contains(QLatin1String("index IX_C")));
 }
 
 void SchemaCompareTest::namesStayInComments_data()
@@ -402,10 +402,10 @@ void SchemaCompareTest::employeeRoundTrip()
     ScriptOptions drops;
     drops.drops = true;
     const QString script = changeScript(s, t, diff, drops);
-    // The view reading the widened column goes before the change and comes back after it.
-    QVERIFY2(script.indexOf(QLatin1String("DROP VIEW PHONE_LIST;")) <
-                 script.indexOf(QLatin1String("ALTER TABLE EMPLOYEE ALTER COLUMN PHONE_EXT TYPE VARCHAR(4);")),
+    // The view reading the widened column stays: the engine widens it with the column.
+    QVERIFY2(script.contains(QLatin1String("ALTER TABLE EMPLOYEE ALTER COLUMN PHONE_EXT TYPE VARCHAR(4) CHARACTER SET WIN1252;")),
              qPrintable(script));
+    QVERIFY2(!script.contains(QLatin1String("DROP VIEW")), qPrintable(script));
     QVERIFY2(!script.contains(QLatin1String("SET TERM")), qPrintable(script));
     QVERIFY(runScript(target, script));
     t = read(target);
@@ -442,6 +442,95 @@ void SchemaCompareTest::retypedRoutineReaders()
             QCOMPARE(st.value(0).toString(), QStringLiteral("1z"));
         }
     });
+}
+
+// Changes the engine takes only in some ways (a DDL trigger's events, a
+// table trigger turned database trigger, a sequence in use given another
+// increment, a computed column of a derived type, an indexed column
+// widened, comments on a package's routine): the script of quillet-cli
+// compare runs with quillet-cli run, keeps the sequence's value and leaves
+// nothing to tell the databases apart. The same script with a failure
+// forced in the middle leaves the target as it was.
+void SchemaCompareTest::kindsConverge()
+{
+    QUILLET_REQUIRE_TEST_SERVER(m_server);
+    const QString source = makeDatabase(QStringLiteral("kinds"), {QStringLiteral("kinds_source.sql")});
+    const QString target = makeDatabase(QStringLiteral("kinds-copy"), {QStringLiteral("kinds_target.sql")});
+    const Catalog s = read(source);
+    const Catalog t = read(target);
+    const SchemaComparison comparison(s, t);
+    QCOMPARE(describe(comparison.diff()),
+             (QStringList{QStringLiteral("Domains D_CODE source"),
+                          QStringLiteral("Generators S_ITEM changed (increment)"),
+                          QStringLiteral("Columns ITEM.CODE source"),
+                          QStringLiteral("Columns ITEM.NAME changed (type)"),
+                          QStringLiteral("Columns ITEM.TOTAL changed (type)"),
+                          QStringLiteral("Views V_ITEM_CODE source"),
+                          QStringLiteral("Triggers TR_DDL changed (type)"),
+                          QStringLiteral("Triggers TR_MOVED source"),
+                          QStringLiteral("Triggers TR_ITEM changed (type)"),
+                          QStringLiteral("Triggers TR_MOVED target"),
+                          QStringLiteral("Comments PROCEDURE PARAMETER PK_ITEM.P_TOUCH.X source"),
+                          QStringLiteral("Comments PROCEDURE PK_ITEM.P_TOUCH changed (text)")}));
+
+    // The new domain left out takes along the column of that domain and the
+    // view reading the column.
+    const ObjectDiff domain{ObjectKind::Domain, QStringLiteral("D_CODE"), {}, DiffState::OnlyInSource, {}};
+    const ObjectDiff column{ObjectKind::Column, QStringLiteral("CODE"), QStringLiteral("ITEM"), DiffState::OnlyInSource, {}};
+    const ObjectDiff view{ObjectKind::View, QStringLiteral("V_ITEM_CODE"), {}, DiffState::OnlyInSource, {}};
+    QCOMPARE(comparison.dependents({domain.key()}), (QStringList{column.key(), view.key()}));
+    ScriptOptions withoutDomain;
+    withoutDomain.skipped.insert(domain.key());
+    const QString partial = comparison.script(withoutDomain);
+    QVERIFY2(!partial.contains(QLatin1String("D_CODE")) && !partial.contains(QLatin1String("V_ITEM_CODE")),
+             qPrintable(partial));
+
+    const QStringList compare = QStringList{QStringLiteral("compare")} + credentials() +
+                                QStringList{QStringLiteral("--database"), source, QStringLiteral("--target"), target};
+    const test::CliRun changes = test::runCli(compare);
+    QCOMPARE(changes.exitCode, 1);
+    const QString script = QString::fromUtf8(changes.out);
+    for (const char *statement : {"SET AUTODDL OFF;", "ALTER SEQUENCE S_ITEM INCREMENT BY 5;",
+                                  "ALTER TABLE ITEM ALTER COLUMN NAME TYPE VARCHAR(40) CHARACTER SET WIN1252;",
+                                  "ALTER TABLE ITEM ALTER TOTAL COMPUTED BY (QTY * PRICE);",
+                                  "RECREATE TRIGGER TR_DDL", "RECREATE TRIGGER TR_MOVED",
+                                  "COMMENT ON TRIGGER TR_MOVED IS 'moved';", "CREATE OR ALTER TRIGGER TR_ITEM"})
+        QVERIFY2(script.contains(QLatin1String(statement)), statement);
+    for (const char *absent : {"RESTART", "By hand", "DROP VIEW", "COMMIT WORK;\n\n"})
+        QVERIFY2(!script.contains(QLatin1String(absent)), qPrintable(script));
+    QVERIFY(script.endsWith(QLatin1String("\nCOMMIT WORK;\n")));
+
+    // A failure half-way: nothing of what ran before it stays.
+    const QString before = wholeDdl(target);
+    QStringList broken = script.split(u'\n');
+    broken.insert(broken.indexOf(QStringLiteral("/* Triggers */")), QStringLiteral("ALTER TABLE NO_SUCH_TABLE ADD X INTEGER;"));
+    const QString brokenFile = m_env.file(QStringLiteral("kinds-broken.sql"));
+    test::writeBytes(brokenFile, broken.join(u'\n').toUtf8());
+    const QStringList run = QStringList{QStringLiteral("run")} + credentials() + QStringList{QStringLiteral("--database"), target};
+    const test::CliRun failed = test::runCli(run + QStringList{brokenFile});
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.err.contains("Rolled back"), failed.err.constData());
+    QCOMPARE(wholeDdl(target), before);
+
+    const QString file = m_env.file(QStringLiteral("kinds.sql"));
+    test::writeBytes(file, changes.out);
+    const test::CliRun done = test::runCli(run + QStringList{file});
+    QVERIFY2(done.exitCode == 0, done.err.constData());
+    const test::CliRun again = test::runCli(compare);
+    QVERIFY2(again.exitCode == 0, again.out.constData());
+
+    // The sequence kept its value; its values are set only when asked for.
+    Catalog after;
+    readFrom(m_server, target, [&](DatabaseTransaction &tr) {
+        readCatalog(tr, after);
+        readSequenceValues(tr, after);
+    });
+    QCOMPARE(after.generators.size(), size_t(1));
+    QCOMPARE(after.generators[0].value, qint64(1000));
+    QCOMPARE(after.generators[0].increment, qint64(5));
+    const test::CliRun values = test::runCli(compare + QStringList{QStringLiteral("--sequence-values")});
+    QCOMPARE(values.exitCode, 1);
+    QVERIFY2(values.out.contains("\nSET GENERATOR S_ITEM TO 0;\n"), values.out.constData());
 }
 
 // quillet-cli compare: the exit status says whether the databases differ;

@@ -1,10 +1,13 @@
 // The metadata reader on the embedded engine: the whole-database DDL of a
-// fixture schema, run into an empty database, must give the same schema
-// (isql-fb -x of both compared); the tree text of a known schema; field
+// fixture schema, run into an empty database of the same or another default
+// character set, must give the same schema (isql-fb -x of both compared, and
+// the catalogues found equal); the tree text of a known schema; field
 // lookups and the field flags the workbench relies on.
 
 #include "dbtest.h"
 #include "meta.h"
+#include "metacatalog.h"
+#include "schemacompare.h"
 #include "scriptrunner.h"
 #include "testenv.h"
 
@@ -146,22 +149,31 @@ void MetaTest::roundTrip_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("charset");
-    QTest::newRow("every kind, WIN1252") << QStringLiteral("full.sql") << QStringLiteral("WIN1252");
-    QTest::newRow("hard cases, UTF8") << QStringLiteral("edge.sql") << QStringLiteral("UTF8");
+    QTest::addColumn<QString>("targetCharset"); // the default of the database it is run into
+    QTest::newRow("every kind, WIN1252") << QStringLiteral("full.sql") << QStringLiteral("WIN1252") << QStringLiteral("WIN1252");
+    QTest::newRow("every kind, WIN1252 into UTF8") << QStringLiteral("full.sql") << QStringLiteral("WIN1252") << QStringLiteral("UTF8");
+    QTest::newRow("hard cases, UTF8") << QStringLiteral("edge.sql") << QStringLiteral("UTF8") << QStringLiteral("UTF8");
+    QTest::newRow("hard cases, UTF8 into NONE") << QStringLiteral("edge.sql") << QStringLiteral("UTF8") << QStringLiteral("NONE");
+    QTest::newRow("hard cases, UTF8 into WIN1252") << QStringLiteral("edge.sql") << QStringLiteral("UTF8") << QStringLiteral("WIN1252");
 }
 
 void MetaTest::roundTrip()
 {
     QFETCH(QString, script);
     QFETCH(QString, charset);
-    const QString source = makeDatabase(script + QStringLiteral(".source.fdb"), script, charset);
+    QFETCH(QString, targetCharset);
+    const QString source =
+        makeDatabase(script + QStringLiteral(".") + targetCharset + QStringLiteral(".source.fdb"), script, charset);
     QVERIFY(!source.isEmpty());
     TMetaDatabase meta;
     load(source, meta);
     const QString ddl = meta.WholeDDL();
+    QVERIFY2(ddl.contains(QStringLiteral("\n/* CREATE DATABASE 'file' PAGE_SIZE 8192 DEFAULT CHARACTER SET %1; */\n").arg(charset)),
+             qPrintable(ddl.left(200)));
 
     // Runs the script into a fresh database through the layer's script runner.
-    const QString target = makeEmpty(script + QStringLiteral(".target.fdb"), charset);
+    const QString target = makeEmpty(script + QStringLiteral(".") + targetCharset + QStringLiteral(".target.fdb"),
+                                     targetCharset);
     QVERIFY(!target.isEmpty());
     {
         DatabaseConnection c;
@@ -181,6 +193,34 @@ void MetaTest::roundTrip()
         c.setConnected(false);
     }
 
+    // The same columns, character sets and collations whatever the default.
+    const auto catalogOf = [](const QString &file) {
+        catalog::Catalog c;
+        DatabaseConnection connection;
+        connectTo(connection, file);
+        connection.setConnected(true);
+        DatabaseTransaction tr;
+        tr.setDataBase(&connection);
+        catalog::readCatalog(tr, c);
+        tr.Commit();
+        connection.setConnected(false);
+        return c;
+    };
+    const catalog::Catalog sourceCatalog = catalogOf(source), targetCatalog = catalogOf(target);
+    const compare::SchemaDiff diff = compare::compareCatalogs(sourceCatalog, targetCatalog);
+    for (const compare::ObjectDiff &d : diff.objects)
+        QFAIL(qPrintable(compare::kindName(d.kind) + u' ' + d.displayName() + u' ' + d.changes.join(u',')));
+    TMetaDatabase copy;
+    load(target, copy);
+    if (targetCharset != charset) {
+        // isql-fb names only the character sets that are not the default.
+        QStringList a = copy.WholeDDL().split(u'\n'), b = ddl.split(u'\n');
+        a.removeAt(1);
+        b.removeAt(1);
+        QCOMPARE(a, b);
+        return;
+    }
+
     QString error;
     const QString before = extract(source, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -193,9 +233,10 @@ void MetaTest::roundTrip()
     QCOMPARE(a.size(), b.size());
 
     // And the copy reads back as the same script.
-    TMetaDatabase copy;
-    load(target, copy);
-    QCOMPARE(copy.WholeDDL(), ddl);
+    const QStringList copied = copy.WholeDDL().split(u'\n'), original = ddl.split(u'\n');
+    for (qsizetype i = 0; i < qMin(copied.size(), original.size()); ++i)
+        QCOMPARE(QStringLiteral("%1: %2").arg(i + 1).arg(copied[i]), QStringLiteral("%1: %2").arg(i + 1).arg(original[i]));
+    QCOMPARE(copied.size(), original.size());
 }
 
 void MetaTest::treeText()
@@ -287,8 +328,8 @@ void MetaTest::nodeTexts()
     const TMetaNode *proc = find(MetaKind::Procedure, QStringLiteral("GET_CUSTOMER"));
     QVERIFY(proc);
     QVERIFY(proc->AsDDL().startsWith(QStringLiteral(
-        "SET TERM ^ ;\nCREATE PROCEDURE GET_CUSTOMER (P_ID INTEGER,\n    P_DEFAULT VARCHAR(20) = 'none')\n"
-        "RETURNS (NAME VARCHAR(60),\n    CITY TYPE OF COLUMN CUSTOMER.CITY,\n    TOTAL D_MONEY)\nAS\nBEGIN\n")));
+        "SET TERM ^ ;\nCREATE PROCEDURE GET_CUSTOMER (P_ID INTEGER,\n    P_DEFAULT VARCHAR(20) CHARACTER SET WIN1252 = 'none')\n"
+        "RETURNS (NAME VARCHAR(60) CHARACTER SET WIN1252,\n    CITY TYPE OF COLUMN CUSTOMER.CITY,\n    TOTAL D_MONEY)\nAS\nBEGIN\n")));
     QVERIFY(proc->AsDDL().endsWith(QStringLiteral("END^\nSET TERM ; ^")));
     QCOMPARE(proc->Group(0).nodes.size(), size_t(2)); // input parameters
     QCOMPARE(proc->Group(1).nodes.size(), size_t(3)); // output parameters

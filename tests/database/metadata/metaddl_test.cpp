@@ -127,22 +127,47 @@ void MetaDdlTest::statements_data()
     c.constraints.push_back(primary);
     c.constraintIndex.insert(primary.name, 0);
 
+    // QTY * PRICE as the engine derives it (sub-type 0), and the same type declared.
+    FieldDef derived;
+    derived.name = QStringLiteral("RDB$6");
+    derived.type = fieldtype::BigInt;
+    derived.scale = -2;
+    derived.precision = 18;
+    derived.computedSource = QStringLiteral("(QTY * PRICE)");
+    c.fields.insert(derived.name, derived);
+    FieldDef declared = derived;
+    declared.name = QStringLiteral("RDB$7");
+    declared.subType = 1;
+    c.fields.insert(declared.name, declared);
+
     const DdlBuilder b(c);
     QTest::newRow("domain with default, NOT NULL and check")
         << b.domainDDL(money)
         << "CREATE DOMAIN D_MONEY AS NUMERIC(18, 2) DEFAULT 0 NOT NULL CHECK (VALUE >= 0);";
     QTest::newRow("domain with a collation that is not the default")
-        << b.domainDDL(name) << "CREATE DOMAIN D_NAME AS VARCHAR(40) COLLATE WIN_PTBR;";
+        << b.domainDDL(name) << "CREATE DOMAIN D_NAME AS VARCHAR(40) CHARACTER SET WIN1252 COLLATE WIN_PTBR;";
     QTest::newRow("inline type in another character set")
         << b.columnText(column("CODE", "RDB$1")) << "CODE CHAR(10) CHARACTER SET UTF8";
     QTest::newRow("computed field")
         << b.columnText(column("DOUBLED", "RDB$2")) << "DOUBLED INTEGER COMPUTED BY (ID * 2)";
     QTest::newRow("computed field waiting for the tables it reads")
         << b.columnText(column("DOUBLED", "RDB$2"), true) << "DOUBLED INTEGER COMPUTED BY (NULL)";
+    QTest::newRow("computed field of a derived type")
+        << b.columnText(column("TOTAL", "RDB$6")) << "TOTAL COMPUTED BY (QTY * PRICE)";
+    QTest::newRow("computed field of a declared type")
+        << b.columnText(column("TOTAL", "RDB$7")) << "TOTAL NUMERIC(18, 2) COMPUTED BY (QTY * PRICE)";
+    QTest::newRow("derived type given a new expression")
+        << b.computedColumnDDL(QStringLiteral("T"), QStringLiteral("TOTAL"), derived)
+        << "ALTER TABLE T ALTER TOTAL COMPUTED BY (QTY * PRICE);";
+    QTest::newRow("comment on a packaged procedure's parameter")
+        << DdlBuilder::commentDDL({QStringLiteral("PROCEDURE PARAMETER"), QStringLiteral("P_TOUCH"),
+                                   QStringLiteral("X"), QStringLiteral("it's x"), QStringLiteral("PK")})
+        << "COMMENT ON PROCEDURE PARAMETER PK.P_TOUCH.X IS 'it''s x';";
     QTest::newRow("array bounds")
         << b.columnText(column("GRID", "RDB$3")) << "GRID INTEGER[0:2, 3]";
+    // The default is named too: the script may run in a database of another.
     QTest::newRow("text blob in the default set")
-        << b.columnText(column("NOTE", "RDB$5")) << "NOTE BLOB SUB_TYPE TEXT";
+        << b.columnText(column("NOTE", "RDB$5")) << "NOTE BLOB SUB_TYPE TEXT CHARACTER SET WIN1252";
     RelationField identityColumn = column("ID", "RDB$4");
     identityColumn.identityType = 1;
     identityColumn.generator = identity.name;

@@ -7,7 +7,9 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 
 namespace quillet::db::compare {
 
@@ -69,12 +71,14 @@ struct Item {
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // Words of SQL text (upper case), for "does this source mention that name".
-bool mentions(const QString &sql, const QString &name)
+// `key` is tokenKey() of the text with a separator before it.
+bool keyMentions(const QString &key, const QString &name)
 {
-    const QString key = u'\x1f' + tokenKey(sql);
     return key.contains(u'\x1f' + name.toUpper() + u'\x1f') ||
            key.contains(QStringLiteral("\x1f\"") + name + QStringLiteral("\"\x1f"));
 }
+
+bool mentions(const QString &sql, const QString &name) { return keyMentions(u'\x1f' + tokenKey(sql), name); }
 
 bool isConstraintKind(const Constraint &k, const char *type) { return k.type == QLatin1String(type); }
 
@@ -159,7 +163,9 @@ public:
         addPrivileges();
         for (const Comment &k : c.comments) {
             QString on = k.kind;
-            if (!k.name.isEmpty())
+            if (!k.package.isEmpty())
+                on += u' ' + k.package + u'.' + k.name;
+            else if (!k.name.isEmpty())
                 on += u' ' + k.name;
             if (!k.part.isEmpty())
                 on += u'.' + k.part;
@@ -218,12 +224,6 @@ public:
         case ObjectKind::Comment: return DdlBuilder::commentDDL(*static_cast<const Comment *>(item.record));
         }
         return {};
-    }
-
-    const Relation *relation(const QString &name) const
-    {
-        auto it = c.relationIndex.constFind(name);
-        return it == c.relationIndex.constEnd() ? nullptr : &c.relations[size_t(*it)];
     }
 
     const Catalog &c;
@@ -422,6 +422,8 @@ SchemaDiff diffSides(const Side &source, const Side &target)
         if (item.kind != ObjectKind::Comment)
             return false;
         const auto *k = static_cast<const Comment *>(item.record);
+        if (!k->package.isEmpty())
+            return gone.contains(QStringLiteral("PACKAGE ") + k->package);
         QString on = k->kind;
         if (on.endsWith(QLatin1String(" PARAMETER")))
             on.chop(10);
@@ -548,9 +550,9 @@ public:
 private:
     struct Sections {
         QStringList revokes, dropTriggers, dropViews, dropRoutines, dropForeignKeys, dropKeys, dropIndices,
-            dropColumns, dropTables, dropOthers, manual, emptyReaders, collations, roles, udfs, domains, generators,
+            dropColumns, dropTables, dropOthers, manual, collations, roles, udfs, domains, generators,
             exceptions, routineHeaders, tables, keys, foreignKeys, indices, views, lateColumns, columnOrder,
-            checks, packageHeaders, routines, triggers, grants, comments;
+            checks, packageHeaders, routines, triggers, grants, comments, sequenceValues;
     };
 
     template <class R>
@@ -610,10 +612,7 @@ private:
     void grant(const ObjectDiff &d);
     void comment(const ObjectDiff &d);
     void other(const ObjectDiff &d);
-    void findViewsToRecreate();
     void dropReferencingKeys(const Constraint &key);
-    void emptyViewReaders();
-    void restoreViewReaders();
     void recompileRoutineReaders();
     bool sourceHasParameter(const Comment &k) const
     {
@@ -627,19 +626,34 @@ private:
         auto it = s.c.psqlFunctionIndex.constFind(k.name);
         return it != s.c.psqlFunctionIndex.constEnd() && has(s.c.psqlFunctions[size_t(*it)].params);
     }
-    void recreateViews();
+    // A packaged routine (and its parameter) the source's package header declares.
+    bool sourcePackageDeclares(const Comment &k) const
+    {
+        const auto pk = std::find_if(s.c.packages.begin(), s.c.packages.end(),
+                                     [&](const Package &p) { return p.name == k.package; });
+        return pk != s.c.packages.end() && mentions(pk->header, k.name) &&
+               (k.part.isEmpty() || mentions(pk->header, k.part));
+    }
+    void writeViews();
+    void sequenceValues();
+    // The source's item is in the target alike: the comparison left it alone.
+    bool unchangedInTarget(ObjectKind kind, const QString &key, const Item &item) const
+    {
+        return t.find(kind, key) && !diffKeys.contains(ObjectDiff{kind, item.name, item.table, {}, {}}.key());
+    }
+    // Comments the comparison saw alike, written again for objects the
+    // script drops and makes anew.
+    void rewriteComments(const std::function<bool(const Comment &)> &on);
 
     const Side &s, &t;
     const SchemaDiff &diff;
     const ScriptOptions &o;
     Sections x;
     QSet<QString> newTables, goneTables;
-    QSet<QString> recreatedViews; // dropped and made again: a column they read changes type
     QSet<QString> viewsToCreate;  // from the source, in dependency order
     QSet<QString> viewsAltered;
     QSet<QString> diffKeys; // ObjectDiff::key() of every difference
     QSet<QString> written; // "P:", "F:" and "T:" with the name: routines and triggers written whole
-    QStringList emptied;   // the same for those emptied while the views they read are made again
 };
 
 void ScriptWriter::domain(const ObjectDiff &d)
@@ -754,23 +768,15 @@ void ScriptWriter::column(const ObjectDiff &d)
     for (const QString &change : d.changes) {
         if (change == QLatin1String("type")) {
             const QString newType = isGeneratedDomain(a.source) ? s.b.typeText(*fa) : quoted(a.source);
-            QString blocker;
-            if (!canWiden(t.b, *fb, s.b, *fa))
-                blocker = QStringLiteral("its type cannot change in place from %1 to %2 (the new type may not "
-                                         "hold every value, or the engine does not convert it)")
-                              .arg(t.b.typeText(*fb), s.b.typeText(*fa));
-            for (const IndexDef &ix : t.c.indices)
-                if (blocker.isEmpty() && ix.relation == d.table && ix.segments.contains(d.name))
-                    blocker = QStringLiteral("index %1 is on it").arg(ix.name);
-            if (const Relation *r = t.relation(d.table); r && blocker.isEmpty())
-                for (const RelationField &other : r->fields)
-                    if (const FieldDef *of = t.b.field(other.source);
-                        of && !of->computedSource.isEmpty() && mentions(of->computedSource, d.name))
-                        blocker = QStringLiteral("computed column %1 reads it").arg(other.name);
-            if (blocker.isEmpty())
+            // Firebird 3 converts in place what loses no value, indices,
+            // views and computed columns on the column included.
+            if (canWiden(t.b, *fb, s.b, *fa))
                 x.tables.append(alter + QStringLiteral(" TYPE ") + newType + u';');
             else
-                manual(what, blocker,
+                manual(what,
+                       QStringLiteral("its type cannot change in place from %1 to %2 (the new type may not "
+                                      "hold every value, or the engine does not convert it)")
+                           .arg(t.b.typeText(*fb), s.b.typeText(*fa)),
                        QStringLiteral("drop what uses the column, add a column of type %1, copy the values "
                                       "with UPDATE, drop the old column, rename the new one (ALTER COLUMN ... TO) "
                                       "and make again what was dropped.")
@@ -847,7 +853,7 @@ void ScriptWriter::view(const ObjectDiff &d)
     }
     if (d.state == DiffState::OnlyInSource)
         viewsToCreate.insert(d.name);
-    else if (!recreatedViews.contains(d.name))
+    else
         viewsAltered.insert(d.name);
 }
 
@@ -862,6 +868,9 @@ void ScriptWriter::routine(const ObjectDiff &d)
         const Package &p = src<Package>(d);
         if (!p.header.isEmpty())
             x.packageHeaders.append(createOrAlter(DdlBuilder::packageHeaderDDL(p)) + u';');
+        // A new header makes its routines anew, without their comments.
+        if (d.state == DiffState::Changed && d.changes.contains(QLatin1String("header")))
+            rewriteComments([&](const Comment &k) { return k.package == p.name; });
         if (!p.body.isEmpty())
             x.routines.append(QStringLiteral("RECREATE") + DdlBuilder::packageBodyDDL(p).mid(6) + u';');
         return;
@@ -897,11 +906,24 @@ void ScriptWriter::routine(const ObjectDiff &d)
     }
 }
 
+const Trigger *triggerNamed(const Catalog &c, const QString &name)
+{
+    const auto it = std::find_if(c.triggers.begin(), c.triggers.end(), [&](const Trigger &t) { return t.name == name; });
+    return it == c.triggers.end() ? nullptr : &*it;
+}
+
+// Database and DDL triggers keep their kind and events for good: the
+// engine refuses to change them in place.
+bool isDatabaseLevel(qint64 type) { return (type & 0x6000) != 0; }
+
 void ScriptWriter::trigger(const ObjectDiff &d)
 {
-    const QString drop_ = QStringLiteral("DROP TRIGGER ") + quoted(d.name) + u';';
+    // A trigger moving to another table or to a database event is one name
+    // on both sides: the source's side replaces it.
+    const Trigger *other = triggerNamed(d.state == DiffState::OnlyInTarget ? s.c : t.c, d.name);
     if (d.state == DiffState::OnlyInTarget) {
-        drop(x.dropTriggers, drop_, d);
+        if (!other || other->source.isEmpty())
+            drop(x.dropTriggers, QStringLiteral("DROP TRIGGER ") + quoted(d.name) + u';', d);
         return;
     }
     const Trigger &a = src<Trigger>(d);
@@ -912,8 +934,28 @@ void ScriptWriter::trigger(const ObjectDiff &d)
                           (a.inactive ? QStringLiteral(" INACTIVE;") : QStringLiteral(" ACTIVE;")));
         return;
     }
-    x.triggers.append(remade(a));
     written.insert(QStringLiteral("T:") + a.name);
+    const bool kindChanges = other && (other->relation != a.relation ||
+                                       (other->type != a.type && (isDatabaseLevel(a.type) || isDatabaseLevel(other->type))));
+    if (!kindChanges) {
+        x.triggers.append(remade(a));
+        return;
+    }
+    x.triggers.append(QStringLiteral("RECREATE") + s.b.triggerText(a).mid(6) + u';');
+    // What the drop takes with it.
+    rewriteComments([&](const Comment &k) { return k.kind == QLatin1String("TRIGGER") && k.name == a.name; });
+    for (const auto &[key, item] : s.items[int(ObjectKind::Grant)]) {
+        const auto *p = static_cast<const Privilege *>(item.record);
+        if (p->userType == 2 && p->user == a.name && unchangedInTarget(ObjectKind::Grant, key, item))
+            x.grants.append(s.grants.grantStatement(*p));
+    }
+}
+
+void ScriptWriter::rewriteComments(const std::function<bool(const Comment &)> &on)
+{
+    for (const auto &[key, item] : s.items[int(ObjectKind::Comment)])
+        if (on(*static_cast<const Comment *>(item.record)) && unchangedInTarget(ObjectKind::Comment, key, item))
+            x.comments.append(DdlBuilder::commentDDL(*static_cast<const Comment *>(item.record)));
 }
 
 void ScriptWriter::grant(const ObjectDiff &d)
@@ -928,7 +970,9 @@ void ScriptWriter::comment(const ObjectDiff &d)
 {
     if (d.state == DiffState::OnlyInTarget) {
         const Comment &k = tgt<Comment>(d);
-        if (k.kind.endsWith(QLatin1String(" PARAMETER")) && !sourceHasParameter(k))
+        if (!k.package.isEmpty() && !sourcePackageDeclares(k))
+            return; // the package made anew has no such routine or parameter
+        if (k.package.isEmpty() && k.kind.endsWith(QLatin1String(" PARAMETER")) && !sourceHasParameter(k))
             return; // the routine made anew has no such parameter, nor its comment
         QString ddl = DdlBuilder::commentDDL(k);
         if (ddl.isEmpty())
@@ -970,11 +1014,23 @@ void ScriptWriter::other(const ObjectDiff &d)
         } else if (d.state == DiffState::OnlyInSource) {
             x.generators.append(DdlBuilder::generatorDDL(src<Generator>(d)));
         } else {
+            // Only what changed: a RESTART would set a sequence in use back.
             const Generator &g = src<Generator>(d);
-            x.generators.append(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2 INCREMENT BY %3;")
-                                    .arg(name)
-                                    .arg(g.initial)
-                                    .arg(g.increment));
+            if (d.changes.contains(QLatin1String("increment")))
+                x.generators.append(QStringLiteral("ALTER SEQUENCE %1 INCREMENT BY %2;").arg(name).arg(g.increment));
+            if (!d.changes.contains(QLatin1String("initial value")))
+                break;
+            if (o.sequenceValues) // the value is set again with the others
+                x.generators.append(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2;").arg(name).arg(g.initial));
+            else
+                manual(QStringLiteral("Generator ") + d.name,
+                       QStringLiteral("its initial value differs (%1 in the source, %2 in the target), and "
+                                      "Firebird 3 sets it only with RESTART, which sets the current value too")
+                           .arg(g.initial)
+                           .arg(tgt<Generator>(d).initial),
+                       QStringLiteral("ALTER SEQUENCE ... RESTART WITH %1, then SET GENERATOR ... TO the value "
+                                      "it has now, or ask for the sequence values to be set.")
+                           .arg(g.initial));
         }
         break;
     case ObjectKind::Exception:
@@ -990,129 +1046,14 @@ void ScriptWriter::other(const ObjectDiff &d)
     }
 }
 
-// Views that read a column whose type changes are dropped before the change
-// and made again after it, with the views that read them in turn.
-void ScriptWriter::findViewsToRecreate()
+void ScriptWriter::writeViews()
 {
-    QHash<QString, QStringList> typeChanged; // table -> columns
-    for (const ObjectDiff &d : diff.objects)
-        if (d.kind == ObjectKind::Column && d.state == DiffState::Changed && d.changes.contains(QLatin1String("type")) &&
-            !o.skipped.contains(d.key()))
-            typeChanged[d.table].append(d.name);
-    if (typeChanged.isEmpty())
-        return;
-    bool grown = true;
-    while (grown) {
-        grown = false;
-        for (const Relation &v : t.c.relations) {
-            if (!v.isView() || recreatedViews.contains(v.name) || !s.relation(v.name))
-                continue;
-            bool reads = false;
-            for (const QString &dep : t.c.relationDeps.value(v.name)) {
-                if (recreatedViews.contains(dep))
-                    reads = true;
-                for (const QString &col : typeChanged.value(dep))
-                    reads |= mentions(v.viewSource, col);
-            }
-            if (reads) {
-                recreatedViews.insert(v.name);
-                grown = true;
-            }
-        }
-    }
-}
-
-void ScriptWriter::recreateViews()
-{
-    QSet<QString> views = viewsToCreate;
-    views.unite(recreatedViews);
     const std::vector<const Relation *> sourceOrder = viewsInOrder(s.c);
     for (const Relation *v : sourceOrder)
-        if (views.contains(v->name))
+        if (viewsToCreate.contains(v->name))
             x.views.append(s.b.viewDDL(*v));
         else if (viewsAltered.contains(v->name))
             x.views.append(createOrAlter(s.b.viewDDL(*v)));
-    // Dropped in the reverse of the target's order.
-    const std::vector<const Relation *> targetOrder = viewsInOrder(t.c);
-    for (auto it = targetOrder.rbegin(); it != targetOrder.rend(); ++it)
-        if (recreatedViews.contains((*it)->name))
-            x.dropViews.append(QStringLiteral("DROP VIEW ") + quoted((*it)->name) + u';');
-    // What a view takes with it when dropped: its triggers, grants and comments.
-    for (const QString &name : recreatedViews) {
-        // New triggers are written with the other differences.
-        for (const Trigger &tr : s.c.triggers)
-            if (tr.relation == name && !tr.source.isEmpty() && t.find(ObjectKind::Trigger, name + u'\x1f' + tr.name)) {
-                x.triggers.append(remade(tr));
-                written.insert(QStringLiteral("T:") + tr.name);
-            }
-        for (const auto &[key, item] : s.items[int(ObjectKind::Grant)])
-            if (item.table == name && t.find(ObjectKind::Grant, key))
-                x.grants.append(s.grants.grantStatement(*static_cast<const Privilege *>(item.record)));
-        for (const auto &[key, item] : s.items[int(ObjectKind::Comment)]) {
-            const auto *k = static_cast<const Comment *>(item.record);
-            if (k->name == name && (k->kind == QLatin1String("VIEW") || k->kind == QLatin1String("COLUMN")) &&
-                t.find(ObjectKind::Comment, key))
-                x.comments.append(DdlBuilder::commentDDL(*k));
-        }
-    }
-}
-
-// Routines and triggers that read a view to be dropped would stop the drop:
-// they are emptied first and get their source's text back afterwards.
-void ScriptWriter::emptyViewReaders()
-{
-    if (recreatedViews.isEmpty())
-        return;
-    const auto readsView = [&](const QString &sql) {
-        return std::any_of(recreatedViews.begin(), recreatedViews.end(),
-                           [&](const QString &v) { return mentions(sql, v); });
-    };
-    for (const Procedure &p : t.c.procedures) {
-        if (p.source.isEmpty() || !readsView(p.source))
-            continue;
-        const bool selectable = std::any_of(p.params.begin(), p.params.end(), [](const ProcParam &a) { return a.output; });
-        x.emptyReaders.append(createOrAlter(t.b.procedureHead(p, false, false)) +
-                              (selectable ? QStringLiteral("BEGIN SUSPEND; END;") : QStringLiteral("BEGIN EXIT; END;")));
-        emptied.append(QStringLiteral("P:") + p.name);
-    }
-    for (const PsqlFunction &f : t.c.psqlFunctions) {
-        if (f.source.isEmpty() || !readsView(f.source))
-            continue;
-        x.emptyReaders.append(createOrAlter(t.b.functionHead(f, false, false)) + QStringLiteral("BEGIN END;"));
-        emptied.append(QStringLiteral("F:") + f.name);
-    }
-    for (const Trigger &tr : t.c.triggers) {
-        if (tr.source.isEmpty() || recreatedViews.contains(tr.relation) || !readsView(tr.source))
-            continue;
-        Trigger empty = tr;
-        empty.source = QStringLiteral("AS\nBEGIN\nEND");
-        x.emptyReaders.append(createOrAlter(t.b.triggerText(empty)) + u';');
-        emptied.append(QStringLiteral("T:") + tr.name);
-    }
-}
-
-void ScriptWriter::restoreViewReaders()
-{
-    for (const QString &key : std::as_const(emptied)) {
-        if (written.contains(key))
-            continue;
-        const QString name = key.mid(2);
-        if (key.startsWith(u'P')) {
-            if (auto it = s.c.procedureIndex.constFind(name); it != s.c.procedureIndex.constEnd()) {
-                const Procedure &p = s.c.procedures[size_t(*it)];
-                x.routines.append(remade(p));
-            }
-        } else if (key.startsWith(u'F')) {
-            if (auto it = s.c.psqlFunctionIndex.constFind(name); it != s.c.psqlFunctionIndex.constEnd()) {
-                const PsqlFunction &f = s.c.psqlFunctions[size_t(*it)];
-                x.routines.append(remade(f));
-            }
-        } else {
-            for (const Trigger &tr : s.c.triggers)
-                if (tr.name == name && !tr.source.isEmpty())
-                    x.triggers.append(remade(tr));
-        }
-    }
 }
 
 // A routine whose parameters change leaves the routines and triggers that
@@ -1154,6 +1095,30 @@ void ScriptWriter::recompileRoutineReaders()
         }
 }
 
+// Current values only when asked for: the source's, where the target's
+// differ or a RESTART of the initial value changed it.
+void ScriptWriter::sequenceValues()
+{
+    if (!o.sequenceValues)
+        return;
+    if (!s.c.sequenceValuesRead || !t.c.sequenceValuesRead) {
+        manual(QStringLiteral("Sequence values"), QStringLiteral("they could not be read from both databases"),
+               QStringLiteral("read them with SELECT GEN_ID(name, 0) FROM RDB$DATABASE (USAGE on the "
+                              "generators is needed) and set them with SET GENERATOR ... TO."));
+        return;
+    }
+    for (const Generator &g : s.c.generators) {
+        const ObjectDiff self{ObjectKind::Generator, g.name, {}, DiffState::Changed, {}};
+        if (o.skipped.contains(self.key()))
+            continue;
+        const Item *there = t.find(ObjectKind::Generator, u'\x1f' + g.name);
+        const qint64 now = there ? static_cast<const Generator *>(there->record)->value : g.initial;
+        const bool restarted = there && static_cast<const Generator *>(there->record)->initial != g.initial;
+        if (now != g.value || restarted)
+            x.sequenceValues.append(QStringLiteral("SET GENERATOR %1 TO %2;").arg(quoted(g.name)).arg(g.value));
+    }
+}
+
 QString ScriptWriter::write()
 {
     for (const ObjectDiff &d : diff.objects)
@@ -1165,8 +1130,6 @@ QString ScriptWriter::write()
         }
     for (const ObjectDiff &d : diff.objects)
         diffKeys.insert(d.key());
-    findViewsToRecreate();
-    emptyViewReaders();
     for (const ObjectDiff &d : diff.objects) {
         if (o.skipped.contains(d.key()))
             continue;
@@ -1176,9 +1139,6 @@ QString ScriptWriter::write()
             if (o.skipped.contains(table.key()) || goneTables.contains(d.table))
                 continue;
         }
-        // What a recreated view takes with it is made again from the source.
-        if (recreatedViews.contains(d.table) && d.state == DiffState::OnlyInTarget)
-            continue;
         switch (d.kind) {
         case ObjectKind::Domain: domain(d); break;
         case ObjectKind::Table: table(d); break;
@@ -1195,9 +1155,9 @@ QString ScriptWriter::write()
         default: other(d); break;
         }
     }
-    recreateViews();
-    restoreViewReaders();
+    writeViews();
     recompileRoutineReaders();
+    sequenceValues();
 
     QStringList script;
     const auto section = [&](const char *title, const QStringList &statements) {
@@ -1205,12 +1165,10 @@ QString ScriptWriter::write()
             return;
         script.append(QStringLiteral("\n/* %1 */").arg(QLatin1String(title)));
         script.append(statements.join(u'\n'));
-        script.append(QStringLiteral("COMMIT WORK;"));
     };
     section("Changes to make by hand", x.manual);
     section("Grants to revoke", x.revokes);
     section("Triggers to drop", x.dropTriggers);
-    section("Procedures, functions and triggers reading views to make again, emptied meanwhile", x.emptyReaders);
     section("Views to drop", x.dropViews);
     section("Procedures, functions and packages to drop", x.dropRoutines);
     section("Foreign keys to drop", x.dropForeignKeys);
@@ -1239,9 +1197,15 @@ QString ScriptWriter::write()
     section("Triggers", x.triggers);
     section("Grants", x.grants);
     section("Comments", x.comments);
+    // Last, so that nothing after them can fail.
+    section("Sequence values", x.sequenceValues);
     if (script.isEmpty())
         return {};
-    script.prepend(QStringLiteral("SET SQL DIALECT 3;"));
+    // One transaction: a statement that fails leaves the target as it was
+    // (the runner then commits nothing of it), and the one commit at the
+    // end makes every change at once.
+    script.prepend(QStringLiteral("SET SQL DIALECT 3;\nSET AUTODDL OFF;"));
+    script.append(QStringLiteral("\nCOMMIT WORK;"));
     return script.join(u'\n') + u'\n';
 }
 
@@ -1278,9 +1242,102 @@ QString SchemaComparison::ddl(const ObjectDiff &object, bool source) const
     return item ? side.ddlOf(*item) : QString();
 }
 
+namespace {
+
+// Which differences cannot be written while others are left out: a new
+// object naming a new one left out (a column within its table or with its
+// table named, a table's parts with the table, a foreign key with the key of
+// the table it references), and a drop of what a left-out drop keeps naming.
+class Dependents {
+public:
+    Dependents(const Side &source, const Side &target, const SchemaDiff &diff)
+        : source(source), target(target), diff(diff), keys(diff.objects.size())
+    {
+    }
+
+    QStringList of(const QSet<QString> &skipped)
+    {
+        QStringList found;
+        QSet<QString> out = skipped;
+        std::vector<size_t> left;
+        for (size_t i = 0; i < diff.objects.size(); ++i)
+            if (skipped.contains(diff.objects[i].key()))
+                left.push_back(i);
+        // Breadth first: what depends on what was left out is left out in turn.
+        for (size_t n = 0; n < left.size(); ++n)
+            for (size_t i = 0; i < diff.objects.size(); ++i)
+                if (!out.contains(diff.objects[i].key()) && needs(i, left[n])) {
+                    out.insert(diff.objects[i].key());
+                    found.append(diff.objects[i].key());
+                    left.push_back(i);
+                }
+        return found;
+    }
+
+private:
+    bool needs(size_t dependent, size_t left)
+    {
+        const ObjectDiff &l = diff.objects[left];
+        const ObjectDiff &d = diff.objects[dependent];
+        if (l.kind == ObjectKind::Grant || l.kind == ObjectKind::Comment || l.state == DiffState::Changed)
+            return false;
+        if (l.state == DiffState::OnlyInSource)
+            return d.state != DiffState::OnlyInTarget && reads(dependent, left);
+        return d.state == DiffState::OnlyInTarget && reads(left, dependent);
+    }
+
+    // Whether the reader, as its side has it (the target's for drops),
+    // names the object read.
+    bool reads(size_t readerIndex, size_t readIndex)
+    {
+        const ObjectDiff &reader = diff.objects[readerIndex];
+        const ObjectDiff &read = diff.objects[readIndex];
+        if (reader.kind == ObjectKind::Table && read.kind == ObjectKind::Column)
+            return false;
+        if (read.kind == ObjectKind::Table && reader.table == read.name)
+            return true;
+        const QString &key = keyOf(readerIndex);
+        if (read.kind == ObjectKind::Column)
+            return keyMentions(key, read.name) && (reader.table == read.table || keyMentions(key, read.table));
+        if (!read.table.isEmpty())
+            return read.kind == ObjectKind::Constraint && reader.kind == ObjectKind::Constraint &&
+                   reader.table != read.table && keyMentions(key, read.table);
+        return keyMentions(key, read.name);
+    }
+
+    // The tokens of a difference's DDL, made once.
+    const QString &keyOf(size_t index)
+    {
+        std::optional<QString> &key = keys[index];
+        if (!key) {
+            const ObjectDiff &d = diff.objects[index];
+            const Side &side = d.state == DiffState::OnlyInTarget ? target : source;
+            const Item *item = side.find(d.kind, d.table + u'\x1f' + d.name);
+            key = item ? u'\x1f' + tokenKey(side.ddlOf(*item)) : QString();
+        }
+        return *key;
+    }
+
+    const Side &source, &target;
+    const SchemaDiff &diff;
+    std::vector<std::optional<QString>> keys;
+};
+
+} // namespace
+
+QStringList SchemaComparison::dependents(const QSet<QString> &skipped) const
+{
+    if (skipped.isEmpty())
+        return {};
+    return Dependents(m_sides->source, m_sides->target, m_diff).of(skipped);
+}
+
 QString SchemaComparison::script(const ScriptOptions &options) const
 {
-    return ScriptWriter(m_sides->source, m_sides->target, m_diff, options).write();
+    ScriptOptions closed = options;
+    for (const QString &key : dependents(options.skipped))
+        closed.skipped.insert(key);
+    return ScriptWriter(m_sides->source, m_sides->target, m_diff, closed).write();
 }
 
 } // namespace quillet::db::compare

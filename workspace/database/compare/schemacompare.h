@@ -5,7 +5,8 @@
 // equal: PSQL bodies, view sources, defaults, checks and computed columns are
 // compared by their token streams (comments and blanks left out, words in
 // any letter case). The script is built with the DDL builder (metaddl.h) and
-// runs through the script runner as it is (no SET TERM).
+// runs through the script runner as it is (no SET TERM), as one transaction
+// (AUTODDL off, one COMMIT at the end).
 
 #include "metacatalog.h"
 
@@ -75,6 +76,9 @@ SchemaDiff compareCatalogs(const catalog::Catalog &source, const catalog::Catalo
 
 struct ScriptOptions {
     bool drops = false;    // drop objects only in the target (else the drops are comments)
+    // Set the target's sequences to the source's current values (read with
+    // readSequenceValues); otherwise no value is ever touched.
+    bool sequenceValues = false;
     QSet<QString> skipped; // ObjectDiff::key() of objects the script leaves out
 };
 
@@ -94,7 +98,13 @@ public:
     SchemaComparison &operator=(const SchemaComparison &) = delete;
 
     const SchemaDiff &diff() const { return m_diff; }
+    // The script; what depends on a left-out object is left out with it.
     QString script(const ScriptOptions &options = {}) const;
+    // ObjectDiff::key() of the differences that depend on the left-out ones
+    // (and so on), which the script leaves out with them: the objects they
+    // name, a column of their table they name, or (for drops) what they would
+    // have dropped while a left-out drop keeps something naming it.
+    QStringList dependents(const QSet<QString> &skipped) const;
     // The object's DDL as one side has it, for showing the two side by side
     // (empty on the side that lacks it).
     QString ddl(const ObjectDiff &object, bool source) const;

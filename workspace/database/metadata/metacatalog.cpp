@@ -2,7 +2,10 @@
 // the load in round trips on a schema of thousands of objects.
 
 #include "metacatalog.h"
+#include "meta.h"
 #include "statement.h"
+
+#include <algorithm>
 
 namespace quillet::db::catalog {
 
@@ -85,9 +88,12 @@ ProcParam readParam(Rows &r)
 void readCatalog(DatabaseTransaction &tr, Catalog &c)
 {
     {
-        Rows r(tr, QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE"));
-        if (r.next())
+        Rows r(tr, QStringLiteral("SELECT D.RDB$CHARACTER_SET_NAME, M.MON$PAGE_SIZE "
+                                  "FROM RDB$DATABASE D CROSS JOIN MON$DATABASE M"));
+        if (r.next()) {
             c.defaultCharset = r.name(0);
+            c.pageSize = int(r.num(1));
+        }
     }
     {
         Rows r(tr, QStringLiteral("SELECT RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME, "
@@ -413,50 +419,51 @@ void readCatalog(DatabaseTransaction &tr, Catalog &c)
         }
     }
     {
-        // Descriptions of every kind of object, in one request.
+        // Descriptions of every kind of object, in one request, in an order
+        // of their own (the script reads the same from every copy).
         Rows r(tr, QStringLiteral(
-            "SELECT 'DATABASE', CAST(NULL AS VARCHAR(63)), CAST(NULL AS VARCHAR(63)), RDB$DESCRIPTION "
-            "FROM RDB$DATABASE WHERE RDB$DESCRIPTION IS NOT NULL "
+            "SELECT 'DATABASE', CAST(NULL AS VARCHAR(63)), CAST(NULL AS VARCHAR(63)), RDB$DESCRIPTION, "
+            "CAST(NULL AS VARCHAR(63)) FROM RDB$DATABASE WHERE RDB$DESCRIPTION IS NOT NULL "
             "UNION ALL SELECT IIF(RDB$VIEW_BLR IS NULL, 'TABLE', 'VIEW'), RDB$RELATION_NAME, NULL, "
-            "RDB$DESCRIPTION FROM RDB$RELATIONS "
+            "RDB$DESCRIPTION, NULL FROM RDB$RELATIONS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'COLUMN', RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$DESCRIPTION "
+            "UNION ALL SELECT 'COLUMN', RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$DESCRIPTION, NULL "
             "FROM RDB$RELATION_FIELDS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'DOMAIN', RDB$FIELD_NAME, NULL, RDB$DESCRIPTION FROM RDB$FIELDS "
+            "UNION ALL SELECT 'DOMAIN', RDB$FIELD_NAME, NULL, RDB$DESCRIPTION, NULL FROM RDB$FIELDS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'PROCEDURE', RDB$PROCEDURE_NAME, NULL, RDB$DESCRIPTION "
+            "UNION ALL SELECT 'PROCEDURE', RDB$PROCEDURE_NAME, NULL, RDB$DESCRIPTION, RDB$PACKAGE_NAME "
             "FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "AND RDB$PACKAGE_NAME IS NULL AND RDB$DESCRIPTION IS NOT NULL "
+            "AND RDB$DESCRIPTION IS NOT NULL "
             "UNION ALL SELECT 'PROCEDURE PARAMETER', RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, "
-            "RDB$DESCRIPTION FROM RDB$PROCEDURE_PARAMETERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "AND RDB$PACKAGE_NAME IS NULL AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'TRIGGER', RDB$TRIGGER_NAME, NULL, RDB$DESCRIPTION FROM RDB$TRIGGERS "
+            "RDB$DESCRIPTION, RDB$PACKAGE_NAME FROM RDB$PROCEDURE_PARAMETERS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'EXCEPTION', RDB$EXCEPTION_NAME, NULL, RDB$DESCRIPTION "
+            "UNION ALL SELECT 'TRIGGER', RDB$TRIGGER_NAME, NULL, RDB$DESCRIPTION, NULL FROM RDB$TRIGGERS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'EXCEPTION', RDB$EXCEPTION_NAME, NULL, RDB$DESCRIPTION, NULL "
             "FROM RDB$EXCEPTIONS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'GENERATOR', RDB$GENERATOR_NAME, NULL, RDB$DESCRIPTION "
+            "UNION ALL SELECT 'GENERATOR', RDB$GENERATOR_NAME, NULL, RDB$DESCRIPTION, NULL "
             "FROM RDB$GENERATORS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'ROLE', RDB$ROLE_NAME, NULL, RDB$DESCRIPTION FROM RDB$ROLES "
+            "UNION ALL SELECT 'ROLE', RDB$ROLE_NAME, NULL, RDB$DESCRIPTION, NULL FROM RDB$ROLES "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'INDEX', RDB$INDEX_NAME, NULL, RDB$DESCRIPTION FROM RDB$INDICES "
+            "UNION ALL SELECT 'INDEX', RDB$INDEX_NAME, NULL, RDB$DESCRIPTION, NULL FROM RDB$INDICES "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
             "UNION ALL SELECT IIF(COALESCE(RDB$LEGACY_FLAG, 0) = 1, 'EXTERNAL FUNCTION', 'FUNCTION'), "
-            "RDB$FUNCTION_NAME, NULL, RDB$DESCRIPTION FROM RDB$FUNCTIONS "
-            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL "
-            "AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'FUNCTION PARAMETER', RDB$FUNCTION_NAME, RDB$ARGUMENT_NAME, "
-            "RDB$DESCRIPTION FROM RDB$FUNCTION_ARGUMENTS WHERE RDB$PACKAGE_NAME IS NULL "
-            "AND RDB$ARGUMENT_NAME IS NOT NULL AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'PACKAGE', RDB$PACKAGE_NAME, NULL, RDB$DESCRIPTION FROM RDB$PACKAGES "
+            "RDB$FUNCTION_NAME, NULL, RDB$DESCRIPTION, RDB$PACKAGE_NAME FROM RDB$FUNCTIONS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
-            "UNION ALL SELECT 'COLLATION', RDB$COLLATION_NAME, NULL, RDB$DESCRIPTION "
+            "UNION ALL SELECT 'FUNCTION PARAMETER', RDB$FUNCTION_NAME, RDB$ARGUMENT_NAME, "
+            "RDB$DESCRIPTION, RDB$PACKAGE_NAME FROM RDB$FUNCTION_ARGUMENTS "
+            "WHERE RDB$ARGUMENT_NAME IS NOT NULL AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'PACKAGE', RDB$PACKAGE_NAME, NULL, RDB$DESCRIPTION, NULL FROM RDB$PACKAGES "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "UNION ALL SELECT 'COLLATION', RDB$COLLATION_NAME, NULL, RDB$DESCRIPTION, NULL "
             "FROM RDB$COLLATIONS "
-            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL"));
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$DESCRIPTION IS NOT NULL "
+            "ORDER BY 1, 2, 5, 3"));
         while (r.next())
-            c.comments.push_back({r.name(0), r.name(1), r.name(2), r.text(3)});
+            c.comments.push_back({r.name(0), r.name(1), r.name(2), r.text(3), r.name(4)});
     }
     {
         Rows r(tr, QStringLiteral("SELECT RDB$ROLE_NAME FROM RDB$ROLES "
@@ -500,6 +507,24 @@ void readCatalog(DatabaseTransaction &tr, Catalog &c)
 }
 
 #undef TYPE_COLUMNS
+
+void readSequenceValues(DatabaseTransaction &tr, Catalog &c)
+{
+    // One GEN_ID(g, 0) column per generator, a few hundred to a request.
+    constexpr size_t perRequest = 200;
+    for (size_t from = 0; from < c.generators.size(); from += perRequest) {
+        const size_t to = std::min(c.generators.size(), from + perRequest);
+        QStringList columns;
+        for (size_t i = from; i < to; ++i)
+            columns.append(QStringLiteral("GEN_ID(%1, 0)").arg(quoteIdentifier(c.generators[i].name)));
+        Rows r(tr, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                       QStringLiteral(" FROM RDB$DATABASE"));
+        if (r.next())
+            for (size_t i = from; i < to; ++i)
+                c.generators[i].value = r.num(int(i - from));
+    }
+    c.sequenceValuesRead = true;
+}
 
 
 } // namespace quillet::db::catalog

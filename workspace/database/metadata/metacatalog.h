@@ -122,11 +122,13 @@ struct Collation { // user collations of RDB$COLLATIONS
 struct Comment { // RDB$DESCRIPTION of an object
     QString kind, name, part; // part: the column or parameter, else empty
     QString text;
+    QString package; // of a packaged procedure or function and their parameters
 };
 
 struct Generator {
     QString name, owner;
     qint64 initial = 0, increment = 1;
+    qint64 value = 0; // the current value, once readSequenceValues read it
 };
 
 struct Privilege { // RDB$USER_PRIVILEGES
@@ -136,6 +138,8 @@ struct Privilege { // RDB$USER_PRIVILEGES
 
 struct Catalog {
     QString defaultCharset;
+    int pageSize = 0;
+    bool sequenceValuesRead = false; // readSequenceValues filled Generator::value
     QHash<int, QString> charsetNames;
     QHash<int, int> bytesPerChar;
     QHash<int, QString> defaultCollation; // per character set
@@ -171,5 +175,8 @@ struct Catalog {
 
 // Reads the catalogue of the transaction's connection.
 void readCatalog(DatabaseTransaction &transaction, Catalog &catalog);
+// The current value of each generator of the catalogue (read apart: it
+// needs USAGE on every generator, and only comparisons that set values ask).
+void readSequenceValues(DatabaseTransaction &transaction, Catalog &catalog);
 
 } // namespace quillet::db::catalog

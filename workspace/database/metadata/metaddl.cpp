@@ -116,12 +116,26 @@ QString DdlBuilder::typeText(const FieldDef &f, bool charset) const
     default: t = QStringLiteral("/* unknown type %1 */ BLOB").arg(f.type); break;
     }
     t += f.dimensions;
+    // Always named: the script may run in a database of another default,
+    // where a collation would otherwise meet the wrong character set.
     if (charset && hasCharset(f) && f.charsetId >= 0) {
         const QString cs = charsetName(f.charsetId);
-        if (!cs.isEmpty() && cs != c.defaultCharset)
+        if (!cs.isEmpty())
             t += QStringLiteral(" CHARACTER SET ") + cs;
     }
     return t;
+}
+
+bool DdlBuilder::declaresComputedType(const FieldDef &f) const
+{
+    // A scaled exact number of sub-type 0 is what the engine derives from an
+    // expression; a declared NUMERIC or DECIMAL has sub-type 1 or 2.
+    using namespace fieldtype;
+    if ((f.type == SmallInt || f.type == Integer || f.type == BigInt) && f.scale < 0 && f.subType == 0)
+        return false;
+    // A text expression keeps the collation it derives; a declared type
+    // would reset it to the character set's default.
+    return !(hasCharset(f) && !collateClause(f.charsetId, f.collationId).isEmpty());
 }
 
 QString DdlBuilder::columnText(const RelationField &rf, bool placeholderComputed) const
@@ -131,9 +145,9 @@ QString DdlBuilder::columnText(const RelationField &rf, bool placeholderComputed
     if (!f)
         return s + QStringLiteral("/* unknown domain %1 */").arg(rf.source);
     if (!f->computedSource.isEmpty()) {
-        // A text expression keeps the collation it derives; a declared type
-        // would reset it to the character set's default.
-        if (!(hasCharset(*f) && !collateClause(f->charsetId, f->collationId).isEmpty()))
+        // The placeholder (NULL) has no type to derive; the expression given
+        // later without a type derives it again.
+        if (placeholderComputed || declaresComputedType(*f))
             s += typeText(*f) + u' ';
         s += QStringLiteral("COMPUTED BY ");
         s += placeholderComputed ? QStringLiteral("(NULL)") : f->computedSource;
@@ -349,14 +363,7 @@ QString DdlBuilder::indexDDL(const IndexDef &ix) const
 
 QString DdlBuilder::argTypeText(const FuncArg &a) const
 {
-    FieldDef f = a.type;
-    QString t = typeText(f, false);
-    if (hasCharset(f) && f.charsetId >= 0) {
-        const QString cs = charsetName(f.charsetId);
-        if (!cs.isEmpty() && cs != c.defaultCharset)
-            t += QStringLiteral(" CHARACTER SET ") + cs;
-    }
-    return t;
+    return typeText(a.type);
 }
 
 QString DdlBuilder::mechanismText(int mechanism, bool result)
@@ -441,9 +448,10 @@ bool DdlBuilder::readsOtherTables(const QString &table, const RelationField &rf)
 QString DdlBuilder::computedColumnDDL(const QString &table, const QString &column,
                                       const FieldDef &f) const
 {
-    return QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" ALTER ") + quoted(column) +
-           QStringLiteral(" TYPE ") + typeText(f) + QStringLiteral(" COMPUTED BY ") + f.computedSource +
-           u';';
+    QString s = QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" ALTER ") + quoted(column);
+    if (declaresComputedType(f))
+        s += QStringLiteral(" TYPE ") + typeText(f);
+    return s + QStringLiteral(" COMPUTED BY ") + f.computedSource + u';';
 }
 
 QString DdlBuilder::collationDDL(const Collation &k) const
@@ -496,7 +504,9 @@ QString DdlBuilder::commentDDL(const Comment &k)
     if (k.kind == QLatin1String("DOMAIN") && isGeneratedDomain(k.name))
         return {};
     QString target = k.kind;
-    if (!k.name.isEmpty())
+    if (!k.package.isEmpty())
+        target += u' ' + quoted(k.package) + u'.' + quoted(k.name);
+    else if (!k.name.isEmpty())
         target += u' ' + quoted(k.name);
     if (!k.part.isEmpty())
         target += u'.' + quoted(k.part);

@@ -33,8 +33,7 @@ public:
     // " COLLATE X" when the collation is not the character set's default.
     QString collateClause(int charset, int collation) const;
     bool hasCharset(const FieldDef &f) const;
-    // The data type as declared, with its character set when that is not
-    // the database default.
+    // The data type as declared, with its character set.
     QString typeText(const FieldDef &f, bool charset = true) const;
     const FieldDef *field(const QString &name) const
     {
@@ -42,6 +41,10 @@ public:
         return it == c.fields.constEnd() ? nullptr : &*it;
     }
 
+    // Whether a computed column's type is written: not when the catalogue
+    // shows the engine derived it, nor when writing it would lose the
+    // expression's collation.
+    bool declaresComputedType(const FieldDef &f) const;
     // One column of a table or view. Computed columns are written with their
     // type so that a declared type that differs from the expression's is kept.
     QString columnText(const RelationField &rf, bool placeholderComputed = false) const;

@@ -19,9 +19,16 @@ struct ScriptSections {
     QStringList collations, roles, udfs, generators, domains, exceptions, procHeaders, tables, keys,
         foreignKeys, indices, views, lateColumns, checks, packageHeaders, procBodies, triggers, grants, comments;
 
-    QString text() const
+    QString text(const Catalog &c) const
     {
-        QStringList script{QStringLiteral("SET SQL DIALECT 3;")};
+        // The defaults the script relies on, as a comment: the database it
+        // runs in is made beforehand, with these or others.
+        QString create = QStringLiteral("/* CREATE DATABASE 'file'");
+        if (c.pageSize > 0)
+            create += QStringLiteral(" PAGE_SIZE %1").arg(c.pageSize);
+        if (!c.defaultCharset.isEmpty())
+            create += QStringLiteral(" DEFAULT CHARACTER SET ") + c.defaultCharset;
+        QStringList script{QStringLiteral("SET SQL DIALECT 3;"), create + QStringLiteral("; */")};
         const auto section = [&](const char *title, const QStringList &statements, bool psql = false) {
             if (statements.isEmpty())
                 return;
@@ -373,7 +380,7 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
         std::stable_sort(g.nodes.begin(), g.nodes.end(),
                          [](const auto &a, const auto &b) { return a->Name() < b->Name(); });
     }
-    setDDL(script.text());
+    setDDL(script.text(c));
     setName(transaction.DataBase()->DatabaseName());
 }
 

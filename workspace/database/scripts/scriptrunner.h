@@ -88,6 +88,8 @@ public:
     // Auto-DDL at the start of each run (a script may switch it with SET AUTODDL).
     bool AutoDDL() const { return m_autoDdl; }
     void setAutoDDL(bool on) { m_autoDdl = on; }
+    // Auto-DDL where the last run stopped, as its script left it.
+    bool runAutoDDL() const { return m_runAutoDdl; }
     // Attach the connection when a statement needs it and it is detached
     // (for the command line; the program attaches before it runs scripts).
     bool AutoConnect() const { return m_autoConnect; }
