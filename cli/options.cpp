@@ -22,18 +22,20 @@ const OptionSpec kTextOptions[] = {
     {"--target-password", &Options::targetPassword},
 };
 
-// Switches without a value, and the commands they belong to.
+// Switches without a value, and the commands they belong to (separated by
+// spaces).
 struct FlagSpec {
     const char *name;
     bool Options::*field;
-    const char *command;
+    const char *commands;
 };
 
 const FlagSpec kFlags[] = {
     {"--metadata-only", &Options::metadataOnly, "backup"},
     {"--no-garbage-collect", &Options::noGarbageCollect, "backup"},
-    {"--replace", &Options::replace, "restore"},
+    {"--replace", &Options::replace, "backup restore"},
     {"--drops", &Options::drops, "compare"},
+    {"--full", &Options::full, "validate"},
 };
 
 bool needsFile(const QString &command)
@@ -144,8 +146,9 @@ QString parseCommandLine(QStringList args, Options &o)
             if (name == QLatin1String(spec.name))
                 flag = &spec;
         if (flag) {
-            if (o.command != QLatin1String(flag->command))
-                return QStringLiteral("%1 applies to %2 only").arg(name, QLatin1String(flag->command));
+            const QStringList commands = QString::fromLatin1(flag->commands).split(u' ');
+            if (!commands.contains(o.command))
+                return QStringLiteral("%1 applies to %2 only").arg(name, commands.join(QStringLiteral(" and ")));
             o.*(flag->field) = true;
             continue;
         }

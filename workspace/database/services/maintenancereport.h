@@ -26,9 +26,14 @@ struct ValidationReport {
     bool hasErrors() const { return errorCount() > 0; }
 };
 
-// Reads the lines of a validation (the service's output and the lines of
-// the status it ends with; leading "-" of status lines are ignored).
+// Reads the lines of a validation (the service's output, with or without the
+// time the online validation puts in front, and the lines of the status it
+// ends with; leading "-" of status lines are ignored).
 ValidationReport parseValidationReport(const QStringList &lines);
+
+// The status a full validation ends with when it found faults (its summary),
+// as opposed to a failure to validate at all.
+bool isValidationSummary(const QStringList &statusLines);
 
 struct TableStorageStatistics {
     QString name;
