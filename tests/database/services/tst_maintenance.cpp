@@ -495,57 +495,68 @@ void MaintenanceTest::validation_data()
     addEngineRows();
 }
 
-// The online validation runs beside an attachment of the test's own: a
-// healthy database reports nothing (exit 0), a copy whose data pages were
-// overwritten reports the damaged pages (exit 1). What could not be checked
-// is exit 2 and no finding: a missing file, the full validation while
-// someone is attached; alone, the full validation runs.
+// The online validation runs beside an attachment of the test's own (in
+// this process, as the window's session is): a healthy database reports
+// nothing, a copy whose data pages were overwritten the damaged pages; the
+// full validation is refused then, saying why. quillet-cli validate exits 0
+// healthy, 1 damaged, 2 when it could not check: a missing file, the full
+// validation while someone is attached (through the server: the embedded
+// engine of another process cannot open a file this one holds).
 void MaintenanceTest::validation()
 {
     REQUIRE_ENGINE();
+    QFETCH(bool, server);
     const QString healthy = fixture();
-    auto user = attach(healthy);
-    const auto validate = [&](const QString &file, const QStringList &extra = {}) {
-        return runCli(QStringList{QStringLiteral("validate"), QStringLiteral("--database"), databaseName(file)} +
-                      extra + login());
-    };
-    Run r = validate(healthy);
-    QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
-    QVERIFY(r.out.isEmpty());
-
-    r = validate(healthy, {QStringLiteral("--full")});
-    QVERIFY2(r.exitCode == 2, (r.out + r.err).constData());
-    QVERIFY(r.out.isEmpty());
-    QVERIFY2(r.err.contains("completa"), r.err.constData());
-    user.reset();
-    r = validate(healthy, {QStringLiteral("--full")});
-    QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
-
-    r = validate(localFile(QStringLiteral("missing.fdb")));
-    QVERIFY2(r.exitCode == 2, (r.out + r.err).constData());
-    QVERIFY(r.out.isEmpty());
-
     const QString broken = localFile(QStringLiteral("broken.fdb"));
     QVERIFY(QFile::copy(healthy, broken));
     QFile::setPermissions(broken, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(corruptDataPages(broken));
-    user = attach(broken);
+    const auto validate = [&](const QString &file, const QStringList &extra = {}) {
+        return runCli(QStringList{QStringLiteral("validate"), QStringLiteral("--database"), databaseName(file)} +
+                      extra + login());
+    };
+
     MaintenanceService service;
     QSignalSpy lines(&service, &MaintenanceService::line);
-    MaintenanceOutcome outcome;
-    try {
-        outcome = service.validate(serviceDatabase(broken));
-    } catch (const EDatabaseError &e) {
-        QFAIL(qPrintable(e.message()));
+    {
+        const auto user = attach(healthy);
+        const auto brokenUser = attach(broken);
+        MaintenanceOutcome outcome;
+        try {
+            outcome = service.validate(serviceDatabase(healthy));
+            QVERIFY(outcome.validation.findings.isEmpty());
+            outcome = service.validate(serviceDatabase(broken));
+        } catch (const EDatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(outcome.validation.hasErrors());
+        QVERIFY2(outcome.validation.findings.first().text.contains(QLatin1String("Data page")),
+                 qPrintable(outcome.validation.findings.first().text));
+        QVERIFY(!lines.isEmpty());
+        try {
+            service.validate(serviceDatabase(healthy), ValidationMode::Full);
+            QFAIL("the full validation ran beside another attachment");
+        } catch (const EMaintenanceRefused &e) {
+            QCOMPARE(e.message(), kFullValidationUnavailable);
+        }
+        if (server) {
+            const Run r = validate(healthy, {QStringLiteral("--full")});
+            QVERIFY2(r.exitCode == 2, (r.out + r.err).constData());
+            QVERIFY(r.out.isEmpty());
+        }
     }
-    QVERIFY(outcome.validation.hasErrors());
-    QVERIFY2(outcome.validation.findings.first().text.contains(QLatin1String("Data page")),
-             qPrintable(outcome.validation.findings.first().text));
-    QVERIFY(!lines.isEmpty());
 
+    Run r = validate(healthy);
+    QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
+    QVERIFY(r.out.isEmpty());
+    r = validate(healthy, {QStringLiteral("--full")});
+    QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
     r = validate(broken);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.out.startsWith("error\tError: Data page"), (r.out + r.err).constData());
+    r = validate(localFile(QStringLiteral("missing.fdb")));
+    QVERIFY2(r.exitCode == 2, (r.out + r.err).constData());
+    QVERIFY(r.out.isEmpty());
 }
 
 void MaintenanceTest::statistics_data()

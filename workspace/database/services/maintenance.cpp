@@ -153,6 +153,34 @@ QString replacedName(const QString &path, const QDateTime &when)
     return path + QStringLiteral(".anterior-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
+ServiceDatabase ServiceDatabase::fromName(const QString &databaseName, const QString &user,
+                                          const QString &password, const QString &libraryName)
+{
+    ServiceDatabase d;
+    d.target.libraryName = libraryName;
+    d.target.user = user;
+    d.target.password = password;
+    d.path = databaseName;
+    const qsizetype colon = databaseName.indexOf(u':');
+    // A drive letter ("C:\...") and a plain path are the embedded engine's.
+    const bool drive = colon == 1 && databaseName.size() > 2 &&
+                       (databaseName.at(2) == u'\\' || databaseName.at(2) == u'/');
+    if (colon > 0 && !drive && !databaseName.startsWith(u'/')) {
+        d.target.host = databaseName.left(colon);
+        d.path = databaseName.mid(colon + 1);
+    }
+    return d;
+}
+
+bool ServiceDatabase::filesAreLocal() const
+{
+    if (target.embedded())
+        return true;
+    const QString host = target.host.section(u'/', 0, 0).trimmed().toLower();
+    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") ||
+           host == QLatin1String("::1");
+}
+
 MaintenanceService::MaintenanceService(QObject *parent) : QObject(parent) {}
 MaintenanceService::~MaintenanceService() = default;
 
@@ -389,9 +417,15 @@ MaintenanceOutcome MaintenanceService::restore(const ServiceDatabase &db, const 
                                   ? QStringLiteral(" O banco de dados \"%1\" não foi alterado.").arg(db.path)
                                   : QString();
     CopyProgress progress;
+    QStringList lines;
     bool complete = false;
+    bool stoppedShort = false;
     try {
-        complete = run(into, spb, nullptr, &progress);
+        complete = run(into, spb, &lines, &progress);
+        if (complete && !restoreFinished(lines)) {
+            stoppedShort = true;
+            throw EDatabaseError(lines.isEmpty() ? QString() : lines.last());
+        }
     } catch (const EDatabaseError &e) {
         if (!local && !options.replace && isTargetExists(e))
             throw EMaintenanceRefused(QStringLiteral("O banco de dados \"%1\" já existe no servidor e não foi "
@@ -407,8 +441,11 @@ MaintenanceOutcome MaintenanceService::restore(const ServiceDatabase &db, const 
                        ? QStringLiteral(" O arquivo parcial \"%1\" foi removido.").arg(into.path)
                        : QStringLiteral(" O arquivo parcial \"%1\" ficou incompleto e não deve ser usado.")
                              .arg(into.path);
-        throw EDatabaseError(QStringLiteral("A restauração falhou.") + left + untouched + engineText(e), e.gdsCode(),
-                             e.sqlCode());
+        const QString why = stoppedShort ? QStringLiteral(" O serviço parou antes do fim: o backup está incompleto ou "
+                                                          "danificado.")
+                                         : QString();
+        throw EDatabaseError(QStringLiteral("A restauração falhou.") + why + left + untouched + engineText(e),
+                             e.gdsCode(), e.sqlCode());
     }
     if (!complete) {
         outcome.cancelled = true;

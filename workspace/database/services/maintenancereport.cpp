@@ -240,6 +240,14 @@ QByteArray statisticsJson(const DatabaseStatistics &stats)
         .toJson(QJsonDocument::Indented);
 }
 
+bool restoreFinished(const QStringList &lines)
+{
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (lines.at(i).contains(QLatin1String("finishing, closing, and going home")))
+            return true;
+    return false;
+}
+
 bool CopyProgress::feed(const QString &line)
 {
     static const QRegularExpression data(QStringLiteral("\\b(writing|restoring) data for table\\b"));

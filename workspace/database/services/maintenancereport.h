@@ -77,6 +77,12 @@ DatabaseStatistics parseStatistics(const QStringList &lines);
 // The statistics as JSON: {"tables": [...], "indices": [...]}.
 QByteArray statisticsJson(const DatabaseStatistics &stats);
 
+// Whether a restore's verbose output reached the engine's closing line
+// ("finishing, closing, and going home"). A restore that stops at the end
+// of a truncated backup neither fails nor, through every engine, asks the
+// service's client for the next volume: the missing line is what tells.
+bool restoreFinished(const QStringList &lines);
+
 // The progress a backup or restore shows: its metadata phase names every
 // table ("writing table T", "restoring table T"), its data phase each one it
 // copies ("writing data for table T", "restoring data for table T").
