@@ -240,13 +240,20 @@ void UpdateSwapTest::retryAfterKilledSwap()
     QVERIFY(counting.apply(swapControl(), kOld).ok);
     const QMap<QString, QByteArray> newInstall = installed(whole.root);
 
-    for (int k = 1; k <= changes; ++k) {
-        const QString at = QStringLiteral("killed at %1 of %2").arg(k).arg(changes);
+    // Retried after the program's start recovered; for every other change
+    // also in a process whose start did not (one started from elsewhere):
+    // the retry itself settles the interrupted swap before it downloads.
+    for (int k = 1; k <= changes; ++k) for (const bool started : {true, false}) {
+        if (!started && k % 2 == 0)
+            continue;
+        const QString at = QStringLiteral("killed at %1 of %2, started %3").arg(k).arg(changes).arg(started);
         Staged s;
         std::unique_ptr<QProcess> child(runChild({QStringLiteral("--swap-child"), s.root, QString::number(k)}));
         QVERIFY2(child->exitStatus() == QProcess::CrashExit, qPrintable(at));
-        child.reset(runChild({QStringLiteral("--start-child"), s.root}));
-        QVERIFY2(child->exitCode() == 0, qPrintable(at));
+        if (started) {
+            child.reset(runChild({QStringLiteral("--start-child"), s.root}));
+            QVERIFY2(child->exitCode() == 0, qPrintable(at));
+        }
 
         update::UpdateEngine engine(server, {}, s.root, s.work());
         engine.setProgramFile(QString());
