@@ -50,7 +50,8 @@ bool BackupPage::startAction()
     options.file = file;
     // An earlier backup is replaced only when the user says so, and only
     // once the new one is complete.
-    if (database().filesAreLocal() && QFileInfo::exists(file)) {
+    // (The database itself is refused by the backup, never offered here.)
+    if (database().filesAreLocal() && QFileInfo::exists(file) && !db::namesDatabase(database(), file)) {
         if (!ui::askYesNo(this,
                           QStringLiteral("O arquivo de backup \"%1\" já existe. Substituí-lo? O arquivo atual só é "
                                          "substituído quando o novo backup estiver completo.")

@@ -232,8 +232,7 @@ void FrmMaintenanceTest::validationReport()
 }
 
 // The backup page: its own database as the file is refused; an existing file
-// is replaced only after a question; closing the window while the backup
-// runs asks first, and "no" keeps it running.
+// is replaced only after a question.
 void FrmMaintenanceTest::backupSafety()
 {
     const QString self = m_env.file(QStringLiteral("self.fdb"));
@@ -246,6 +245,7 @@ void FrmMaintenanceTest::backupSafety()
     QVERIFY2(page->lblStatus->text().contains(QStringLiteral("próprio banco de dados")),
              qPrintable(page->lblStatus->text()));
     QVERIFY(test::readBytes(self) == before);
+    QVERIFY(ui::requests().isEmpty());
 
     const QString backup = m_env.file(QStringLiteral("again.fbk"));
     test::writeBytes(backup, "an earlier backup");
@@ -258,16 +258,7 @@ void FrmMaintenanceTest::backupSafety()
     QCOMPARE(test::readBytes(backup), QByteArray("an earlier backup"));
 
     m_answer = QStringLiteral("yes");
-    QSignalSpy ended(page, &MaintenancePage::actionEnded);
-    QTest::mouseClick(page->btnStart, Qt::LeftButton);
-    QVERIFY(w->runner()->busy());
-    // Closing while it runs: "no" keeps the window and the backup.
-    m_answer = QStringLiteral("no");
-    w->reject();
-    QCOMPARE(ui::requests().size(), 3);
-    QVERIFY(ui::requests().last().text.contains(QStringLiteral("em andamento")));
-    QVERIFY(w->isVisible());
-    QVERIFY(ended.wait(60000) || !ended.isEmpty());
+    QVERIFY(runPage(page));
     QVERIFY2(page->lblStatus->text().startsWith(QStringLiteral("Backup concluído")),
              qPrintable(page->lblStatus->text()));
     QVERIFY(QFileInfo(backup).size() > 17);
@@ -302,7 +293,8 @@ void FrmMaintenanceTest::truncatedRestoreFails()
 }
 
 // A cancelled backup: the window's event loop keeps running while the
-// backup runs and while it stops; the status says what became of the file.
+// backup runs and while it stops; closing the window meanwhile asks first;
+// the status says what became of the file.
 void FrmMaintenanceTest::cancelledBackupKeepsWindowLive()
 {
     const QString big = m_env.file(QStringLiteral("big.fdb"));
@@ -325,6 +317,13 @@ void FrmMaintenanceTest::cancelledBackupKeepsWindowLive()
     // The loop ran while the backup did; the click on Cancelar returns at
     // once with the stop under way (it may end before the next tick).
     QVERIFY(ticks > 0);
+    // Closing the window while the backup runs asks first; "no" keeps both.
+    m_answer = QStringLiteral("no");
+    w->reject();
+    QCOMPARE(ui::requests().size(), 1);
+    QVERIFY(ui::requests().first().text.contains(QStringLiteral("em andamento")));
+    QVERIFY(w->isVisible());
+    QVERIFY(w->runner()->busy());
     QTest::mouseClick(page->btnCancel, Qt::LeftButton);
     QCOMPARE(page->lblStatus->text(), QStringLiteral("Cancelando..."));
     QVERIFY(ended.wait(15000) || !ended.isEmpty());

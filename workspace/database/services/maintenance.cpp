@@ -112,6 +112,11 @@ bool sameServerPath(QString a, QString b)
     return QDir::cleanPath(a).compare(QDir::cleanPath(b), drive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
 
+bool sameDatabaseFile(const QString &a, const QString &b, bool local)
+{
+    return local ? sameLocalFile(a, b) : sameServerPath(a, b);
+}
+
 // Refuses a backup file that is a file of the database itself. The name as
 // given is compared first: attaching to learn the server's own names
 // writes to the database's header.
@@ -121,7 +126,7 @@ void refuseOwnDatabase(const ServiceDatabase &db, const QString &file, const QSt
     const auto refuse = [&](const QStringList &own) {
         for (const QString &name : own)
             for (const QString &target : {file, writing})
-                if (local ? sameLocalFile(name, target) : sameServerPath(name, target))
+                if (sameDatabaseFile(name, target, local))
                     throw EMaintenanceRefused(
                         QStringLiteral("O arquivo de backup \"%1\" é um arquivo do próprio banco de dados "
                                        "(\"%2\"); nada foi feito.")
@@ -129,6 +134,14 @@ void refuseOwnDatabase(const ServiceDatabase &db, const QString &file, const QSt
     };
     refuse({db.path});
     refuse(databaseFiles(db));
+}
+
+// A file that starts with a database header page (page type 1): what the
+// user replaces may be any file, and only a database can be in use as one.
+bool looksLikeDatabase(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.size() >= 1024 && f.read(1) == QByteArray(1, '\x01');
 }
 
 bool renameFile(const QString &from, const QString &to)
@@ -142,6 +155,11 @@ void syncFolderOf(const QString &file)
 }
 
 } // namespace
+
+bool namesDatabase(const ServiceDatabase &db, const QString &file)
+{
+    return sameDatabaseFile(db.path, file, db.filesAreLocal());
+}
 
 QString restoringName(const QString &path)
 {
@@ -360,7 +378,7 @@ void MaintenanceService::refuseInUse(const ServiceDatabase &db, const QString &r
     // it may be attached to count the others (an embedded engine in another
     // process holds it where the service manager does not see it).
     int others = 0;
-    if (!restored.isEmpty()) {
+    if (!restored.isEmpty() && looksLikeDatabase(db.path)) {
         try {
             others = otherAttachments(db);
         } catch (const EDatabaseError &e) {

@@ -81,6 +81,10 @@ struct MaintenanceOutcome {
 // The suffix a backup carries while it is written.
 inline const QString kPartialSuffix = QStringLiteral(".part");
 
+// The file is the database itself by its name (links, "." and ".." and the
+// inode on this machine; the text on a server), asked without attaching.
+bool namesDatabase(const ServiceDatabase &db, const QString &file);
+
 // Where a restore over path writes until it is complete ("emp.fdb" ->
 // "emp.fdb.restaurando.part"), and where the database it replaces waits
 // until the swap is done ("emp.fdb.anterior-20261218-063000").
