@@ -144,6 +144,19 @@ bool looksLikeDatabase(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.size() >= 1024 && f.read(1) == QByteArray(1, '\x01');
 }
 
+// A verbose restore of the backup into path; mode isc_spb_res_create or
+// isc_spb_res_replace.
+ServiceParams restoreParams(const RestoreOptions &options, const QString &path, int mode)
+{
+    ServiceParams spb;
+    spb.tag(isc_action_svc_restore).text(isc_spb_bkp_file, options.file).text(isc_spb_dbname, path);
+    spb.integer(isc_spb_options, mode);
+    if (options.pageSize > 0)
+        spb.integer(isc_spb_res_page_size, options.pageSize);
+    spb.tag(isc_spb_verbose);
+    return spb;
+}
+
 bool renameFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -424,12 +437,7 @@ MaintenanceOutcome MaintenanceService::restore(const ServiceDatabase &db, const 
     if (local && QFileInfo::exists(into.path))
         QFile::remove(into.path);
 
-    ServiceParams spb;
-    spb.tag(isc_action_svc_restore).text(isc_spb_bkp_file, options.file).text(isc_spb_dbname, into.path);
-    spb.integer(isc_spb_options, isc_spb_res_create);
-    if (options.pageSize > 0)
-        spb.integer(isc_spb_res_page_size, options.pageSize);
-    spb.tag(isc_spb_verbose);
+    const ServiceParams spb = restoreParams(options, into.path, isc_spb_res_create);
 
     const QString untouched = existed || (options.replace && !local)
                                   ? QStringLiteral(" O banco de dados \"%1\" não foi alterado.").arg(db.path)
@@ -537,12 +545,7 @@ void MaintenanceService::replaceOnServer(const ServiceDatabase &db, const Restor
                                   .arg(db.path, restored);
         return;
     }
-    ServiceParams spb;
-    spb.tag(isc_action_svc_restore).text(isc_spb_bkp_file, options.file).text(isc_spb_dbname, db.path);
-    spb.integer(isc_spb_options, isc_spb_res_replace);
-    if (options.pageSize > 0)
-        spb.integer(isc_spb_res_page_size, options.pageSize);
-    spb.tag(isc_spb_verbose);
+    const ServiceParams spb = restoreParams(options, db.path, isc_spb_res_replace);
     bool complete = false;
     try {
         complete = run(db, spb, nullptr, nullptr);
