@@ -37,6 +37,22 @@ struct CliService {
     }
 };
 
+// Runs a backup or restore: exit 2 when it was refused before anything ran,
+// 1 when it failed (the failure raised past here), 0 when done.
+template <typename Action>
+int runAction(Action action)
+{
+    try {
+        const MaintenanceOutcome outcome = action();
+        if (!outcome.targetState.isEmpty())
+            printLine(outcome.targetState);
+        return 0;
+    } catch (const EMaintenanceRefused &e) {
+        printLine(e.message());
+        return 2;
+    }
+}
+
 } // namespace
 
 int backupDatabase(const Options &o)
@@ -44,10 +60,10 @@ int backupDatabase(const Options &o)
     CliService v;
     BackupOptions b;
     b.file = o.file;
+    b.replace = o.replace;
     b.metadataOnly = o.metadataOnly;
     b.noGarbageCollect = o.noGarbageCollect;
-    v.service.backup(serviceDatabase(o, o.database), b);
-    return 0;
+    return runAction([&] { return v.service.backup(serviceDatabase(o, o.database), b); });
 }
 
 int restoreDatabase(const Options &o)
@@ -57,21 +73,28 @@ int restoreDatabase(const Options &o)
     r.file = o.file;
     r.replace = o.replace;
     r.pageSize = o.pageSize;
-    try {
-        v.service.restore(serviceDatabase(o, o.database), r);
-    } catch (const EDatabaseError &e) {
-        if (!MaintenanceService::isTargetExists(e))
-            throw;
-        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
-        return 2;
-    }
-    return 0;
+    // On a server this machine cannot look into, --replace is the answer to
+    // the question before the server's own replace; what a failure would
+    // leave is said all the same.
+    v.service.setReplaceQuestion([](const QString &question) {
+        printLine(question);
+        return true;
+    });
+    return runAction([&] { return v.service.restore(serviceDatabase(o, o.database), r); });
 }
 
 int validateDatabase(const Options &o)
 {
     CliService v;
-    const MaintenanceOutcome outcome = v.service.validate(serviceDatabase(o, o.database));
+    MaintenanceOutcome outcome;
+    try {
+        outcome = v.service.validate(serviceDatabase(o, o.database), o.full ? ValidationMode::Full
+                                                                            : ValidationMode::Online);
+    } catch (const EDatabaseError &e) {
+        // Could not check: never a finding.
+        printLine(e.message());
+        return 2;
+    }
     for (const ValidationFinding &f : outcome.validation.findings)
         writeOut(QStringLiteral("%1\t%2\t%3\n")
                      .arg(QLatin1String(f.kind == ValidationFinding::Error ? "error" : "warning"), f.text)

@@ -51,8 +51,9 @@ struct Options {
     QString output;
     bool metadataOnly = false;
     bool noGarbageCollect = false;
-    bool replace = false;
+    bool replace = false; // backup, restore: an existing file may be replaced
     int pageSize = 0;
+    bool full = false;    // validate: the full validation (needs the database alone)
 };
 
 // The commands, and the parsing of a command line (without the program name)

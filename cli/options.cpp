@@ -58,7 +58,8 @@ const OptionScope kScopes[] = {
     {"--disconnect", "monitor"},
     {"--metadata-only", "backup"},
     {"--no-garbage-collect", "backup"},
-    {"--replace", "restore"},
+    {"--replace", "backup restore"},
+    {"--full", "validate"},
     {"--page-size", "restore"},
 };
 
@@ -94,6 +95,7 @@ const FlagSpec kFlags[] = {
     {"--replace", &Options::replace},
     {"--drops", &Options::drops},
     {"--sequence-values", &Options::sequenceValues},
+    {"--full", &Options::full},
 };
 
 bool needsFile(const QString &command)

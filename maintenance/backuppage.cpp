@@ -10,21 +10,21 @@
 
 namespace quillet::maintenance {
 
-QString defaultBackupFile(const QString &databasePath, const QDate &date)
+QString defaultBackupFile(const QString &databasePath, const QDateTime &when)
 {
     QString base = databasePath;
     const qsizetype slash = std::max(base.lastIndexOf(u'/'), base.lastIndexOf(u'\\'));
     const qsizetype dot = base.lastIndexOf(u'.');
     if (dot > slash + 1)
         base.truncate(dot);
-    return base + u'_' + date.toString(Qt::ISODate) + QStringLiteral(".fbk");
+    return base + u'_' + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".fbk");
 }
 
 BackupPage::BackupPage(db::MaintenanceRunner *runner, const db::ServiceDatabase &database, QWidget *parent)
     : MaintenancePage(runner, database, parent)
 {
     auto *form = new QFormLayout;
-    edtBackupFile = new QLineEdit(defaultBackupFile(database.path, QDate::currentDate()), this);
+    edtBackupFile = new QLineEdit(defaultBackupFile(database.path, QDateTime::currentDateTime()), this);
     edtBackupFile->setObjectName(QStringLiteral("edtBackupFile"));
     form->addRow(QStringLiteral("Arquivo de backup (no servidor):"), edtBackupFile);
     optionsLayout()->addLayout(form);
@@ -48,6 +48,18 @@ bool BackupPage::startAction()
     }
     db::BackupOptions options;
     options.file = file;
+    // An earlier backup is replaced only when the user says so, and only
+    // once the new one is complete.
+    // (The database itself is refused by the backup, never offered here.)
+    if (database().filesAreLocal() && QFileInfo::exists(file) && !db::namesDatabase(database(), file)) {
+        if (!ui::askYesNo(this,
+                          QStringLiteral("O arquivo de backup \"%1\" já existe. Substituí-lo? O arquivo atual só é "
+                                         "substituído quando o novo backup estiver completo.")
+                              .arg(file),
+                          QStringLiteral("Substituir"), ui::DialogKind::Warning))
+            return false;
+        options.replace = true;
+    }
     options.noGarbageCollect = chkNoGarbageCollect->isChecked();
     options.metadataOnly = chkMetadataOnly->isChecked();
     options.transportable = chkTransportable->isChecked();

@@ -3,16 +3,18 @@
 
 #include "maintenancepage.h"
 
-#include <QDate>
+#include <QDateTime>
 
 class QCheckBox;
 class QLineEdit;
 
 namespace quillet::maintenance {
 
-// The backup file a database gets by default: its name with the date and
-// ".fbk", beside it ("/data/emp.fdb" -> "/data/emp_2026-12-17.fbk").
-QString defaultBackupFile(const QString &databasePath, const QDate &date);
+// The backup file a database gets by default: its name with the date, the
+// time and ".fbk", beside it ("/data/emp.fdb" at 14:05:09 ->
+// "/data/emp_2026-12-17_14-05-09.fbk"), so a second backup on the same day
+// does not fall on the first.
+QString defaultBackupFile(const QString &databasePath, const QDateTime &when);
 
 class BackupPage : public MaintenancePage {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "backuppage.h"
 #include "connectionsession.h"
+#include "dialogs.h"
 #include "profiles.h"
 #include "restorepage.h"
 #include "statisticspage.h"
@@ -85,6 +86,12 @@ void TfrmMaintenance::actionEnded()
 void TfrmMaintenance::done(int result)
 {
     if (m_runner->busy()) {
+        if (m_closeWhenIdle)
+            return;
+        if (!ui::askYesNo(this,
+                          QStringLiteral("Uma tarefa de manutenção está em andamento. Cancelá-la e fechar a janela?"),
+                          QStringLiteral("Manutenção"), ui::DialogKind::Warning))
+            return;
         // The window closes once the action has stopped; the window thread
         // never waits for the service.
         m_closeWhenIdle = true;

@@ -2,8 +2,8 @@
 // The "Manutenção" window: backup, restore, validation, statistics and
 // sweep of the connected database, a page each. Actions run on the
 // window's own maintenance runner (a worker of its own), never on the
-// session's attachments; closing the window while one runs cancels it and
-// closes when it has stopped.
+// session's attachments; closing the window while one runs asks first,
+// then cancels it and closes when it has stopped.
 
 #include "formbasic.h"
 #include "maintenance.h"

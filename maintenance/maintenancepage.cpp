@@ -76,7 +76,10 @@ MaintenancePage::MaintenancePage(db::MaintenanceRunner *runner, const db::Servic
         }
         pbProgress->setRange(0, 100);
         pbProgress->setValue(100);
-        end(showOutcome(outcome));
+        QString status = showOutcome(outcome);
+        if (!outcome.targetState.isEmpty())
+            status += u' ' + outcome.targetState;
+        end(status);
     });
     connect(m_runner, &db::MaintenanceRunner::failed, this, [this](const QString &message) {
         if (m_active) {

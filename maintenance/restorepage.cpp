@@ -30,6 +30,11 @@ RestorePage::RestorePage(db::MaintenanceRunner *runner, const db::ServiceDatabas
     chkReplace = new QCheckBox(QStringLiteral("Substituir o banco de dados existente"), this);
     chkReplace->setObjectName(QStringLiteral("chkReplace"));
     optionsLayout()->addWidget(chkReplace);
+    // A server whose files this machine cannot reach replaces the database
+    // itself: asked once the backup has proved whole.
+    runner->setReplaceQuestion([this](const QString &question) {
+        return ui::askYesNo(this, question, QStringLiteral("Substituir"), ui::DialogKind::Warning);
+    });
 }
 
 bool RestorePage::startAction()
@@ -43,7 +48,8 @@ bool RestorePage::startAction()
     }
     if (chkReplace->isChecked() &&
         !ui::askYesNo(this,
-                      QStringLiteral("O banco de dados \"%1\" será substituído pela restauração. Continuar?")
+                      QStringLiteral("O banco de dados \"%1\" será substituído pela restauração. Ele só é "
+                                     "substituído quando a restauração estiver completa. Continuar?")
                           .arg(target),
                       QStringLiteral("Substituir"), ui::DialogKind::Warning))
         return false;

@@ -1,5 +1,6 @@
 #include "validationpage.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -10,6 +11,11 @@ ValidationPage::ValidationPage(db::MaintenanceRunner *runner, const db::ServiceD
                                QWidget *parent)
     : MaintenancePage(runner, database, parent)
 {
+    chkFullValidation = new QCheckBox(QStringLiteral("Validação completa (só sem outras conexões ao banco de dados)"),
+                                      this);
+    chkFullValidation->setObjectName(QStringLiteral("chkFullValidation"));
+    chkFullValidation->setToolTip(db::kFullValidationUnavailable);
+    optionsLayout()->addWidget(chkFullValidation);
     grdFindings = new QTableWidget(0, 3, this);
     grdFindings->setObjectName(QStringLiteral("grdFindings"));
     grdFindings->setAccessibleName(QStringLiteral("Erros e avisos"));
@@ -23,7 +29,8 @@ ValidationPage::ValidationPage(db::MaintenanceRunner *runner, const db::ServiceD
 bool ValidationPage::startAction()
 {
     grdFindings->setRowCount(0);
-    runner()->validate(database());
+    runner()->validate(database(), chkFullValidation->isChecked() ? db::ValidationMode::Full
+                                                                  : db::ValidationMode::Online);
     return true;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// "Validação": a full validation; the errors and warnings it found in a list.
+// "Validação": the online validation (table by table, beside the window's
+// own connection and any other) by default; the full one only for a
+// database nobody else is attached to. The errors and warnings it found in
+// a list.
 
 #include "maintenancepage.h"
 
+class QCheckBox;
 class QTableWidget;
 
 namespace quillet::maintenance {
@@ -12,6 +16,7 @@ class ValidationPage : public MaintenancePage {
 public:
     ValidationPage(db::MaintenanceRunner *runner, const db::ServiceDatabase &database, QWidget *parent = nullptr);
 
+    QCheckBox *chkFullValidation = nullptr;
     QTableWidget *grdFindings = nullptr;
 
 protected:

@@ -130,10 +130,29 @@ bool UpdateEngine::canPatchInPlace(const ControlFile &control, QString *why) con
     return true;
 }
 
+QString UpdateEngine::settleInterruptedSwap(bool *settled) const
+{
+    const RecoveryOutcome recovered = recoverSwap(m_root);
+    if (settled)
+        *settled = recovered.kind == RecoveryOutcome::RolledBack || recovered.kind == RecoveryOutcome::Finished;
+    if (recovered.kind == RecoveryOutcome::Failed)
+        return recovered.error;
+    if (recovered.kind == RecoveryOutcome::Busy)
+        return QStringLiteral("Outra atualização está em andamento.");
+    return {};
+}
+
 StepOutcome UpdateEngine::download(const ControlFile &control, const DownloadProgress &progress,
                                    const std::atomic_bool *cancel)
 {
     StepOutcome out;
+    // A swap a crash cut short (and that no start has settled) is settled
+    // now: settling it later would remove the files downloaded here.
+    if (const QString error = settleInterruptedSwap(); !error.isEmpty()) {
+        out.error = error;
+        log(QStringLiteral("Falha: ") + error);
+        return out;
+    }
     if (const QString link = swapLinkRefusal(m_root, control.files); !link.isEmpty()) {
         out.error = link;
         log(QStringLiteral("Falha: ") + link);
@@ -179,12 +198,14 @@ StepOutcome UpdateEngine::apply(const ControlFile &control, const QString &curre
         log(QStringLiteral("Falha: ") + error);
         return out;
     };
-    // A swap a crash cut short is settled before another starts.
-    const RecoveryOutcome recovered = recoverSwap(m_root);
-    if (recovered.kind == RecoveryOutcome::Failed)
-        return fail(recovered.error);
-    if (recovered.kind == RecoveryOutcome::Busy)
-        return fail(QStringLiteral("Outra atualização está em andamento."));
+    // A swap a crash cut short since the download is settled before another
+    // starts; settling it removed the staged files, which are fetched again.
+    bool settled = false;
+    if (const QString error = settleInterruptedSwap(&settled); !error.isEmpty())
+        return fail(error);
+    if (settled)
+        return fail(QStringLiteral("Uma atualização interrompida foi resolvida agora; os arquivos baixados precisam ser "
+                                   "baixados outra vez."));
     if (const QString link = swapLinkRefusal(m_root, control.files); !link.isEmpty())
         return fail(link);
     // Everything is checked once more right before the swap, and each new

@@ -59,7 +59,8 @@ public:
     // program belongs to a system package, or a folder cannot be written.
     bool canPatchInPlace(const ControlFile &control, QString *why = nullptr) const;
     // Every listed file into the staging folder, each checked against its
-    // size and digest; on any failure the staging folder is removed.
+    // size and digest; on any failure the staging folder is removed. An
+    // interrupted swap is settled first.
     StepOutcome download(const ControlFile &control, const DownloadProgress &progress = {},
                          const std::atomic_bool *cancel = nullptr);
     // Swaps the staged files in (all or none) under a journal that the next
@@ -80,6 +81,10 @@ public:
 
 private:
     bool ownedByPackage() const;
+    // Recovers a swap a crash cut short (updateswap.h); the reason when that
+    // fails or another update runs, else empty. *settled: something was
+    // rolled back or finished.
+    QString settleInterruptedSwap(bool *settled = nullptr) const;
 
     FtpServer m_server;
     QByteArray m_publicKey;

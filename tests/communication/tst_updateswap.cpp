@@ -11,6 +11,7 @@
 //                            (starting itself again after an undo), prints
 //                            what the recovery found
 
+#include "ftppeer.h"
 #include "testenv.h"
 #include "updatecontrol.h"
 #include "updateengine.h"
@@ -132,6 +133,7 @@ class UpdateSwapTest : public QObject {
     Q_OBJECT
 private slots:
     void killedAtEveryChange();
+    void retryAfterKilledSwap();
     void linksRefused_data();
     void linksRefused();
     void removeTreeKeepsLinkTargets();
@@ -211,6 +213,56 @@ void UpdateSwapTest::killedAtEveryChange()
         }
     }
     QVERIFY(oldSeen > 0 && newSeen > 0);
+}
+
+// Killed after each change of the swap, started again, then the update
+// retried as the wizard does it (download from the server, then apply):
+// every retry completes with the new installation.
+void UpdateSwapTest::retryAfterKilledSwap()
+{
+    TestEnv served;
+    for (const auto &[path, bytes] : newFiles())
+        writeBytes(served.file(QStringLiteral("upd/") + path), bytes);
+    FtpPeer peer(served.path(), QString(), QString());
+    const QString started = peer.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    update::FtpServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = peer.port();
+    server.folder = QStringLiteral("upd");
+
+    // The whole swap once, counting its changes.
+    Staged whole;
+    int changes = 0;
+    update::UpdateEngine counting(server, {}, whole.root, whole.work());
+    counting.setProgramFile(QString());
+    counting.setSwapHook([&](int step) { changes = step; });
+    QVERIFY(counting.apply(swapControl(), kOld).ok);
+    const QMap<QString, QByteArray> newInstall = installed(whole.root);
+
+    // Retried after the program's start recovered; for every other change
+    // also in a process whose start did not (one started from elsewhere):
+    // the retry itself settles the interrupted swap before it downloads.
+    for (int k = 1; k <= changes; ++k) for (const bool started : {true, false}) {
+        if (!started && k % 2 == 0)
+            continue;
+        const QString at = QStringLiteral("killed at %1 of %2, started %3").arg(k).arg(changes).arg(started);
+        Staged s;
+        std::unique_ptr<QProcess> child(runChild({QStringLiteral("--swap-child"), s.root, QString::number(k)}));
+        QVERIFY2(child->exitStatus() == QProcess::CrashExit, qPrintable(at));
+        if (started) {
+            child.reset(runChild({QStringLiteral("--start-child"), s.root}));
+            QVERIFY2(child->exitCode() == 0, qPrintable(at));
+        }
+
+        update::UpdateEngine engine(server, {}, s.root, s.work());
+        engine.setProgramFile(QString());
+        const update::StepOutcome got = engine.download(swapControl());
+        QVERIFY2(got.ok, qPrintable(at + u' ' + got.error));
+        const update::StepOutcome applied = engine.apply(swapControl(), kOld);
+        QVERIFY2(applied.ok, qPrintable(at + u' ' + applied.error));
+        QVERIFY2(installed(s.root) == newInstall, qPrintable(at));
+    }
 }
 
 void UpdateSwapTest::linksRefused_data()

@@ -44,6 +44,8 @@ private slots:
     void restoreReplaceAsksFirst();
     void statisticsTable();
     void validationReport();
+    void backupSafety();
+    void truncatedRestoreFails();
     void cancelledBackupKeepsWindowLive();
 
 private:
@@ -98,18 +100,18 @@ void FrmMaintenanceTest::defaultBackupNames_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("backup");
-    QTest::newRow("extension") << "/data/emp.fdb" << "/data/emp_2026-12-17.fbk";
-    QTest::newRow("dotted folder") << "/data.v2/emp" << "/data.v2/emp_2026-12-17.fbk";
-    QTest::newRow("two dots") << "/d/emp.old.gdb" << "/d/emp.old_2026-12-17.fbk";
-    QTest::newRow("hidden file") << "/d/.emp" << "/d/.emp_2026-12-17.fbk";
-    QTest::newRow("windows path") << "C:\\dados\\EMP.FDB" << "C:\\dados\\EMP_2026-12-17.fbk";
+    QTest::newRow("extension") << "/data/emp.fdb" << "/data/emp_2026-12-17_14-05-09.fbk";
+    QTest::newRow("dotted folder") << "/data.v2/emp" << "/data.v2/emp_2026-12-17_14-05-09.fbk";
+    QTest::newRow("two dots") << "/d/emp.old.gdb" << "/d/emp.old_2026-12-17_14-05-09.fbk";
+    QTest::newRow("hidden file") << "/d/.emp" << "/d/.emp_2026-12-17_14-05-09.fbk";
+    QTest::newRow("windows path") << "C:\\dados\\EMP.FDB" << "C:\\dados\\EMP_2026-12-17_14-05-09.fbk";
 }
 
 void FrmMaintenanceTest::defaultBackupNames()
 {
     QFETCH(QString, database);
     QFETCH(QString, backup);
-    QCOMPARE(defaultBackupFile(database, QDate(2026, 12, 17)), backup);
+    QCOMPARE(defaultBackupFile(database, QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9))), backup);
 }
 
 void FrmMaintenanceTest::pagesAndDefaults()
@@ -122,7 +124,8 @@ void FrmMaintenanceTest::pagesAndDefaults()
     QCOMPARE(tabs, (QStringList{"Backup", "Restauração", "Validação", "Estatísticas", "Limpeza"}));
     QVERIFY(w->lblDatabase->text().contains(QLatin1String("127.0.0.1/3050:/srv/emp.fdb")));
     auto *backup = w->findChild<QLineEdit *>(QStringLiteral("edtBackupFile"));
-    QCOMPARE(backup->text(), defaultBackupFile(QStringLiteral("/srv/emp.fdb"), QDate::currentDate()));
+    QVERIFY2(backup->text().startsWith(QStringLiteral("/srv/emp_") + QDate::currentDate().toString(Qt::ISODate) + u'_'),
+             qPrintable(backup->text()));
     QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("chkTransportable"))->isChecked());
     QVERIFY(!w->findChild<QCheckBox *>(QStringLiteral("chkReplace"))->isChecked());
     for (auto *page : w->findChildren<MaintenancePage *>()) {
@@ -177,6 +180,7 @@ void FrmMaintenanceTest::restoreReplaceAsksFirst()
     QVERIFY(page->memLog->toPlainText().contains(QLatin1String("restoring data for table EMPLOYEE")));
     QCOMPARE(page->pbProgress->value(), page->pbProgress->maximum());
     QVERIFY(QFileInfo(target).size() > 16384);
+    QVERIFY(!QFileInfo::exists(db::restoringName(target)));
 }
 
 // The statistics arrive as sortable tables with the fixture's numbers.
@@ -207,16 +211,90 @@ void FrmMaintenanceTest::statisticsTable()
     QVERIFY(found);
 }
 
+// The online validation runs while the session (here an attachment of the
+// test's own) is connected; the full one is refused then, saying why.
 void FrmMaintenanceTest::validationReport()
 {
     auto w = open(m_fixture);
-    QVERIFY(runPage(w->tabValidation));
-    QCOMPARE(w->tabValidation->lblStatus->text(), QStringLiteral("Nenhum erro encontrado."));
-    QCOMPARE(w->tabValidation->grdFindings->rowCount(), 0);
+    db::DatabaseConnection session;
+    test::configure(session, m_fixture, QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    session.setConnected(true);
+    ValidationPage *page = w->tabValidation;
+    QVERIFY(!page->chkFullValidation->isChecked());
+    QVERIFY(runPage(page));
+    QCOMPARE(page->lblStatus->text(), QStringLiteral("Nenhum erro encontrado."));
+    QCOMPARE(page->grdFindings->rowCount(), 0);
+
+    page->chkFullValidation->setChecked(true);
+    QVERIFY(runPage(page));
+    QCOMPARE(page->lblStatus->text(), QStringLiteral("Falhou: ") + db::kFullValidationUnavailable);
+    QCOMPARE(page->grdFindings->rowCount(), 0);
+}
+
+// The backup page: its own database as the file is refused; an existing file
+// is replaced only after a question.
+void FrmMaintenanceTest::backupSafety()
+{
+    const QString self = m_env.file(QStringLiteral("self.fdb"));
+    QVERIFY(QFile::copy(m_fixture, self));
+    const QByteArray before = test::readBytes(self);
+    auto w = open(self);
+    BackupPage *page = w->tabBackup;
+    page->edtBackupFile->setText(QFileInfo(self).path() + QStringLiteral("/./") + QFileInfo(self).fileName());
+    QVERIFY(runPage(page));
+    QVERIFY2(page->lblStatus->text().contains(QStringLiteral("próprio banco de dados")),
+             qPrintable(page->lblStatus->text()));
+    QVERIFY(test::readBytes(self) == before);
+    QVERIFY(ui::requests().isEmpty());
+
+    const QString backup = m_env.file(QStringLiteral("again.fbk"));
+    test::writeBytes(backup, "an earlier backup");
+    page->edtBackupFile->setText(backup);
+    m_answer = QStringLiteral("no");
+    QTest::mouseClick(page->btnStart, Qt::LeftButton);
+    QCOMPARE(ui::requests().size(), 1);
+    QVERIFY(ui::requests().first().text.contains(backup));
+    QVERIFY(!w->runner()->busy());
+    QCOMPARE(test::readBytes(backup), QByteArray("an earlier backup"));
+
+    m_answer = QStringLiteral("yes");
+    QVERIFY(runPage(page));
+    QVERIFY2(page->lblStatus->text().startsWith(QStringLiteral("Backup concluído")),
+             qPrintable(page->lblStatus->text()));
+    QVERIFY(QFileInfo(backup).size() > 17);
+}
+
+// A backup cut short: the window says the restore failed, and with
+// "Substituir" the database it would have replaced is as it was.
+void FrmMaintenanceTest::truncatedRestoreFails()
+{
+    auto w = open(m_fixture);
+    const QString backup = m_env.file(QStringLiteral("whole.fbk"));
+    w->tabBackup->edtBackupFile->setText(backup);
+    QVERIFY(runPage(w->tabBackup));
+    const QByteArray whole = test::readBytes(backup);
+    QVERIFY(!whole.isEmpty());
+    const QString cut = m_env.file(QStringLiteral("cut.fbk"));
+    test::writeBytes(cut, whole.left(whole.size() * 2 / 3));
+
+    const QString old = m_env.file(QStringLiteral("old.fdb"));
+    QVERIFY(QFile::copy(m_fixture, old));
+    const QByteArray before = test::readBytes(old);
+    RestorePage *page = w->tabRestore;
+    page->edtRestoreFile->setText(cut);
+    page->edtTargetDatabase->setText(old);
+    page->chkReplace->setChecked(true);
+    QVERIFY(runPage(page));
+    const QString status = page->lblStatus->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Falhou: A restauração falhou.")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("não foi alterado")), qPrintable(status));
+    QVERIFY(test::readBytes(old) == before);
+    QVERIFY(!QFileInfo::exists(db::restoringName(old)));
 }
 
 // A cancelled backup: the window's event loop keeps running while the
-// backup runs and while it stops; the status says what became of the file.
+// backup runs and while it stops; closing the window meanwhile asks first;
+// the status says what became of the file.
 void FrmMaintenanceTest::cancelledBackupKeepsWindowLive()
 {
     const QString big = m_env.file(QStringLiteral("big.fdb"));
@@ -239,6 +317,13 @@ void FrmMaintenanceTest::cancelledBackupKeepsWindowLive()
     // The loop ran while the backup did; the click on Cancelar returns at
     // once with the stop under way (it may end before the next tick).
     QVERIFY(ticks > 0);
+    // Closing the window while the backup runs asks first; "no" keeps both.
+    m_answer = QStringLiteral("no");
+    w->reject();
+    QCOMPARE(ui::requests().size(), 1);
+    QVERIFY(ui::requests().first().text.contains(QStringLiteral("em andamento")));
+    QVERIFY(w->isVisible());
+    QVERIFY(w->runner()->busy());
     QTest::mouseClick(page->btnCancel, Qt::LeftButton);
     QCOMPARE(page->lblStatus->text(), QStringLiteral("Cancelando..."));
     QVERIFY(ended.wait(15000) || !ended.isEmpty());

@@ -8,6 +8,7 @@
 #include "maintenancefixture.h"
 #include "testenv.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,6 +66,23 @@ bool corruptDataPages(const QString &file)
     return corrupted > 0 && f.flush();
 }
 
+QByteArray digest(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
+}
+
+// The first bytes of a file, as a copy cut short leaves it.
+bool writeCut(const QString &from, const QString &to, double fraction)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = in.read(qint64(double(in.size()) * fraction));
+    return out.write(bytes) == bytes.size() && out.flush();
+}
+
 } // namespace
 
 class MaintenanceTest : public QObject {
@@ -76,6 +94,14 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void restoreRefusesExistingFile();
+    void selfBackupRefused_data();
+    void selfBackupRefused();
+    void backupReplacesOnlyWhenAsked();
+    void truncatedBackupFails_data();
+    void truncatedBackupFails();
+    void replaceInUseRefused_data();
+    void replaceInUseRefused();
+    void cancelledReplaceKeepsDatabase();
     void validation_data();
     void validation();
     void statistics_data();
@@ -95,11 +121,17 @@ private:
     QStringList login() const;
     ServiceDatabase serviceDatabase(const QString &file) const;
     QString fixture();
+    // A backup of the row's fixture, made once.
+    QString fixtureBackup();
+    // An attachment of the test's own to a database of the row's engine.
+    std::unique_ptr<DatabaseConnection> attach(const QString &file) const;
 
     test::TestEnv m_env;
     test::TestServer m_server;
     QString m_embeddedFixture;
     QString m_serverFixture;
+    QString m_embeddedBackup;
+    QString m_serverBackup;
     // Files made in the server's data folder, removed at the end.
     mutable QStringList m_serverFiles;
 };
@@ -168,6 +200,30 @@ QString MaintenanceTest::fixture()
         file = name;
     }
     return file;
+}
+
+QString MaintenanceTest::fixtureBackup()
+{
+    QFETCH(bool, server);
+    QString &file = server ? m_serverBackup : m_embeddedBackup;
+    if (file.isEmpty()) {
+        const QString name = localFile(QStringLiteral("fixture.fbk"));
+        MaintenanceService service;
+        BackupOptions options;
+        options.file = name;
+        service.backup(serviceDatabase(fixture()), options);
+        file = name;
+    }
+    return file;
+}
+
+std::unique_ptr<DatabaseConnection> MaintenanceTest::attach(const QString &file) const
+{
+    QFETCH(bool, server);
+    auto c = std::make_unique<DatabaseConnection>();
+    test::configure(*c, databaseName(file), QStringLiteral("SYSDBA"), server ? m_server.password : QStringLiteral("x"));
+    c->setConnected(true);
+    return c;
 }
 
 #define REQUIRE_ENGINE()                                                                           \
@@ -261,42 +317,246 @@ void MaintenanceTest::restoreRefusesExistingFile()
     QCOMPARE(r.out, QByteArray("COUNT\n0\n"));
 }
 
+void MaintenanceTest::selfBackupRefused_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("path") << false << "path";
+    QTest::newRow("dot form") << false << "dots";
+    QTest::newRow("symbolic link") << false << "link";
+    QTest::newRow("through the server") << true << "path";
+    QTest::newRow("server, dot form") << true << "dots";
+}
+
+// A backup file that names the database itself, however it is written, is
+// refused before anything runs, with or without --replace: exit 2, the
+// database byte for byte as it was.
+void MaintenanceTest::selfBackupRefused()
+{
+    REQUIRE_ENGINE();
+    QFETCH(QString, form);
+    const QString self = localFile(QStringLiteral("self.fdb"));
+    QVERIFY(QFile::copy(fixture(), self));
+    const QByteArray before = digest(self);
+    const QFileInfo info(self);
+    QString file = self;
+    if (form == QLatin1String("dots"))
+        file = info.path() + QStringLiteral("/./../") + info.dir().dirName() + u'/' + info.fileName();
+    else if (form == QLatin1String("link")) {
+        file = info.path() + QStringLiteral("/link-to-self.fbk");
+        QVERIFY(QFile::link(self, file));
+    }
+    for (const QStringList &extra : {QStringList{}, QStringList{QStringLiteral("--replace")}}) {
+        const Run r = runCli(QStringList{QStringLiteral("backup"), QStringLiteral("--database"), databaseName(self),
+                                         QStringLiteral("--file"), file} +
+                             extra + login());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("nada foi feito"), r.err.constData());
+        QCOMPARE(digest(self), before);
+        QVERIFY(!QFileInfo::exists(file + kPartialSuffix));
+    }
+}
+
+// An existing backup file is replaced only with --replace, and then holds
+// the new backup.
+void MaintenanceTest::backupReplacesOnlyWhenAsked()
+{
+    const QString source = m_env.file(QStringLiteral("again.fdb"));
+    test::createFixture(source, QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    const QString backup = m_env.file(QStringLiteral("again.fbk"));
+    QFile earlier(backup);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("an earlier backup") == 17);
+    earlier.close();
+    const QStringList args = {QStringLiteral("backup"), QStringLiteral("--database"), source,
+                              QStringLiteral("--file"), backup, QStringLiteral("--user"), QStringLiteral("SYSDBA")};
+    Run r = runCli(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("again.fbk"), r.err.constData());
+    QCOMPARE(QFileInfo(backup).size(), qint64(17));
+    r = runCli(args + QStringList{QStringLiteral("--replace")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(QFileInfo(backup).size() > 17);
+    QVERIFY(!QFileInfo::exists(backup + kPartialSuffix));
+}
+
+void MaintenanceTest::truncatedBackupFails_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<double>("kept");
+    QTest::newRow("embedded, a fifth") << false << 0.2;
+    QTest::newRow("embedded, most of it") << false << 0.9;
+    QTest::newRow("server, half") << true << 0.5;
+}
+
+// A backup cut short restores as a failure: nothing under a new name, and
+// with --replace the old database byte for byte as it was.
+void MaintenanceTest::truncatedBackupFails()
+{
+    REQUIRE_ENGINE();
+    QFETCH(double, kept);
+    const QString cut = localFile(QStringLiteral("cut.fbk"));
+    QVERIFY(writeCut(fixtureBackup(), cut, kept));
+
+    const QString fresh = localFile(QStringLiteral("fresh.fdb"));
+    Run r = runCli(QStringList{QStringLiteral("restore"), QStringLiteral("--file"), cut, QStringLiteral("--database"),
+                               databaseName(fresh)} +
+                   login());
+    QVERIFY2(r.exitCode == 1, (r.out + r.err).constData());
+    QVERIFY(!QFileInfo::exists(fresh));
+    QVERIFY(!QFileInfo::exists(restoringName(fresh)));
+
+    const QString old = localFile(QStringLiteral("old.fdb"));
+    QVERIFY(QFile::copy(fixture(), old));
+    const QByteArray before = digest(old);
+    r = runCli(QStringList{QStringLiteral("restore"), QStringLiteral("--file"), cut, QStringLiteral("--database"),
+                           databaseName(old), QStringLiteral("--replace")} +
+               login());
+    QVERIFY2(r.exitCode == 1, (r.out + r.err).constData());
+    QVERIFY2(r.err.contains("old.fdb\" n"), r.err.constData()); // "... não foi alterado."
+    QCOMPARE(digest(old), before);
+    QVERIFY(!QFileInfo::exists(restoringName(old)));
+}
+
+void MaintenanceTest::replaceInUseRefused_data()
+{
+    addEngineRows();
+}
+
+// A database someone is attached to is not replaced: exit 2, still there
+// under its name with its rows; by the embedded engine of another process
+// it is seen only at the swap, and the complete restore is kept beside.
+void MaintenanceTest::replaceInUseRefused()
+{
+    REQUIRE_ENGINE();
+    QFETCH(bool, server);
+    const QString old = localFile(QStringLiteral("inuse.fdb"));
+    QVERIFY(QFile::copy(fixture(), old));
+    const QString backup = fixtureBackup();
+    const auto user = attach(old);
+    const Run r = runCli(QStringList{QStringLiteral("restore"), QStringLiteral("--file"), backup,
+                                     QStringLiteral("--database"), databaseName(old), QStringLiteral("--replace")} +
+                         login());
+    QVERIFY2(r.exitCode == 2, (r.out + r.err).constData());
+    QVERIFY2(r.err.contains("inuse.fdb"), r.err.constData());
+    QVERIFY(user->Connected());
+    DatabaseTransaction tr;
+    tr.setDataBase(user.get());
+    SqlStatement st(*user, tr);
+    st.prepare(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE"));
+    st.execute();
+    QVERIFY(st.fetch());
+    QCOMPARE(st.value(0).toInt(), test::kEmployees);
+    if (!server)
+        QFile::remove(restoringName(old));
+    else
+        QVERIFY(!QFileInfo::exists(restoringName(old)));
+}
+
+// A restore with replace cancelled while it copies rows: the database it
+// would replace is byte for byte as it was, and the outcome names the
+// temporary file the service goes on writing.
+void MaintenanceTest::cancelledReplaceKeepsDatabase()
+{
+    const QString big = m_env.file(QStringLiteral("bigsource.fdb"));
+    test::createBigDatabase(big, QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    const QString backup = m_env.file(QStringLiteral("bigsource.fbk"));
+    MaintenanceService service;
+    BackupOptions b;
+    b.file = backup;
+    service.backup(ServiceDatabase::fromName(big, QStringLiteral("SYSDBA"), QStringLiteral("x")), b);
+
+    const QString old = m_env.file(QStringLiteral("keep.fdb"));
+    test::createFixture(old, QStringLiteral("SYSDBA"), QStringLiteral("x"));
+    const QByteArray before = digest(old);
+    MaintenanceRunner runner;
+    QSignalSpy finished(&runner, &MaintenanceRunner::finished);
+    QSignalSpy failed(&runner, &MaintenanceRunner::failed);
+    bool copying = false;
+    connect(&runner, &MaintenanceRunner::line, this, [&](const QString &line) {
+        copying = copying || line.contains(QLatin1String("restoring data for table A"));
+    });
+    RestoreOptions options;
+    options.file = backup;
+    options.replace = true;
+    runner.restore(ServiceDatabase::fromName(old, QStringLiteral("SYSDBA"), QStringLiteral("x")), options);
+    QTRY_VERIFY_WITH_TIMEOUT(copying, 60000);
+    runner.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size() + failed.size(), 1, 15000);
+    QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
+    const auto outcome = finished.first().first().value<MaintenanceOutcome>();
+    QVERIFY(outcome.cancelled);
+    QVERIFY2(outcome.targetState.contains(restoringName(old)), qPrintable(outcome.targetState));
+    QVERIFY2(outcome.targetState.contains(QStringLiteral("não foi alterado")), qPrintable(outcome.targetState));
+    QCOMPARE(digest(old), before);
+}
+
 void MaintenanceTest::validation_data()
 {
     addEngineRows();
 }
 
-// A healthy database validates without errors; a copy whose data pages were
-// overwritten reports errors, and quillet-cli validate exits 1 listing them.
+// The online validation runs beside an attachment of the test's own (in
+// this process, as the window's session is): a healthy database reports
+// nothing, a copy whose data pages were overwritten the damaged pages; the
+// full validation is refused then, saying why. quillet-cli validate exits 0
+// healthy, 1 damaged, 2 when it could not check: a missing file, the full
+// validation while someone is attached (through the server: the embedded
+// engine of another process cannot open a file this one holds).
 void MaintenanceTest::validation()
 {
     REQUIRE_ENGINE();
+    QFETCH(bool, server);
     const QString healthy = fixture();
-    Run r = runCli(QStringList{QStringLiteral("validate"), QStringLiteral("--database"), databaseName(healthy)} +
-                   login());
-    QVERIFY2(r.exitCode == 0, r.err.constData());
-    QVERIFY(r.out.isEmpty());
-
     const QString broken = localFile(QStringLiteral("broken.fdb"));
     QVERIFY(QFile::copy(healthy, broken));
     QFile::setPermissions(broken, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(corruptDataPages(broken));
+    const auto validate = [&](const QString &file, const QStringList &extra = {}) {
+        return runCli(QStringList{QStringLiteral("validate"), QStringLiteral("--database"), databaseName(file)} +
+                      extra + login());
+    };
 
     MaintenanceService service;
     QSignalSpy lines(&service, &MaintenanceService::line);
-    MaintenanceOutcome outcome;
-    try {
-        outcome = service.validate(serviceDatabase(broken));
-    } catch (const EDatabaseError &e) {
-        QFAIL(qPrintable(e.message()));
+    {
+        const auto user = attach(healthy);
+        const auto brokenUser = attach(broken);
+        MaintenanceOutcome outcome;
+        try {
+            outcome = service.validate(serviceDatabase(healthy));
+            QVERIFY(outcome.validation.findings.isEmpty());
+            outcome = service.validate(serviceDatabase(broken));
+        } catch (const EDatabaseError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(outcome.validation.hasErrors());
+        QVERIFY2(outcome.validation.findings.first().text.contains(QLatin1String("Data page")),
+                 qPrintable(outcome.validation.findings.first().text));
+        QVERIFY(!lines.isEmpty());
+        try {
+            service.validate(serviceDatabase(healthy), ValidationMode::Full);
+            QFAIL("the full validation ran beside another attachment");
+        } catch (const EMaintenanceRefused &e) {
+            QCOMPARE(e.message(), kFullValidationUnavailable);
+        }
+        if (server) {
+            const Run r = validate(healthy, {QStringLiteral("--full")});
+            QVERIFY2(r.exitCode == 2, (r.out + r.err).constData());
+            QVERIFY(r.out.isEmpty());
+        }
     }
-    QVERIFY(outcome.validation.hasErrors());
-    QVERIFY(!lines.isEmpty());
 
-    r = runCli(QStringList{QStringLiteral("validate"), QStringLiteral("--database"), databaseName(broken)} +
-               login());
+    Run r = validate(healthy);
+    QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
+    QVERIFY(r.out.isEmpty());
+    r = validate(healthy, {QStringLiteral("--full")});
+    QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
+    r = validate(broken);
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.out.startsWith("error\t"), (r.out + r.err).constData());
+    QVERIFY2(r.out.startsWith("error\tError: Data page"), (r.out + r.err).constData());
+    r = validate(localFile(QStringLiteral("missing.fdb")));
+    QVERIFY2(r.exitCode == 2, (r.out + r.err).constData());
+    QVERIFY(r.out.isEmpty());
 }
 
 void MaintenanceTest::statistics_data()
@@ -423,6 +683,11 @@ void MaintenanceTest::reports_data()
     QTest::newRow("zero counts") << QStringList{QStringLiteral("Number of index page errors : 0"),
                                                 QStringLiteral("Number of record level warnings : 0")}
                                  << qint64(0) << qint64(0);
+    QTest::newRow("online, with times") << QStringList{QStringLiteral("06:23:35.63 Relation 128 (T)"),
+                                                       QStringLiteral("06:23:35.63 Error: Data page 186 {sequence 0}, "
+                                                                      "line 0 is bad"),
+                                                       QStringLiteral("06:23:38.88 Relation 128 (T) : 1 ERRORS found")}
+                                        << qint64(1) << qint64(0);
     QTest::newRow("loose lines") << QStringList{QStringLiteral("Error: page 187 wrong type"),
                                                 QStringLiteral("Warning: orphan page 12"),
                                                 QStringLiteral("Relation 128 (EMPLOYEE) is ok")}

@@ -5,23 +5,29 @@
 // runs them on a worker of its own, so the session's attachments are never
 // held up, and can cancel them.
 //
+// Nothing that exists is replaced before its replacement is whole. A backup
+// is written under a temporary name where the file is on this machine and
+// renamed over the final name only when complete; it never targets a file
+// of its own database. A restore on this machine goes to a new file beside
+// the database and is swapped in only after the service reported success,
+// the old database kept under a dated name until the swap is done; on a
+// server whose files this machine cannot reach it goes to a new name there,
+// and the server's own replace runs only after a question.
+//
 // A cancel stops reading the action's output and detaches from the service.
 // The Firebird 3 service manager has no stop for these actions: the server
-// (or the embedded engine) carries a detached action on to its end. What the
-// cancel leaves is therefore made safe on this side and said in the
-// outcome: a backup is written under a temporary name where the file is on
-// this machine and renamed only when complete, and a cancelled one has that
-// file removed, so nothing is ever found under the final name; a cancelled
-// restore's new file is removed where this machine can, and otherwise is
-// said not to be a usable database.
+// (or the embedded engine) carries a detached action on to its end, on the
+// temporary name, and the outcome says so.
 
 #include "databaseworker.h"
 #include "maintenancereport.h"
 #include "serviceclient.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace quillet::db {
@@ -42,6 +48,8 @@ struct ServiceDatabase {
 
 struct BackupOptions {
     QString file; // as the server sees it
+    // An existing file is replaced only with this (else refused).
+    bool replace = false;
     bool noGarbageCollect = false;
     bool metadataOnly = false;
     bool transportable = true;
@@ -51,6 +59,11 @@ struct RestoreOptions {
     QString file;   // the backup, as the server sees it
     bool replace = false;
     int pageSize = 0; // 0: the backup's
+};
+
+enum class ValidationMode {
+    Online, // table by table, beside other attachments
+    Full    // the whole file; needs the database to itself
 };
 
 enum class MaintenanceAction { Backup, Restore, Validate, Statistics, Sweep };
@@ -68,6 +81,30 @@ struct MaintenanceOutcome {
 // The suffix a backup carries while it is written.
 inline const QString kPartialSuffix = QStringLiteral(".part");
 
+// The file is the database itself by its name (links, "." and ".." and the
+// inode on this machine; the text on a server), asked without attaching.
+bool namesDatabase(const ServiceDatabase &db, const QString &file);
+
+// Where a restore over path writes until it is complete ("emp.fdb" ->
+// "emp.fdb.restaurando.part"), and where the database it replaces waits
+// until the swap is done ("emp.fdb.anterior-20261218-063000").
+QString restoringName(const QString &path);
+QString replacedName(const QString &path, const QDateTime &when);
+
+// Why the full validation is not offered while others are attached.
+inline const QString kFullValidationUnavailable =
+    QStringLiteral("A validação completa não está disponível porque há outras conexões a este banco de dados, e ela "
+                   "precisa dele só para si; a validação online verifica tabela por tabela sem isso.");
+
+// An action refused before anything ran: the backup file is the database,
+// a file exists and replacing was not asked for, the database is in use.
+// Nothing was changed.
+class EMaintenanceRefused : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+    const char *className() const noexcept override { return "EMaintenanceRefused"; }
+};
+
 class MaintenanceService : public QObject {
     Q_OBJECT
 public:
@@ -75,12 +112,18 @@ public:
     ~MaintenanceService() override;
 
     // Every action raises EDatabaseError when the service reports an error
-    // (after cleaning up what it wrote, said in the message).
+    // or stops short (after cleaning up what it wrote); the message is a
+    // Portuguese sentence on what happened and what was left, then the
+    // engine's text in parentheses. EMaintenanceRefused: nothing ran.
+    //
+    // Refused: a backup file that is the database or any file the server
+    // has open as this database; an existing file without replace.
     MaintenanceOutcome backup(const ServiceDatabase &db, const BackupOptions &options);
     // The database is the new file. Without replace an existing file is
-    // refused (EDatabaseError, targetExists() true for it) before anything runs.
+    // refused (targetExists() true for it); with replace, one in use by
+    // other attachments is refused too.
     MaintenanceOutcome restore(const ServiceDatabase &db, const RestoreOptions &options);
-    MaintenanceOutcome validate(const ServiceDatabase &db);
+    MaintenanceOutcome validate(const ServiceDatabase &db, ValidationMode mode = ValidationMode::Online);
     MaintenanceOutcome statistics(const ServiceDatabase &db);
     MaintenanceOutcome sweep(const ServiceDatabase &db);
 
@@ -91,6 +134,15 @@ public:
 
     // The restore target exists and replace was not given.
     static bool isTargetExists(const EDatabaseError &e);
+
+    // Asked (from the thread that runs the restore) before a server whose
+    // files this machine cannot reach replaces a database with its own
+    // replace; the text says what a failure would leave. No question: no.
+    void setReplaceQuestion(std::function<bool(const QString &)> ask) { m_askReplace = std::move(ask); }
+
+    // Attachments to the database other than the one that counts them;
+    // -1 when the file is no database the engine can open.
+    static int otherAttachments(const ServiceDatabase &db);
 
 signals:
     // A line of the action's verbose output (from the thread that runs it).
@@ -104,9 +156,17 @@ private:
              CopyProgress *progress);
     FirebirdClientLibrary &client(const QString &libraryName);
 
+    // The files the server (or this process's embedded engine) has open as databases.
+    QStringList openDatabases(const ServiceDatabase &db);
+    void refuseInUse(const ServiceDatabase &db, const QString &restored = {});
+    void swapIn(const QString &restored, const ServiceDatabase &db, bool existed, MaintenanceOutcome &outcome);
+    void replaceOnServer(const ServiceDatabase &db, const RestoreOptions &options, const QString &restored,
+                         MaintenanceOutcome &outcome);
+
     std::atomic<bool> m_cancel{false};
     std::shared_ptr<FirebirdClientLibrary> m_client;
     QString m_libraryName;
+    std::function<bool(const QString &)> m_askReplace;
 };
 
 // Runs maintenance actions on a worker of its own. Lines and progress come
@@ -120,9 +180,12 @@ public:
     bool busy() const { return bool(m_job) && !m_job->over(); }
     void backup(const ServiceDatabase &db, const BackupOptions &options);
     void restore(const ServiceDatabase &db, const RestoreOptions &options);
-    void validate(const ServiceDatabase &db);
+    void validate(const ServiceDatabase &db, ValidationMode mode = ValidationMode::Online);
     void statistics(const ServiceDatabase &db);
     void sweep(const ServiceDatabase &db);
+    // The question before a server's own replace (MaintenanceService::
+    // setReplaceQuestion), asked on the runner's thread.
+    void setReplaceQuestion(std::function<bool(const QString &)> ask);
     // Stops the running action; it then reports finished with cancelled set.
     void cancel();
 

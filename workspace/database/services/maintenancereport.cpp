@@ -35,12 +35,15 @@ ValidationReport parseValidationReport(const QStringList &lines)
     // Other lines that name a fault on their own ("Error: ...", "Warning: ...").
     static const QRegularExpression loose(QStringLiteral("^(error|warning)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
+    // The online validation's "12:31:07.25 " in front of each line.
+    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}(\\.\\d+)?\\s+"));
     ValidationReport report;
     bool summarySeen = false;
     for (QString line : lines) {
         line = line.trimmed();
         if (line.startsWith(u'-'))
             line = line.mid(1).trimmed();
+        line.remove(time);
         if (line.isEmpty())
             continue;
         if (line.startsWith(QLatin1String("Summary of validation errors"), Qt::CaseInsensitive)) {
@@ -71,6 +74,17 @@ ValidationReport parseValidationReport(const QStringList &lines)
     if (summarySeen && report.errorCount() == 0)
         report.findings.append({ValidationFinding::Error, QStringLiteral("Summary of validation errors"), 1});
     return report;
+}
+
+bool isValidationSummary(const QStringList &statusLines)
+{
+    static const QRegularExpression counts(QStringLiteral("Number of .*\\b(errors?|warnings?)\\s*:"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString &line : statusLines)
+        if (line.contains(QLatin1String("Summary of validation errors"), Qt::CaseInsensitive) ||
+            counts.match(line).hasMatch())
+            return true;
+    return false;
 }
 
 const TableStorageStatistics *DatabaseStatistics::table(const QString &name) const
@@ -224,6 +238,14 @@ QByteArray statisticsJson(const DatabaseStatistics &stats)
                                    {QStringLiteral("selectivity"), i.selectivity()}});
     return QJsonDocument(QJsonObject{{QStringLiteral("tables"), tables}, {QStringLiteral("indices"), indices}})
         .toJson(QJsonDocument::Indented);
+}
+
+bool restoreFinished(const QStringList &lines)
+{
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (lines.at(i).contains(QLatin1String("finishing, closing, and going home")))
+            return true;
+    return false;
 }
 
 bool CopyProgress::feed(const QString &line)

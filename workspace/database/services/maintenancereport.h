@@ -26,9 +26,14 @@ struct ValidationReport {
     bool hasErrors() const { return errorCount() > 0; }
 };
 
-// Reads the lines of a validation (the service's output and the lines of
-// the status it ends with; leading "-" of status lines are ignored).
+// Reads the lines of a validation (the service's output, with or without the
+// time the online validation puts in front, and the lines of the status it
+// ends with; leading "-" of status lines are ignored).
 ValidationReport parseValidationReport(const QStringList &lines);
+
+// The status a full validation ends with when it found faults (its summary),
+// as opposed to a failure to validate at all.
+bool isValidationSummary(const QStringList &statusLines);
 
 struct TableStorageStatistics {
     QString name;
@@ -71,6 +76,12 @@ DatabaseStatistics parseStatistics(const QStringList &lines);
 
 // The statistics as JSON: {"tables": [...], "indices": [...]}.
 QByteArray statisticsJson(const DatabaseStatistics &stats);
+
+// Whether a restore's verbose output reached the engine's closing line
+// ("finishing, closing, and going home"). A restore that stops at the end
+// of a truncated backup neither fails nor, through every engine, asks the
+// service's client for the next volume: the missing line is what tells.
+bool restoreFinished(const QStringList &lines);
 
 // The progress a backup or restore shows: its metadata phase names every
 // table ("writing table T", "restoring table T"), its data phase each one it

@@ -128,15 +128,17 @@ void ServiceConnection::start(const ServiceParams &action)
     m_client->check(st);
 }
 
-QByteArray ServiceConnection::query(const QByteArray &items, int timeoutSeconds, int bufferSize)
+QByteArray ServiceConnection::query(const QByteArray &items, int timeoutSeconds, int bufferSize,
+                                    const QByteArray &sendItems)
 {
-    ServiceParams send;
+    ServiceParams params;
     if (timeoutSeconds > 0)
-        send.integer(isc_info_svc_timeout, timeoutSeconds);
+        params.integer(isc_info_svc_timeout, timeoutSeconds);
+    const QByteArray send = params.bytes() + sendItems;
     QByteArray buffer(bufferSize, '\0');
     Status st;
-    m_client->isc_service_query(st, &m_svc, nullptr, ushort(send.bytes().size()),
-                                send.bytes().isEmpty() ? nullptr : send.bytes().constData(), ushort(items.size()),
+    m_client->isc_service_query(st, &m_svc, nullptr, ushort(send.size()),
+                                send.isEmpty() ? nullptr : send.constData(), ushort(items.size()),
                                 items.constData(), ushort(buffer.size() - 1), buffer.data());
     m_client->check(st);
     return buffer;
@@ -148,11 +150,17 @@ bool ServiceConnection::readOutput(const std::function<void(const QString &)> &l
     // One line per answer: isc_info_svc_to_eof would hold the lines back
     // until its buffer fills, and the caller could neither show them as they
     // come nor stop in between.
-    const QByteArray request(1, char(isc_info_svc_line));
+    // Asking for isc_info_svc_stdin too makes the service say when it waits
+    // for input; asked only for lines, it answers as if the action were over.
+    const QByteArray request = QByteArray(1, char(isc_info_svc_stdin)) + char(isc_info_svc_line);
+    // The empty answer to a request for input.
+    const QByteArray noInput = ServiceParams().text(isc_info_svc_line, QString()).bytes();
+    bool answerInput = false;
     for (;;) {
         if (stop && stop())
             return false;
-        const QByteArray answer = query(request, timeoutSeconds, 16 * 1024);
+        const QByteArray answer = query(request, timeoutSeconds, 16 * 1024, answerInput ? noInput : QByteArray());
+        answerInput = false;
         const char *p = answer.constData();
         const char *end = p + answer.size();
         bool gotData = false;
@@ -165,6 +173,17 @@ bool ServiceConnection::readOutput(const std::function<void(const QString &)> &l
             }
             if (item == isc_info_truncated)
                 continue;
+            if (item == isc_info_svc_stdin) {
+                if (end - p < 4)
+                    throw malformed();
+                if (serviceI32(p) > 0) {
+                    m_askedForInput = true;
+                    answerInput = true;
+                    waiting = true;
+                }
+                p += 4;
+                continue;
+            }
             if (item != isc_info_svc_line || end - p < 2)
                 throw EDatabaseError(QStringLiteral("Unexpected answer from the service (%1).").arg(int(item)));
             const quint16 len = serviceU16(p);

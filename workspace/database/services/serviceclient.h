@@ -69,14 +69,20 @@ public:
     // One isc_service_query: the answer's bytes (items end at isc_info_end).
     // timeoutSeconds > 0 makes a query for output return after that long
     // even when the service has nothing to say.
-    QByteArray query(const QByteArray &items, int timeoutSeconds = 0, int bufferSize = 32 * 1024);
+    QByteArray query(const QByteArray &items, int timeoutSeconds = 0, int bufferSize = 32 * 1024,
+                     const QByteArray &send = {});
     // Reads the action's text output until it ends, handing complete lines
     // to line as they arrive. Between reads (at least every
     // timeoutSeconds) stop is asked whether to give up; when it says yes
     // the reading ends and false is returned. A failure of the action
     // arrives here as EDatabaseError.
+    //
+    // An action that asks for input (a restore at the end of a volume asks
+    // for the next one) gets an empty answer, so it ends instead of
+    // waiting; askedForInput() then says the action did not run to its end.
     bool readOutput(const std::function<void(const QString &)> &line,
                     const std::function<bool()> &stop = {}, int timeoutSeconds = 1);
+    bool askedForInput() const { return m_askedForInput; }
     // Detaches now (a running action is left to the service).
     void detach();
 
@@ -84,6 +90,7 @@ private:
     std::shared_ptr<FirebirdClientLibrary> m_client;
     isc_svc_handle m_svc = 0;
     bool m_embedded = false;
+    bool m_askedForInput = false;
 };
 
 } // namespace quillet::db
