@@ -219,7 +219,7 @@ void MainWindowServerTest::lostQueryConnectionMended()
     TestEnv env;
     Answers answers;
     answers.install();
-    ConnectionSession::ReconnectIntervalMs = 300;
+    ConnectionSession::ReconnectIntervalMs = 1000;
     App a;
     a.w->show();
     const QString project = env.file(QStringLiteral("Projetos"));

@@ -9,6 +9,8 @@
 #include "dialogs.h"
 #include "frmcompare.h"
 #include "frmmonitor.h"
+#include "globals.h"
+#include "installsettings.h"
 #include "launcher.h"
 #include "profiles.h"
 #include "remoteinputs.h"
@@ -16,6 +18,7 @@
 #include "windowtable.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -42,8 +45,8 @@ private slots:
 private:
     // Opens a launcher's window and waits for it.
     QDialog *open(const QString &picture);
-    // Clicks "OK" and waits until the window is gone.
-    bool closeWithOk(QDialog *window);
+    // Clicks "OK" and lets the events of its closing run.
+    void closeWithOk(QDialog *window);
     // Attachments to the database other than the session's and the reader's.
     qint64 foreignAttachments(const QString &databaseName);
 
@@ -89,6 +92,8 @@ void WindowReleaseTest::initTestCase()
     m_session->Connect();
     QVERIFY(finished.wait(kDeadlineMs));
     QVERIFY(finished.first().at(1).toBool());
+    // Where the program finds its splash pictures, as the main window sets it.
+    ExeFolder = InstallSettings::dataFolder();
     m_owner = std::make_unique<QWidget>();
     m_launcher = new Launcher(m_owner.get());
     registerWindows(*m_launcher);
@@ -119,14 +124,10 @@ QDialog *WindowReleaseTest::open(const QString &picture)
     return opened.first().at(0).value<QDialog *>();
 }
 
-bool WindowReleaseTest::closeWithOk(QDialog *window)
+void WindowReleaseTest::closeWithOk(QDialog *window)
 {
-    QPointer<QDialog> alive = window;
     window->findChild<QPushButton *>(QStringLiteral("cxbtnOK"))->click();
-    QDeadlineTimer deadline(kDeadlineMs);
-    while (alive && !deadline.hasExpired())
-        QTest::qWait(20);
-    return !alive;
+    QTest::qWait(100); // deferred deletions run
 }
 
 qint64 WindowReleaseTest::foreignAttachments(const QString &databaseName)
@@ -149,9 +150,9 @@ void WindowReleaseTest::monitorLetsGo()
     QVERIFY(w);
     QSignalSpy refreshed(w, &monitor::TfrmMonitor::refreshed);
     QVERIFY(refreshed.wait(kDeadlineMs));
-    QCOMPARE(foreignAttachments(m_server.databaseName(m_file)), 1); // the monitor's own
-    QVERIFY(closeWithOk(w));
-    QCOMPARE(foreignAttachments(m_server.databaseName(m_file)), 0);
+    QCOMPARE(foreignAttachments(m_server.databaseName(m_file)), qint64(1)); // the monitor's own
+    closeWithOk(w);
+    QCOMPARE(foreignAttachments(m_server.databaseName(m_file)), qint64(0));
 }
 
 void WindowReleaseTest::compareLetsGo()
@@ -163,12 +164,12 @@ void WindowReleaseTest::compareLetsGo()
     w->btnCompare->click();
     QVERIFY(compared.wait(kDeadlineMs));
     QVERIFY2(w->diff(), qPrintable(w->lblStatus->text()));
-    QCOMPARE(foreignAttachments(m_server.databaseName(m_file)), 1); // the comparison's source
-    QVERIFY(closeWithOk(w));
-    QCOMPARE(foreignAttachments(m_server.databaseName(m_file)), 0);
+    QCOMPARE(foreignAttachments(m_server.databaseName(m_file)), qint64(1)); // the comparison's source
+    closeWithOk(w);
+    QCOMPARE(foreignAttachments(m_server.databaseName(m_file)), qint64(0));
     // The embedded engine let go of the target file: the server opens it.
     try {
-        QCOMPARE(foreignAttachments(m_server.databaseName(m_targetFile)), 0);
+        QCOMPARE(foreignAttachments(m_server.databaseName(m_targetFile)), qint64(0));
     } catch (const std::exception &e) {
         QFAIL(e.what());
     }

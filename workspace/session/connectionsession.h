@@ -152,8 +152,8 @@ signals:
     void progress(int value);
     // End of Connect (before the profile is saved by the caller).
     void connectFinished(bool databaseOpen, bool queryOpen);
-    // The connection broke or a probe failed: lost-connection labels show
-    // "Conexão perdida... Tentando reconectar.".
+    // The database or the query connection broke, or a probe failed:
+    // lost-connection labels show "Conexão perdida... Tentando reconectar.".
     void connectionLost();
     // A reconnection attempt succeeded: the labels hide.
     void reconnected();
