@@ -30,6 +30,8 @@ private slots:
 private:
     // Fills the profile fields for the test database through the window.
     void fillFields(App &a, const QString &password);
+    // Chooses a project folder, fills the fields and presses "Conectar"; the folder.
+    QString connectThroughWindow(App &a, Answers &answers, const TestEnv &env);
 
     TestServer m_server;
     QString m_file;
@@ -56,18 +58,24 @@ void MainWindowServerTest::fillFields(App &a, const QString &password)
     a.get<QLineEdit>("cxtextedtNomeCon")->setText(QStringLiteral("SERVIDOR"));
 }
 
-void MainWindowServerTest::connectToServer()
+QString MainWindowServerTest::connectThroughWindow(App &a, Answers &answers, const TestEnv &env)
 {
-    TestEnv env;
-    Answers answers;
-    answers.install();
-    App a;
     const QString project = env.file(QStringLiteral("Projetos"));
     QDir().mkpath(project);
     answers.choices << project;
     a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
     fillFields(a, m_server.password);
     a.get<QPushButton>("cxbtnConectar")->click();
+    return project;
+}
+
+void MainWindowServerTest::connectToServer()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    const QString project = connectThroughWindow(a, answers, env);
     QVERIFY(a.settle());
 
     QStringList lines = splashLines();
@@ -170,12 +178,7 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     App a;
     a.w->show();
     QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
-    const QString project = env.file(QStringLiteral("Projetos"));
-    QDir().mkpath(project);
-    answers.choices << project;
-    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
-    fillFields(a, m_server.password);
-    a.get<QPushButton>("cxbtnConectar")->click();
+    connectThroughWindow(a, answers, env);
     QVERIFY(a.settle());
     QVERIFY(a.dm->UIBDB1->Connected());
 
@@ -222,12 +225,7 @@ void MainWindowServerTest::lostQueryConnectionMended()
     ConnectionSession::ReconnectIntervalMs = 1000;
     App a;
     a.w->show();
-    const QString project = env.file(QStringLiteral("Projetos"));
-    QDir().mkpath(project);
-    answers.choices << project;
-    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
-    fillFields(a, m_server.password);
-    a.get<QPushButton>("cxbtnConectar")->click();
+    connectThroughWindow(a, answers, env);
     QVERIFY(a.settle());
     QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Connected);
     QTest::mouseClick(a.get<QLabel>("jvImgScript"), Qt::LeftButton);
