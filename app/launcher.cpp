@@ -103,6 +103,9 @@ void Launcher::show(const LauncherEntry &entry, const WindowContext &context)
         basic->frameTopBasic->setP_FrameTopTitle(entry.frameTitle);
     // Modal without a nested event loop: the main window's handlers return at once.
     window->setWindowModality(Qt::ApplicationModal);
+    // A closed window lets go at once of what it holds (attachments, timers,
+    // statements), not only when the next one of its kind opens.
+    connect(window, &QDialog::finished, window, &QObject::deleteLater);
     window->show();
     emit opened(window);
 }

@@ -39,7 +39,7 @@ public:
     void add(LauncherEntry entry);
     const LauncherEntry *find(const QString &picture) const;
     // Checks the entry's conditions (the connection through the session's
-    // probe) and opens the window modally; the previous one is destroyed.
+    // probe) and opens the window modally; it is destroyed when it closes.
     void open(const QString &picture, const WindowContext &context);
     // The window a picture opened last, while it exists.
     QDialog *current(const QString &picture) const { return m_current.value(picture); }

@@ -2,6 +2,7 @@
 #include "dialogs.h"
 #include "mainwindow.h"
 #include "quilletapplication.h"
+#include "quitsignals.h"
 #include "serviceclient.h"
 #include "splash.h"
 #include "styles.h"
@@ -32,6 +33,9 @@ int main(int argc, char *argv[])
         quillet::TfrmPrincipal mainWindow(&session);
         quillet::TfrmOperacoes operations;
         operations.hide();
+        // A log-out or kill ends the loop as closing the window does.
+        quillet::QuitSignals quitSignals;
+        QObject::connect(&quitSignals, &quillet::QuitSignals::received, &app, &QCoreApplication::quit);
         mainWindow.show();
         code = app.exec();
     } // windows closed and saved, connections detached

@@ -84,6 +84,9 @@ TfrmPrincipal::TfrmPrincipal(ConnectionSession *session, QWidget *parent) : QWid
     connect(FSession, &ConnectionSession::connectFinished, this, &TfrmPrincipal::connectFinished);
     connect(FSession, &ConnectionSession::connectionLost, this, [this] { showConnectionLost(true); });
     connect(FSession, &ConnectionSession::reconnected, this, [this] { showConnectionLost(false); });
+    connect(FSession, &ConnectionSession::stateChanged, this, &TfrmPrincipal::showConnections);
+    // A log-out asks first: what the user chose is on disk before the end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmPrincipal::saveSettings, Qt::DirectConnection);
     connect(FSession, &ConnectionSession::reconnectTick, this, [] { QApplication::beep(); });
     FTour = new Tour(this, DelayFactor);
     FLauncher = new Launcher(this);
@@ -224,6 +227,7 @@ void TfrmPrincipal::FormCreate()
         QTimer::singleShot(rest, this, closeSplash);
 
     tmrRede->start();
+    FStarted = true;
 }
 
 void TfrmPrincipal::ReadMainSettings()
@@ -282,10 +286,10 @@ QStringList TfrmPrincipal::comboItems(const QComboBox *combo) const
     return items;
 }
 
-void TfrmPrincipal::IniWrite()
+bool TfrmPrincipal::IniWrite()
 {
     if (!FMyIni)
-        return;
+        return true;
     const QStringList folders = comboItems(cxComboBoxProjetos);
     FMyIni->WriteKey(kSection, QStringLiteral("StyleForm"), cxComboBoxStyleForm->currentText(), ktString, kNone);
     FMyIni->WriteKey(kSection, QStringLiteral("Last project folder"), cxComboBoxProjetos->currentText(), ktString,
@@ -293,10 +297,25 @@ void TfrmPrincipal::IniWrite()
     FMyIni->WriteMult(kSection, QStringLiteral("Pastas de Projetos"), folders, kNone);
     FMyIni->WriteKey(kSection, QStringLiteral("VIOnCreate"), checkUpdatesAtStart(), ktBool, kNone);
     FMyIni->WriteKey(kSection, QStringLiteral("VIShowDialog"), showUpdateDialog(), ktBool, kNone);
-    // Written while the window closes, when no one is left to ask: the store
-    // has logged why, and the next start reads the file as it was.
-    if (!FMyIni->Save(QStringLiteral("Configurações do Quillet"), toNone, toNone))
-        qWarning("%s", qPrintable(FMyIni->SaveError()));
+    // The store has logged why; the next start reads the file as it was.
+    if (FMyIni->Save(QStringLiteral("Configurações do Quillet"), toNone, toNone))
+        return true;
+    qWarning("%s", qPrintable(FMyIni->SaveError()));
+    return false;
+}
+
+void TfrmPrincipal::saveSettings()
+{
+    if (!FStarted)
+        return;
+    QString error;
+    if (!IniWrite())
+        error = FMyIni->SaveError();
+    else if (!SaveFolderList(cxtextedtNomeCon->text(), cxComboBoxProjetos->currentText()))
+        error = FFolders->SaveError();
+    if (!error.isEmpty())
+        ui::showMessage(this, QStringLiteral("As configurações não foram gravadas: ") + error,
+                        ui::DialogKind::Warning);
 }
 
 void TfrmPrincipal::ApplyStyle(const QString &name)

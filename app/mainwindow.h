@@ -57,7 +57,12 @@ public:
     // The application title: folder names and the settings file name.
     static QString AppTitle();
 
-    void IniWrite();
+    // Writes the main settings; false (and logged) when the file was not written.
+    bool IniWrite();
+    // The main settings and the project folder's connection list, written as
+    // soon as the user changes them, so that a session ended by a signal or a
+    // log-out keeps them; a failure is told and the files keep what they held.
+    void saveSettings();
     void ApplyStyle(const QString &name);
     void EnableProfileFields(bool enabled);
     void LiftImage(QLabel *image);
@@ -171,8 +176,10 @@ public:
     // The session's reconnection timer.
     QTimer *tmrConnectionLost = nullptr;
 
-    // Connection indicator looks.
-    enum IndicatorLook { Disconnected, Connected, Failed };
+    // Connection indicator looks. Partial: the connections the session holds
+    // are not all open; the left half shows the database connection, the
+    // right half the query connection, and the tool tip says each one's state.
+    enum IndicatorLook { Disconnected, Connected, Failed, Partial };
     IndicatorLook indicatorLook() const { return FIndicator; }
 
     // Event handlers, public so the window can be driven like a user would.
@@ -202,6 +209,8 @@ private:
     void CreateControlPanelPages();
     void ReadUpdateLabel();
     void setIndicator(IndicatorLook look);
+    // The indicator after a change of the session's connections.
+    void showConnections();
     // "Comando em execução há N s" beside the indicator (each second).
     void showCommandRunning();
     void pictureClicked(QLabel *picture);
@@ -235,6 +244,8 @@ private:
     update::VersionCheck *FVersionCheck = nullptr;
     bool FShown = false;
     bool FLoadingFolder = false;
+    // The start read the settings in: changes from now on are the user's.
+    bool FStarted = false;
     // The warning at the connections combo was shown in this visit of the user.
     bool FFoldersWarned = false;
     IndicatorLook FIndicator = Disconnected;

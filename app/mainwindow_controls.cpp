@@ -416,6 +416,7 @@ void TfrmPrincipal::buildControls()
     connect(cxComboBoxStyleForm, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         if (!text.isEmpty())
             ApplyStyle(text);
+        saveSettings();
     });
     connect(cxComboBoxProjetos, &QComboBox::currentTextChanged, this, &TfrmPrincipal::projectComboChanged);
     connect(cxComboBoxRemote, &QComboBox::currentTextChanged, this, [this](const QString &text) {
@@ -452,12 +453,53 @@ void TfrmPrincipal::showCommandRunning()
 
 void TfrmPrincipal::setIndicator(IndicatorLook look)
 {
-    static const char *const pictures[] = {"indicator-disconnected.png", "indicator-connected.png",
-                                           "indicator-failed.png"};
+    static const char *const names[] = {"disconnected", "connected", "failed", "partial"};
+    const auto picture = [](const char *name) {
+        return QPixmap(QStringLiteral(":/quillet/images/indicator-%1.png").arg(QLatin1String(name)));
+    };
     FIndicator = look;
-    jvImgConectado->setPixmap(QPixmap(QStringLiteral(":/quillet/images/") + QLatin1String(pictures[look])));
-    static const char *const names[] = {"disconnected", "connected", "failed"};
+    QString tip;
+    if (look == Partial) {
+        // Half a light per connection: green when open, red when not.
+        const bool database = FSession->databaseAttached() && !FSession->isLost();
+        const bool query = FSession->queryConnectionReady();
+        const QPixmap left = picture(database ? "connected" : "failed");
+        const QPixmap right = picture(query ? "connected" : "failed");
+        QPixmap both(left.size());
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        const int half = left.width() / 2;
+        painter.drawPixmap(0, 0, left, 0, 0, half, left.height());
+        painter.drawPixmap(half, 0, right, half, 0, right.width() - half, right.height());
+        painter.end();
+        jvImgConectado->setPixmap(both);
+        const QString lost = QStringLiteral("perdida, tentando reconectar");
+        tip = QStringLiteral("Conexão principal: %1\nConexão de consultas: %2")
+                  .arg(database ? QStringLiteral("conectada") : lost,
+                       query ? QStringLiteral("conectada")
+                             : FSession->queryConnectionLost() ? lost : QStringLiteral("não aberta"));
+    } else {
+        jvImgConectado->setPixmap(picture(names[look]));
+        static const char *const tips[] = {"Desconectado", "Conexão principal e conexão de consultas conectadas",
+                                           "Falha ao conectar"};
+        tip = QString::fromUtf8(tips[look]);
+    }
+    jvImgConectado->setToolTip(tip);
+    jvImgConectado->setAccessibleDescription(tip);
     jvImgConectado->setProperty("look", QLatin1String(names[look]));
+}
+
+void TfrmPrincipal::showConnections()
+{
+    // Connecting and disconnecting choose their own looks; this follows
+    // what happens to the connections held in between.
+    if (!FSession->holdsConnection()) {
+        if (FIndicator == Partial)
+            setIndicator(Disconnected);
+        return;
+    }
+    const bool database = FSession->databaseAttached() && !FSession->isLost();
+    setIndicator(database && FSession->queryConnectionReady() ? Connected : Partial);
 }
 
 } // namespace quillet

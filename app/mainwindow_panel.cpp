@@ -70,7 +70,7 @@ void TfrmPrincipal::CreateControlPanelPages()
     FSugestoes->MostraDocked(FControlPanel->tsSugestoes);
     FControlPanel->hide();
     // "Aceitar" stores the options with the rest of the main settings.
-    connect(FControlPanel, &TfrmControlPanel::aceitarClicked, this, &TfrmPrincipal::IniWrite);
+    connect(FControlPanel, &TfrmControlPanel::aceitarClicked, this, &TfrmPrincipal::saveSettings);
 }
 
 void TfrmPrincipal::ReadUpdateLabel()

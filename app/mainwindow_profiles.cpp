@@ -22,6 +22,7 @@ void TfrmPrincipal::projectComboChanged()
     if (FLoadingFolder)
         return;
     LoadProjectFolder(cxComboBoxProjetos->currentText());
+    saveSettings();
 }
 
 void TfrmPrincipal::LoadProjectFolder(const QString &folder)
@@ -142,9 +143,10 @@ void TfrmPrincipal::cxbtnProcurarPastaProjetoClick()
         pnlBDConfig->setEnabled(true);
     // Selecting the item makes the combo's change handler load the folder.
     if (cxComboBoxProjetos->currentIndex() == index &&
-        cxComboBoxProjetos->currentText() == cxComboBoxProjetos->itemText(index))
+        cxComboBoxProjetos->currentText() == cxComboBoxProjetos->itemText(index)) {
         LoadProjectFolder(cxComboBoxProjetos->currentText());
-    else {
+        saveSettings();
+    } else {
         cxComboBoxProjetos->setCurrentIndex(index);
         cxComboBoxProjetos->setEditText(cxComboBoxProjetos->itemText(index));
     }
@@ -154,8 +156,10 @@ void TfrmPrincipal::lblNaoEditarClick()
 {
     const QStringList items = comboItems(advComboBoxFolders);
     const QString text = advComboBoxFolders->currentText();
-    if (profiles::indexOfName(items, text) >= 0)
+    if (profiles::indexOfName(items, text) >= 0) {
         LoadProfile(text, cxComboBoxProjetos->currentText());
+        saveSettings();
+    }
 }
 
 void TfrmPrincipal::cxBtnNovoClick()

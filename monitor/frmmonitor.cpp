@@ -416,17 +416,18 @@ void TfrmMonitor::cancelStatementClick()
     const db::MonitorStatement *s = m_snapshot.statement(selectedStatement());
     if (!s || m_acting)
         return;
+    // The question lets refreshes arrive, and each replaces the snapshot:
+    // what the user chose is copied before it is asked about.
+    const qint64 id = s->id;
     const db::MonitorAttachment *a = m_snapshot.attachment(s->attachmentId);
-    const QString user = a ? a->user : QString();
-    if (!ui::askYesNo(this,
-                      QStringLiteral("Cancelar o comando %1 do usuário %2 (conexão %3)?\n\n%4")
-                          .arg(s->id)
-                          .arg(user)
-                          .arg(s->attachmentId)
-                          .arg(firstLine(s->sql)),
-                      QStringLiteral("Cancelar comando"), ui::DialogKind::Warning))
+    const QString question = QStringLiteral("Cancelar o comando %1 do usuário %2 (conexão %3)?\n\n%4")
+                                 .arg(s->id)
+                                 .arg(a ? a->user : QString())
+                                 .arg(s->attachmentId)
+                                 .arg(firstLine(s->sql));
+    if (!ui::askYesNo(this, question, QStringLiteral("Cancelar comando"), ui::DialogKind::Warning))
         return;
-    runAction(true, s->id);
+    runAction(true, id);
 }
 
 void TfrmMonitor::disconnectClick()
@@ -439,6 +440,7 @@ void TfrmMonitor::disconnectClick()
                         ui::DialogKind::Warning);
         return;
     }
+    const qint64 id = a->id;
     QString text = QStringLiteral("Desconectar a conexão %1 do usuário %2").arg(a->id).arg(a->user);
     if (!a->remoteProcess.isEmpty())
         text += QStringLiteral(" (%1)").arg(a->remoteProcess);
@@ -447,7 +449,7 @@ void TfrmMonitor::disconnectClick()
         text += QStringLiteral("\n\nEla executa:\n") + firstLine(a->statements.first().sql);
     if (!ui::askYesNo(this, text, QStringLiteral("Desconectar"), ui::DialogKind::Warning))
         return;
-    runAction(false, a->id);
+    runAction(false, id);
 }
 
 void TfrmMonitor::runAction(bool cancel, qint64 id)
@@ -459,7 +461,7 @@ void TfrmMonitor::runAction(bool cancel, qint64 id)
         [cancel, id](db::MonitorReader &reader) {
             return cancel ? reader.cancelStatement(id) : reader.disconnect(id);
         },
-        [this, cancel](db::MonitorAction outcome) {
+        [this, cancel, id](db::MonitorAction outcome) {
             m_acting = false;
             if (outcome == db::MonitorAction::RefusedOwn)
                 ui::showMessage(this,
@@ -471,6 +473,10 @@ void TfrmMonitor::runAction(bool cancel, qint64 id)
             else if (outcome == db::MonitorAction::Gone)
                 ui::showMessage(this, cancel ? QStringLiteral("O comando já terminou.")
                                              : QStringLiteral("A conexão já foi encerrada."),
+                                ui::DialogKind::Information);
+            else
+                ui::showMessage(this, cancel ? QStringLiteral("O comando %1 foi cancelado.").arg(id)
+                                             : QStringLiteral("A conexão %1 foi encerrada.").arg(id),
                                 ui::DialogKind::Information);
             updateButtons();
             emit actionFinished();

@@ -249,6 +249,13 @@ QueriesPage::~QueriesPage()
     cancelWork();
     // The data source outlives the page; the view lets go of it first.
     m_gridModel->setSourceModel(nullptr);
+    // The result and its transaction live on the session's query connection:
+    // an open cursor would keep its statement on the server and hold back
+    // the oldest active transaction after the window is gone.
+    if (db::QueryResultModel *source = dataSource()) {
+        source->setEnabled(false);
+        source->cancel();
+    }
 }
 
 void QueriesPage::cancelWork()
@@ -354,8 +361,7 @@ void QueriesPage::run(const QStringList &lines)
 {
     ConnectionSession *session = wb.context().session;
     if (!session || !session->queryConnectionReady()) {
-        for (const QString &line : QueryUnavailableLines())
-            appendLine(advMemoConsulta, line);
+        sayQueryUnavailable();
         emit queryFinished();
         return;
     }
@@ -447,17 +453,26 @@ void QueriesPage::runFailed(std::exception_ptr error)
 void QueriesPage::failRun(const QString &message)
 {
     setBusy(false);
-    appendLine(advMemoConsulta, QStringLiteral("Erro:") + message);
-    lblConsultaExec->setText(QStringLiteral("Ainda não executado. Except"));
+    // The editor holds the user's SQL (and its draft): errors stay out of it.
+    lblConsultaExec->setText(QStringLiteral("Erro: ") + message);
     emit queryFinished();
+}
+
+void QueriesPage::sayQueryUnavailable()
+{
+    const QStringList lines = QueryUnavailableLines();
+    lblConsultaExec->setText(lines.first());
+    QString text = lines.join(u'\n');
+    if (wb.context().session && wb.context().session->queryConnectionLost())
+        text += QStringLiteral("\nConexão perdida... Tentando reconectar.");
+    ui::showMessage(this, text, ui::DialogKind::Warning);
 }
 
 void QueriesPage::showPlan()
 {
     ConnectionSession *session = wb.context().session;
     if (!session || !session->queryConnectionReady()) {
-        for (const QString &line : QueryUnavailableLines())
-            appendLine(advMemoConsulta, line);
+        sayQueryUnavailable();
         emit planFinished(false);
         return;
     }

@@ -145,6 +145,8 @@ private:
     void runFinished(const QueryRunResult &result);
     void runFailed(std::exception_ptr error);
     void failRun(const QString &message);
+    // The query connection is not open: said in the status and a message.
+    void sayQueryUnavailable();
     // The first rows of a result arrived (or could not be read).
     void firstChunkArrived();
     void fetchFailed(const QString &message);

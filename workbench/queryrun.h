@@ -20,7 +20,7 @@ class QTableView;
 
 namespace quillet::workbench {
 
-// Appended to the editor when the query connection is not available.
+// What the Queries page says when the query connection is not available.
 QStringList QueryUnavailableLines();
 
 struct QueryRunResult : db::QueryOutcome {

@@ -6,6 +6,9 @@
 #include "eventlog.h"
 #include "installsettings.h"
 #include "profiles.h"
+#include "queriespage.h"
+#include "scriptsql.h"
+#include "sqleditor.h"
 #include "textfile.h"
 
 #include <QPointer>
@@ -22,10 +25,13 @@ private slots:
     void connectToServer();
     void wrongPasswordEnablesFieldsAgain();
     void lostConnectionAndRecovery();
+    void lostQueryConnectionMended();
 
 private:
     // Fills the profile fields for the test database through the window.
     void fillFields(App &a, const QString &password);
+    // Chooses a project folder, fills the fields and presses "Conectar"; the folder.
+    QString connectThroughWindow(App &a, Answers &answers, const TestEnv &env);
 
     TestServer m_server;
     QString m_file;
@@ -52,18 +58,24 @@ void MainWindowServerTest::fillFields(App &a, const QString &password)
     a.get<QLineEdit>("cxtextedtNomeCon")->setText(QStringLiteral("SERVIDOR"));
 }
 
-void MainWindowServerTest::connectToServer()
+QString MainWindowServerTest::connectThroughWindow(App &a, Answers &answers, const TestEnv &env)
 {
-    TestEnv env;
-    Answers answers;
-    answers.install();
-    App a;
     const QString project = env.file(QStringLiteral("Projetos"));
     QDir().mkpath(project);
     answers.choices << project;
     a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
     fillFields(a, m_server.password);
     a.get<QPushButton>("cxbtnConectar")->click();
+    return project;
+}
+
+void MainWindowServerTest::connectToServer()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    App a;
+    const QString project = connectThroughWindow(a, answers, env);
     QVERIFY(a.settle());
 
     QStringList lines = splashLines();
@@ -166,12 +178,7 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     App a;
     a.w->show();
     QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
-    const QString project = env.file(QStringLiteral("Projetos"));
-    QDir().mkpath(project);
-    answers.choices << project;
-    a.get<QPushButton>("cxbtnProcurarPastaProjeto")->click();
-    fillFields(a, m_server.password);
-    a.get<QPushButton>("cxbtnConectar")->click();
+    connectThroughWindow(a, answers, env);
     QVERIFY(a.settle());
     QVERIFY(a.dm->UIBDB1->Connected());
 
@@ -203,6 +210,64 @@ void MainWindowServerTest::lostConnectionAndRecovery()
     QVERIFY(a.dm->SqlConConsulta->Connected());
     QVERIFY(!a.get<QTimer>("tmrConnectionLost")->isActive());
     QVERIFY(a.probe());
+    ConnectionSession::ReconnectIntervalMs = 5000;
+}
+
+// The query connection's attachment is ended on the server while the
+// database connection lives: the query that meets it says so in the page's
+// status, never in the editor; the indicator and the labels tell, and the
+// reconnection timer opens the query connection again.
+void MainWindowServerTest::lostQueryConnectionMended()
+{
+    TestEnv env;
+    Answers answers;
+    answers.install();
+    ConnectionSession::ReconnectIntervalMs = 1000;
+    App a;
+    a.w->show();
+    connectThroughWindow(a, answers, env);
+    QVERIFY(a.settle());
+    QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Connected);
+    QTest::mouseClick(a.get<QLabel>("jvImgScript"), Qt::LeftButton);
+    TfrmScriptSQL *wb = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((wb = a.w->findChild<TfrmScriptSQL *>()) != nullptr, 30000);
+    auto *page = qobject_cast<workbench::QueriesPage *>(wb->page(4));
+    QVERIFY(page);
+    wb->cxPageControlMaster->setCurrentIndex(4);
+    wb->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(wb));
+
+    const qint64 queryId = a.dm->SqlConConsulta->database().attachmentId();
+    QVERIFY(queryId != 0);
+    executeAside(m_server, m_server.databaseName(m_file),
+                 QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(queryId));
+
+    const QString sql = QStringLiteral("SELECT 1 FROM RDB$DATABASE");
+    page->advMemoConsulta->setText(sql);
+    page->advMemoConsulta->setFocus();
+    QSignalSpy finished(page, &workbench::QueriesPage::queryFinished);
+    QTest::keyClick(page->advMemoConsulta, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(finished.wait(30000));
+    QVERIFY2(page->lblConsultaExec->text().startsWith(QStringLiteral("Erro: ")),
+             qPrintable(page->lblConsultaExec->text()));
+    QCOMPARE(page->advMemoConsulta->text(), sql);
+
+    // Said: the labels, the indicator half red, its tool tip per connection.
+    QTRY_VERIFY_WITH_TIMEOUT(a.get<QLabel>("lblConnectionLost")->isVisible(), 10000);
+    QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Partial);
+    QCOMPARE(a.get<QLabel>("jvImgConectado")->toolTip(),
+             QStringLiteral("Conexão principal: conectada\nConexão de consultas: perdida, tentando reconectar"));
+    // Mended: the next ticks open it again, and the query runs.
+    QTRY_VERIFY_WITH_TIMEOUT(a.session->queryConnectionReady(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!a.get<QLabel>("lblConnectionLost")->isVisible(), 10000);
+    QCOMPARE(a.w->indicatorLook(), TfrmPrincipal::Connected);
+    QVERIFY(!a.get<QTimer>("tmrConnectionLost")->isActive());
+    QVERIFY(a.dm->SqlConConsulta->database().attachmentId() != queryId);
+    page->cxbtnConsultaExec->click();
+    QVERIFY(finished.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(page->cxgrd1->model()->rowCount(), 1, 30000);
+    QCOMPARE(page->advMemoConsulta->text(), sql);
+    wb->cxbtnOK->click();
     ConnectionSession::ReconnectIntervalMs = 5000;
 }
 

@@ -236,12 +236,29 @@ void MonitorTest::cancelAndDisconnectFromWindow()
              qPrintable(question));
     QTest::qWait(300);
     QVERIFY(!other.ended);
+    // With the automatic refresh on, two reads replace the snapshot while
+    // the question is open, as they do while a user reads it.
     m_answer = QStringLiteral("yes");
+    w->spinInterval->setValue(1);
+    w->chkAutoRefresh->setChecked(true);
+    ui::requests().clear();
+    ui::setResponder([this, &w](const ui::DialogRequest &r) {
+        if (r.kind == ui::DialogKind::YesNo) {
+            QSignalSpy refreshed(w.get(), &monitor::TfrmMonitor::refreshed);
+            while (refreshed.size() < 2 && refreshed.wait(kDeadlineMs)) {
+            }
+        }
+        return m_answer;
+    });
     QSignalSpy acted(w.get(), &monitor::TfrmMonitor::actionFinished);
     w->cxbtnCancelStatement->click();
     QVERIFY(acted.wait(kDeadlineMs));
     QTRY_VERIFY_WITH_TIMEOUT(other.ended, kDeadlineMs);
     QCOMPARE(other.errorCode(), kCancelled);
+    QCOMPARE(ui::requests().size(), 2);
+    QCOMPARE(ui::requests().last().text, QStringLiteral("O comando %1 foi cancelado.").arg(statementId));
+    w->chkAutoRefresh->setChecked(false);
+    ui::setResponder([this](const ui::DialogRequest &) { return m_answer; });
 
     // The attachment lives on: it runs again, then "Desconectar" ends it.
     other.runLong();
@@ -254,8 +271,9 @@ void MonitorTest::cancelAndDisconnectFromWindow()
     ui::requests().clear();
     w->cxbtnDisconnect->click();
     QVERIFY(acted.wait(kDeadlineMs));
-    QCOMPARE(ui::requests().size(), 1);
+    QCOMPARE(ui::requests().size(), 2);
     QVERIFY(ui::requests().first().text.contains(QString::number(otherId)));
+    QCOMPARE(ui::requests().last().text, QStringLiteral("A conexão %1 foi encerrada.").arg(otherId));
     QTRY_VERIFY_WITH_TIMEOUT(other.ended, kDeadlineMs);
     QVERIFY2(other.errorCode() == kAttShutdown || other.errorCode() == kCancelled ||
                  db::isConnectionLostCode(other.errorCode()),

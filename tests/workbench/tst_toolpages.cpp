@@ -502,8 +502,11 @@ void TestToolPages::queryGridAndUpdate()
     QVERIFY(done.wait(kDeadlineMs));
     QCOMPARE(page->cxgrd1->model()->rowCount(), 0);
     QCOMPARE(page->cxgrd1->model()->columnCount(), 0);
-    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado. Except"));
-    QVERIFY(!errorLine(page->advMemoConsulta).isEmpty());
+    // The error is said in the status; the user's SQL is left as it was.
+    QVERIFY2(page->lblConsultaExec->text().startsWith(QStringLiteral("Erro: ")) &&
+                 page->lblConsultaExec->text().contains(QStringLiteral("NADA")),
+             qPrintable(page->lblConsultaExec->text()));
+    QCOMPARE(page->advMemoConsulta->textLines(), QStringList{QStringLiteral("SELECT NADA FROM CLIENTES")});
 }
 
 void TestToolPages::queryUnavailable()
@@ -517,12 +520,14 @@ void TestToolPages::queryUnavailable()
     page = wb->findChild<QueriesPage *>(QStringLiteral("cxTabSheetConsultas"));
     QVERIFY(page);
     page->advMemoConsulta->setTextLines({QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
+    ui::requests().clear();
     page->cxbtnConsultaExec->click();
     page->cxbtnConsultaExec->click();
-    QCOMPARE(page->advMemoConsulta->textLines(),
-             (QStringList{"SELECT 1 FROM RDB$DATABASE", "Erro: Consulta não disponível",
-                          "Erro: Conexão de consulta não estabelecida.", "Erro: Consulta não disponível",
-                          "Erro: Conexão de consulta não estabelecida."}));
+    // Said twice, in the status and a message; the editor keeps the SQL alone.
+    QCOMPARE(page->advMemoConsulta->textLines(), QStringList{QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
+    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Erro: Consulta não disponível"));
+    const QString said = QStringLiteral("Erro: Consulta não disponível\nErro: Conexão de consulta não estabelecida.");
+    QCOMPARE(messages(), (QStringList{said, said}));
     wb.reset();
 }
 
@@ -558,8 +563,8 @@ void TestToolPages::queryLargeResultAndCancel()
                              5000);
     page->cxbtnConsultaCancel->click();
     QVERIFY(done.wait(kDeadlineMs));
-    QVERIFY(!errorLine(page->advMemoConsulta).isEmpty());
-    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado. Except"));
+    QVERIFY(page->lblConsultaExec->text().startsWith(QStringLiteral("Erro: ")));
+    QVERIFY(errorLine(page->advMemoConsulta).isEmpty());
     QVERIFY(page->jvWaitGradient1->isHidden());
     QCOMPARE(page->cxbtnConsultaCancel->text(), QStringLiteral("Cancelar"));
     QVERIFY(!page->cxbtnConsultaCancel->isEnabled());

@@ -1,9 +1,11 @@
 // A statement that runs for minutes on the database connection, against the
 // private test server: the query connection stays free meanwhile, and
 // "Cancelar", closing the workbench and disconnecting each stop it on the
-// server, leaving the session usable.
+// server, leaving the session usable. A result left open by a stopped
+// "Ler todas" goes with the window.
 
 #include "datamodule.h"
+#include "pagewidgets.h"
 #include "queriespage.h"
 #include "remoteinputs.h"
 #include "scriptrunner.h"
@@ -45,6 +47,7 @@ private slots:
     void cancelWhileQueryRuns();
     void closingCancels();
     void disconnectCancels();
+    void closingReleasesResult();
 
 private:
     // One value read on an attachment of the test's own.
@@ -217,6 +220,42 @@ void WorkbenchCancelTest::disconnectCancels()
     // "Conectar" afterwards does not wait behind anything.
     QVERIFY(m_session->connect(serverInputs(m_server, m_file, m_server.password)));
     QVERIFY(session.isUsable());
+}
+
+// "Ler todas" stopped by "Cancelar" keeps the result open on the query
+// connection; closing the window lets go of its statement and transaction.
+void WorkbenchCancelTest::closingReleasesResult()
+{
+    auto *queries = qobject_cast<QueriesPage *>(m_bench->wb->page(4));
+    m_bench->wb->cxPageControlMaster->setCurrentIndex(4);
+    QSignalSpy queried(queries, &QueriesPage::queryFinished);
+    queries->advMemoConsulta->setTextLines({QStringLiteral("SELECT A.ID, B.N FROM BIG A CROSS JOIN BIG B")});
+    queries->cxbtnConsultaExec->click();
+    QVERIFY(queried.wait(kDeadlineMs));
+    QTRY_VERIFY_WITH_TIMEOUT(queries->cxbtnConsultaLerTodas->isEnabled(), kDeadlineMs);
+    QSignalSpy readAll(queries, &QueriesPage::readAllFinished);
+    queries->cxbtnConsultaLerTodas->click();
+    QTest::qWait(300);
+    queries->cxbtnConsultaCancel->click();
+    QVERIFY(readAll.wait(kDeadlineMs));
+    QCOMPARE(readAll.first().at(0).toBool(), false);
+
+    const qint64 query = m_session->session.dataModule()->SqlConConsulta->database().attachmentId();
+    QVERIFY(query != 0);
+    const QString statements = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE <> 0 "
+                                              "AND MON$ATTACHMENT_ID = %1").arg(query);
+    const QString transactions =
+        QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = %1").arg(query);
+    QCOMPARE(scalar(statements), qint64(1)); // stalled between fetches
+    QCOMPARE(scalar(transactions), qint64(1));
+    m_bench->get<QPushButton>("cxbtnOK")->click();
+    m_bench->wb.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_session->session.queryWorker().busy(), kDeadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(statements), qint64(0), kDeadlineMs);
+    QCOMPARE(scalar(transactions), qint64(0));
+    // The query connection itself stays, ready for the next window.
+    QCOMPARE(m_session->session.dataModule()->SqlConConsulta->database().attachmentId(), query);
+    QVERIFY(m_bench->open());
 }
 
 QTEST_MAIN(WorkbenchCancelTest)

@@ -140,6 +140,18 @@ ConnectionSession::ConnectionSession(QObject *parent)
         m_dbAttached = false;
         markLost(false);
     });
+    // The query connection breaks on its own (its attachment ended, its
+    // server process died): it is said and mended like the database's.
+    connect(m_dm->SqlConConsulta, &db::QueryConnection::OnConnectionLost, this, [this] {
+        if (!m_holds || !m_queryOpen)
+            return;
+        m_queryOpen = false;
+        m_queryReady = false;
+        QueryConnectionReady = false;
+        m_queryLost = true;
+        startReconnecting();
+        emit connectionLost();
+    });
     m_reconnect->setObjectName(QStringLiteral("tmrConnectionLost"));
     connect(m_reconnect, &QTimer::timeout, this, &ConnectionSession::tmrConnectionLostTimer);
 }
@@ -335,6 +347,7 @@ void ConnectionSession::Connect()
             m_queryReady = out.queryOpen;
             QueryConnectionReady = out.queryOpen;
             m_queryOpen = out.queryOpen;
+            m_queryLost = false;
             m_lastConnectUnexpected = out.unexpected;
             connectDatabase(out.queryOpen);
         });
@@ -391,6 +404,7 @@ void ConnectionSession::Disconnect()
     m_holds = false;
     m_dbAttached = false;
     m_queryOpen = false;
+    m_queryLost = false;
     m_reconnect->stop();
     updateState();
     // What runs is cancelled, so the detach does not wait behind it; a call
@@ -406,14 +420,19 @@ void ConnectionSession::Disconnect()
     m_queryWorker->post(this, [dm] { closeQuery(*dm); }, [] {});
 }
 
-void ConnectionSession::markLost(bool showLabels)
+void ConnectionSession::startReconnecting()
 {
-    ConnectionLost = true;
-    m_lost = true;
     m_reconnect->setInterval(ReconnectIntervalMs);
     if (!m_reconnect->isActive())
         m_reconnect->start();
     updateState();
+}
+
+void ConnectionSession::markLost(bool showLabels)
+{
+    ConnectionLost = true;
+    m_lost = true;
+    startReconnecting();
     if (showLabels)
         emit connectionLost();
 }
@@ -458,12 +477,17 @@ void ConnectionSession::tmrConnectionLostTimer()
     const bool lost = m_lost || !m_dbAttached;
     // A job still holds the database worker: the attempt waits for a tick
     // on which it is free, rather than queueing behind it.
-    if (!lost || m_worker->busy()) {
+    if ((!lost && !m_queryLost) || (lost && m_worker->busy())) {
         emit reconnectTick();
         return;
     }
     emit connectionLost();
     m_reconnecting = true;
+    if (!lost) {
+        // Only the query connection went down.
+        reopenQueryConnection();
+        return;
+    }
     db::DatabaseConnection *myDB = m_myDB;
     m_worker->post(
         this, [myDB] { myDB->setConnected(true); },
@@ -493,7 +517,10 @@ void ConnectionSession::reopenQueryConnection()
             m_reconnecting = false;
             m_queryOpen = true;
             m_queryReady = true;
+            m_queryLost = false;
             QueryConnectionReady = true;
+            if (!m_lost)
+                m_reconnect->stop();
             updateState();
             emit reconnected();
             emit reconnectTick();
@@ -501,6 +528,12 @@ void ConnectionSession::reopenQueryConnection()
         [this](std::exception_ptr) {
             m_reconnecting = false;
             Reporter().SetiLogString(QStringLiteral("Erro ao conectar ao BD."));
+            // The database connection may be back while this one is not:
+            // the next tick tries again.
+            if (m_holds) {
+                m_queryLost = true;
+                startReconnecting();
+            }
             updateState();
             emit reconnectTick();
         });

@@ -56,6 +56,9 @@ public:
     // The connection in use counts as attached (a loss the client noticed detaches it).
     bool databaseAttached() const { return m_dbAttached; }
     bool queryConnectionReady() const { return m_queryReady; }
+    // The query connection broke while the user held the connection; the
+    // reconnection timer opens it again.
+    bool queryConnectionLost() const { return m_queryLost; }
 
     // The database connection's worker and the query connection's.
     db::DatabaseWorker &worker() { return *m_worker; }
@@ -149,8 +152,8 @@ signals:
     void progress(int value);
     // End of Connect (before the profile is saved by the caller).
     void connectFinished(bool databaseOpen, bool queryOpen);
-    // The connection broke or a probe failed: lost-connection labels show
-    // "Conexão perdida... Tentando reconectar.".
+    // The database or the query connection broke, or a probe failed:
+    // lost-connection labels show "Conexão perdida... Tentando reconectar.".
     void connectionLost();
     // A reconnection attempt succeeded: the labels hide.
     void reconnected();
@@ -176,6 +179,7 @@ private:
     void abortRunning(const QList<db::JobHandle> &database, const QList<db::JobHandle> &query);
     void updateState();
     void markLost(bool showLabels);
+    void startReconnecting();
 
     db::DatabaseWorker *m_worker;
     db::DatabaseWorker *m_queryWorker;
@@ -194,6 +198,7 @@ private:
     bool m_queryOpen = false;
     bool m_queryReady = false;
     bool m_lost = false;
+    bool m_queryLost = false;
     bool m_reconnecting = false;
     bool m_lastConnectUnexpected = false;
 };
