@@ -331,6 +331,8 @@ void QueriesPage::readAllEnded(bool complete)
         cxgrd1->setCurrentIndex(m_gridModel->index(rows - 1, column));
         cxgrd1->scrollToBottom();
     }
+    // The rows now in sight may be wider than the first ones were.
+    cxgrd1->sizeColumns();
     emit readAllFinished(complete);
 }
 

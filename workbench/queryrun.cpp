@@ -155,8 +155,10 @@ QString DefaultExportTable(db::QueryConnection &connection, const QString &sql)
 
 void SetUpResultGrid(QTableView &grid)
 {
-    // Only the cells of an editable result take an edit (the model's flags).
-    grid.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Only the cells of an editable result take an edit (the model's flags);
+    // typing in one starts it with what was typed.
+    grid.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed);
     // The keyboard moves through the cells (arrows, Page Up/Down, Ctrl+Home/End)
     // and selects ranges of them to copy.
     grid.setFocusPolicy(Qt::StrongFocus);

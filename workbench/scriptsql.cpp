@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -170,6 +171,15 @@ void TfrmScriptSQL::done(int result)
     cancelWork();
     drafts->keepAll();
     TformBasic::done(result);
+}
+
+void TfrmScriptSQL::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    TformBasic::keyPressEvent(event);
 }
 
 void TfrmScriptSQL::executePage()

@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -158,6 +159,11 @@ signals:
     void metadataFailed(const QString &message);
     // The tree's selection changed; node is null for a group node.
     void nodeSelected(const quillet::db::TMetaNode *node);
+
+protected:
+    // Enter that no control took (a grid cell with no editor open) is not
+    // the "OK" button's: the window stays.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Tree (treepage.cpp).

@@ -8,6 +8,7 @@
 #include "queriespage.h"
 #include "queryrun.h"
 #include "remoteinputs.h"
+#include "resultgrid.h"
 #include "resultedit.h"
 #include "sqleditor.h"
 #include "statement.h"
@@ -40,6 +41,7 @@ private slots:
     void roundTrip();
     void cellEditors_data();
     void cellEditors();
+    void newRowsTakeEditors();
     void failingSetCommitsNothing();
     void timesFinerThanTheGrid();
     void conflict_data();
@@ -343,6 +345,56 @@ void ResultEditTest::cellEditors()
                           .arg(field))
                  .toString(),
              stored);
+}
+
+// A new row's cells are edited as the result's own are: F2, a double click
+// or typing opens the cell's editor; Enter with no editor open leaves the
+// window as it is.
+void ResultEditTest::newRowsTakeEditors()
+{
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, CIDADE FROM CLIENTES ORDER BY ID")));
+    workbench::ResultGrid *view = m_page->cxgrd1;
+    const auto openEditor = [view]() -> QLineEdit * {
+        QWidget *w = QApplication::focusWidget();
+        return w && view->isAncestorOf(w) ? qobject_cast<QLineEdit *>(w) : nullptr;
+    };
+    view->setFocus();
+    // Typing in a row that was read replaces its value.
+    view->setCurrentIndex(grid()->index(0, 2));
+    QTest::keyClicks(view, QStringLiteral("O"));
+    QLineEdit *line = openEditor();
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("O"));
+    QTest::keyClicks(line, QStringLiteral("linda"));
+    QTest::keyClick(line, Qt::Key_Return);
+
+    QTest::keyClick(view, Qt::Key_Insert);
+    const int row = view->currentIndex().row();
+    QCOMPARE(row, 3);
+    view->setCurrentIndex(grid()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_F2);
+    QVERIFY((line = openEditor()));
+    QTest::keyClicks(line, QStringLiteral("4"));
+    QTest::keyClick(line, Qt::Key_Return);
+    view->setCurrentIndex(grid()->index(row, 1));
+    QTest::keyClicks(view, QStringLiteral("N"));
+    QVERIFY((line = openEditor()));
+    QTest::keyClicks(line, QStringLiteral("ovo"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid()->index(row, 2)).center());
+    QVERIFY((line = openEditor()));
+    QTest::keyClicks(line, QStringLiteral("Caruaru"));
+    QTest::keyClick(line, Qt::Key_Return);
+
+    QCOMPARE(view->state(), QAbstractItemView::NoState);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(m_bench->wb->isVisible());
+    QCOMPARE(grid()->changeCount(), 2);
+    QVERIFY(apply(true));
+    QCOMPARE(readBack(QStringLiteral("SELECT NOME || CIDADE FROM CLIENTES WHERE ID = 4")).toString(),
+             QStringLiteral("NovoCaruaru"));
+    QCOMPARE(readBack(QStringLiteral("SELECT CIDADE FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("Olinda"));
 }
 
 void ResultEditTest::timesFinerThanTheGrid()
