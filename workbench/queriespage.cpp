@@ -317,6 +317,7 @@ void QueriesPage::readAll()
         return;
     m_readingAll = true;
     setBusy(true);
+    lblConsultaExec->setText(QStringLiteral("Lendo todas as linhas..."));
     source->readAll();
 }
 
@@ -325,6 +326,11 @@ void QueriesPage::readAllEnded(bool complete)
     if (!std::exchange(m_readingAll, false))
         return;
     setBusy(false);
+    // A read that failed has said why (fetchFailed).
+    if (complete)
+        lblConsultaExec->setText(QStringLiteral("Executado."));
+    else if (dataSource()->lastError().isEmpty())
+        lblConsultaExec->setText(QStringLiteral("Leitura cancelada."));
     const int rows = m_gridModel->rowCount();
     if (complete && rows > 0) {
         const int column = qMax(0, cxgrd1->currentIndex().column());
@@ -376,6 +382,11 @@ void QueriesPage::run(const QStringList &lines)
     m_dbKeyAdded = false;
     actExportCsv->setEnabled(false);
     session->dataModule()->dsConsulta->setEnabled(false);
+    // What the last action said is over; the statistics are this run's or none.
+    lblConsultaExec->setText(QStringLiteral("Executando..."));
+    m_doneStatus = QStringLiteral("Executado.");
+    lblConsultaEstatisticas->setText(QStringLiteral("Ainda não executado"));
+    tvConsultaEstatisticas->clear();
     m_job = session->runQuery(
         this, [lines](db::TDMPrinc &dm) { return RunQueryOnce(*dm.sqlqryConsulta, lines); },
         [this](const QueryRunResult &result) { runFinished(result); },
@@ -412,8 +423,7 @@ void QueriesPage::firstChunkArrived()
     const db::EditTarget &target = m_gridModel->editTarget();
     for (int c = 0; c < m_gridModel->columnCount(); ++c)
         cxgrd1->setColumnHidden(c, m_dbKeyAdded && target.dbKey && target.key.contains(c));
-    if (m_cancelRequested)
-        lblConsultaExec->setText(QStringLiteral("Cancelado."));
+    lblConsultaExec->setText(m_cancelRequested ? QStringLiteral("Cancelado.") : m_doneStatus);
     emit queryFinished();
 }
 
@@ -726,12 +736,13 @@ void QueriesPage::applyChanges()
             setBusy(false);
             if (result.ok()) {
                 m_gridModel->discardChanges();
-                lblConsultaExec->setText(QStringLiteral("Alterações aplicadas: %1.").arg(result.applied));
                 emit changesApplied(true);
-                // The grid shows the rows as they are now.
+                // The grid shows the rows as they are now; the status says what was applied.
                 const bool withKey = m_dbKeyAdded;
                 run(m_lastLines);
                 m_dbKeyAdded = withKey;
+                m_doneStatus = QStringLiteral("Alterações aplicadas: %1.").arg(result.applied);
+                lblConsultaExec->setText(m_doneStatus);
                 return;
             }
             m_gridModel->markFailed(rows.value(result.failed, -1), result.message);

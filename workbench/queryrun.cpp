@@ -42,6 +42,9 @@ QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines)
         std::vector<db::ColumnInfo> columns;
         for (int i = 0; i < query.FieldCount(); ++i)
             columns.push_back(query.field(i));
+        // The catalogue reads that find the table and its key are the
+        // program's work, not the query's: the counters are read before them.
+        query.settleStatistics();
         try {
             result.edit = db::findEditTarget(query.SQLConnection()->database(), query.SQLConnection()->transaction(),
                                              columns);

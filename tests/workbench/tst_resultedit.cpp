@@ -478,7 +478,8 @@ void ResultEditTest::conflict()
     QCOMPARE(readBack(QStringLiteral("SELECT NOTAS FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("nota 1"));
     const QStringList told = Answers::messages();
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().contains(QStringLiteral("alterada ou excluída por outro usuário")), qPrintable(told.first()));
+    QVERIFY2(told.first().startsWith(QStringLiteral("A linha (ID = 2) foi alterada ou excluída por outro usuário")),
+             qPrintable(told.first()));
     QVERIFY(!grid()->rowError(1).isEmpty());
     QVERIFY(grid()->hasChanges());
     // Running a query again with changes held asks first (the test answers yes).
