@@ -178,6 +178,7 @@ private:
     // Window (scriptsql.cpp).
     void buildToolPanel(QWidget *parent);
     void buildBottomPanel(QWidget *parent);
+    void closeCompletionList();
     QListWidget *newCheckList(const char *name);
     void pageChanged(int index);
     void insertDateTime();
