@@ -224,9 +224,19 @@ QString askText(QWidget *parent, const QString &title, const QString &label, con
     request.value = value;
     if (answered(request, &answer))
         return answer;
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, value, &ok);
-    return ok ? text : QString();
+    QInputDialog dialog(parent);
+    prepareTextDialog(dialog, title, label, value);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+void prepareTextDialog(QInputDialog &dialog, const QString &title, const QString &label, const QString &value)
+{
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(value);
+    // The window manager cuts a title longer than the window, and its
+    // buttons take room beside it (a bold title is wider still).
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) * 5 / 4 + 160);
 }
 
 bool installPortugueseTranslations()
