@@ -212,10 +212,15 @@ void TestToolPages::generatorForIntegerKeyEndToEnd()
     page->cxbtnGen->click();
     QCOMPARE(page->advMemoGen->textLines(), DefaultGeneratorScript(QStringLiteral("ID")));
     QVERIFY(page->cxbtnExecGen->isEnabled());
+    QSignalSpy reloaded(m_wb, &TfrmScriptSQL::metadataLoaded);
     page->cxbtnExecGen->click();
     QVERIFY(done.wait(kDeadlineMs));
     QCOMPARE(page->lblExecGen->text(), QStringLiteral("Executado."));
     QVERIFY(!page->cxbtnExecGen->isEnabled());
+    QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O campo: ID foi gerado"));
+    // The tree reloads after the DDL; the field stays chosen and the message stays.
+    QVERIFY(!reloaded.isEmpty() || reloaded.wait(kDeadlineMs));
+    QCOMPARE(m_wb->FCampo, QStringLiteral("ID"));
     QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O campo: ID foi gerado"));
     QCOMPARE(registerKeys(QStringLiteral("CLIENTES"), QStringLiteral("ID")),
              (QStringList{"ID", "GenID", "GeraID", "Gerado"}));
