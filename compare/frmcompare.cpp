@@ -329,7 +329,7 @@ void TfrmCompare::compareFailed(std::exception_ptr error)
 {
     m_comparing = false;
     m_job.reset();
-    lblStatus->setText(QStringLiteral("A comparação falhou: ") + errorMessage(error));
+    lblStatus->setText(QStringLiteral("A comparação falhou (") + errorMessage(error) + u')');
     updateButtons();
     emit compared();
 }

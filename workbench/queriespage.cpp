@@ -42,6 +42,17 @@
 
 namespace quillet::workbench {
 
+namespace {
+
+// What failed in Portuguese first; the server's or the library's own words
+// (often English) after it, in parentheses.
+QString errorStatus(const QString &what, const QString &message)
+{
+    return QStringLiteral("Erro: ") + what + QStringLiteral(" (") + message + u')';
+}
+
+} // namespace
+
 QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(owner, parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -431,7 +442,7 @@ void QueriesPage::fetchFailed(const QString &message)
 {
     if (!m_awaitingFirstChunk) {
         // Rows read so far stay; the grid says why it stopped.
-        lblConsultaExec->setText(QStringLiteral("Erro: ") + message);
+        lblConsultaExec->setText(errorStatus(QStringLiteral("a leitura das linhas parou"), message));
         return;
     }
     m_awaitingFirstChunk = false;
@@ -490,7 +501,7 @@ void QueriesPage::showPlan()
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+            lblConsultaExec->setText(errorStatus(QStringLiteral("o plano não foi preparado"), errorMessage(error)));
             emit planFinished(false);
         });
 }
@@ -602,7 +613,7 @@ void QueriesPage::chooseExportTable()
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+            lblConsultaExec->setText(errorStatus(QStringLiteral("a tabela da consulta não foi lida"), errorMessage(error)));
         });
 }
 
@@ -630,7 +641,7 @@ void QueriesPage::exportResult(const QString &fileName, db::ExportFormat format,
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+            lblConsultaExec->setText(errorStatus(QStringLiteral("a exportação falhou"), errorMessage(error)));
             emit exportFinished(false);
         });
 }
@@ -746,14 +757,15 @@ void QueriesPage::applyChanges()
                 return;
             }
             m_gridModel->markFailed(rows.value(result.failed, -1), result.message);
-            lblConsultaExec->setText(QStringLiteral("Erro: nada foi gravado. ") + result.message);
+            lblConsultaExec->setText(result.conflict ? QStringLiteral("Erro: nada foi gravado. ") + result.message
+                                            : errorStatus(QStringLiteral("nada foi gravado"), result.message));
             if (result.conflict)
                 ui::showMessage(this, result.message, ui::DialogKind::Warning);
             emit changesApplied(false);
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: nada foi gravado. ") + errorMessage(error));
+            lblConsultaExec->setText(errorStatus(QStringLiteral("nada foi gravado"), errorMessage(error)));
             emit changesApplied(false);
         });
 }

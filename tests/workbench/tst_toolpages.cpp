@@ -615,7 +615,8 @@ void TestToolPages::queryRowsTheFileRefusedOrLost()
         QCOMPARE(grid->index(lost, 1).data(), QVariant());
         QCOMPARE(grid->index(lost, 0).data(Qt::EditRole), QVariant());
         QTRY_VERIFY_WITH_TIMEOUT(
-            page->lblConsultaExec->text().startsWith(u"Erro: Linhas do resultado não puderam ser relidas"),
+            page->lblConsultaExec->text().startsWith(
+                u"Erro: a leitura das linhas parou (Linhas do resultado não puderam ser relidas"),
             kDeadlineMs);
         QVERIFY(!source->canFetchMore(QModelIndex()));
         QCOMPARE(grid->rowCount(), rows);
@@ -902,6 +903,9 @@ void TestToolPages::queryStatusLines_data()
     QTest::newRow("an export, then a run") << QStringList{select, "export", select} << "Executado." << "";
     QTest::newRow("a run, then a failed one")
         << QStringList{select, "run:SELECT NADA FROM CLIENTES"} << "Ainda não executado. Except" << "Ainda não executado";
+    // The server's words after what failed, in parentheses (how they begin here).
+    QTest::newRow("a failed plan") << QStringList{select, "plan:SELECT NADA FROM CLIENTES"}
+                                   << "Erro: o plano não foi preparado (" << "";
     QTest::newRow("all rows read") << QStringList{plan, QStringLiteral("run:") + kTenThousand, "readall"}
                                    << "Executado." << "";
 }
@@ -951,7 +955,10 @@ void TestToolPages::queryStatusLines()
         for (QLabel *label : page->findChildren<QLabel *>())
             QVERIFY2(!label->text().contains(placeholder), qPrintable(step + u": " + label->text()));
     }
-    QCOMPARE(page->lblConsultaExec->text(), status);
+    if (status.endsWith(u'('))
+        QVERIFY2(page->lblConsultaExec->text().startsWith(status), qPrintable(page->lblConsultaExec->text()));
+    else
+        QCOMPARE(page->lblConsultaExec->text(), status);
     if (!statistics.isEmpty())
         QVERIFY2(page->lblConsultaEstatisticas->text().startsWith(statistics), qPrintable(page->lblConsultaEstatisticas->text()));
 }
