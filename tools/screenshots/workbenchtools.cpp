@@ -163,6 +163,7 @@ bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QSt
     grid.setSourceModel(&rows);
     queries->cxgrd1->setModel(&grid);
     queries->cxgrd1->resizeColumnsToContents();
+    queries->lblConsultaExec->setText(QStringLiteral("Executado."));
     ok &= save(wb.get(), outDir, QStringLiteral("workbench-query.png"));
 
     // "Plano" and "Estatísticas" beside the grid, with what a server gives
