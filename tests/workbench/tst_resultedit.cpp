@@ -381,12 +381,14 @@ void ResultEditTest::newRowsTakeEditors()
     QVERIFY((line = openEditor()));
     QTest::keyClicks(line, QStringLiteral("ovo"));
     QTest::keyClick(line, Qt::Key_Return);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid()->index(row, 2)).center());
+    const QPoint city = view->visualRect(grid()->index(row, 2)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, city);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, city);
     QVERIFY((line = openEditor()));
     QTest::keyClicks(line, QStringLiteral("Caruaru"));
     QTest::keyClick(line, Qt::Key_Return);
 
-    QCOMPARE(view->state(), QAbstractItemView::NoState);
+    QTRY_VERIFY(!openEditor());
     QTest::keyClick(view, Qt::Key_Return);
     QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(m_bench->wb->isVisible());

@@ -13,6 +13,7 @@
 #include "pagewidgets.h"
 #include "queriespage.h"
 #include "querymodel.h"
+#include "queryrun.h"
 #include "resultgrid.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
@@ -953,7 +954,7 @@ void TestToolPages::queryStatusLines()
             QVERIFY(read.wait(kDeadlineMs));
         }
         for (QLabel *label : page->findChildren<QLabel *>())
-            QVERIFY2(!label->text().contains(placeholder), qPrintable(step + u": " + label->text()));
+            QVERIFY2(!label->text().contains(placeholder), qPrintable(step + QStringLiteral(": ") + label->text()));
     }
     if (status.endsWith(u'('))
         QVERIFY2(page->lblConsultaExec->text().startsWith(status), qPrintable(page->lblConsultaExec->text()));

@@ -449,21 +449,6 @@ void WorkbenchTest::scriptRunRegisteredAndListed()
     QVERIFY(!page->cxbtnExecScript->isEnabled());
     QCOMPARE(listTexts(page->cxListBoxSCList), QStringList{"Cria tabela"});
     QCOMPARE(countRows(m_session->session, QStringLiteral("REG1")), 1);
-    // One line typed is a script: "Execute" needs no line break; the status
-    // says the run went well until the next action says something else.
-    page->advMemoProcTrig->clear();
-    page->advMemoProcTrig->setFocus();
-    QTest::keyClicks(page->advMemoProcTrig, QStringLiteral("INSERT INTO REG1 VALUES (2);"));
-    QCOMPARE(page->advMemoProcTrig->lines(), 1);
-    QVERIFY(page->cxbtnExecScript->isEnabled());
-    QTest::qWait(1200);
-    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("executado"));
-    QSignalSpy finished(page, &ScriptsPage::scriptFinished);
-    page->cxbtnExecScript->click();
-    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("Executando..."));
-    QVERIFY(finished.wait(kDeadlineMs));
-    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("executado"));
-    QCOMPARE(countRows(m_session->session, QStringLiteral("REG1")), 2);
 
     TIniManager file(b.wb->p_path() + u'/', QStringLiteral("Scripts"), QStringLiteral(".SQLScripts"));
     QCOMPARE(file.ReadMult("Scripts", "Script", "Cria tabela").first(), QStringLiteral("CREATE TABLE REG1 (A INTEGER);"));
@@ -480,6 +465,23 @@ void WorkbenchTest::scriptRunRegisteredAndListed()
     // A title of blanks is a title: registered, listed trimmed.
     QVERIFY(runScript(QStringLiteral("   "), {"INSERT INTO REG1 VALUES (2);", ""}));
     QCOMPARE(listTexts(page->cxListBoxSCList), (QStringList{"Cria tabela", ""}));
+
+    // One line typed is a script: "Execute" needs no line break; the status
+    // says the run went well until the next action says something else.
+    page->cxtextedtSCTitle->setText(QStringLiteral("Uma linha"));
+    page->advMemoProcTrig->clear();
+    page->advMemoProcTrig->setFocus();
+    QTest::keyClicks(page->advMemoProcTrig, QStringLiteral("INSERT INTO REG1 VALUES (2);"));
+    QCOMPARE(page->advMemoProcTrig->lines(), 1);
+    QVERIFY(page->cxbtnExecScript->isEnabled());
+    QTest::qWait(1200);
+    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("executado"));
+    QSignalSpy finished(page, &ScriptsPage::scriptFinished);
+    page->cxbtnExecScript->click();
+    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("Executando..."));
+    QVERIFY(finished.wait(kDeadlineMs));
+    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("executado"));
+    QCOMPARE(countRows(m_session->session, QStringLiteral("REG1")), 3);
 }
 
 void WorkbenchTest::scriptSaveOnFullDisk()

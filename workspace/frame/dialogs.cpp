@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QTranslator>
 #include <QFrame>
 #include <QLabel>
@@ -235,8 +236,10 @@ void prepareTextDialog(QInputDialog &dialog, const QString &title, const QString
     dialog.setLabelText(label);
     dialog.setTextValue(value);
     // The window manager cuts a title longer than the window, and its
-    // buttons take room beside it (a bold title is wider still).
-    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) * 5 / 4 + 160);
+    // buttons take room beside it (a bold title is wider still). The
+    // dialog's layout sets its size from the line's.
+    if (auto *line = dialog.findChild<QLineEdit *>())
+        line->setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) * 5 / 4 + 160);
 }
 
 bool installPortugueseTranslations()
