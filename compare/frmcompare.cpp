@@ -1,6 +1,7 @@
 #include "frmcompare.h"
 
 #include "dialogs.h"
+#include "errorreport.h"
 #include "exceptions.h"
 #include "filesave.h"
 #include "profiles.h"
@@ -123,6 +124,11 @@ void showMarked(QPlainTextEdit *memo, const QString &text, const QList<int> &mar
 
 constexpr int kIndexRole = Qt::UserRole + 1;
 
+// The target last compared with, per connected profile (the header), in the
+// project folder's "Comparar.iniEx".
+const QString kMemorySection = QStringLiteral("Comparar");
+const QString kMemoryKey = QStringLiteral("Destino");
+
 } // namespace
 
 TfrmCompare::TfrmCompare(std::unique_ptr<CompareSession> session, const QString &sourceName,
@@ -146,7 +152,17 @@ TfrmCompare::TfrmCompare(std::unique_ptr<CompareSession> session, const QString 
     cbxTarget->setMinimumContentsLength(20);
     if (!projectFolder.isEmpty()) {
         const std::unique_ptr<TIniManager> list = profiles::openFolderList(projectFolder);
-        cbxTarget->addItems(profiles::readFolderNames(*list));
+        const QStringList names = profiles::readFolderNames(*list);
+        cbxTarget->addItems(names);
+        profiles::readLastConnection(*list, m_connectedName);
+        // The target compared with last from this connection; else the first
+        // profile that is not the connected database itself.
+        int at = profiles::indexOfName(names, targetMemory()->ReadKey(kMemorySection, kMemoryKey, memoryHeader(),
+                                                                      QString(), ktString)->AsString());
+        for (int i = 0; at < 0 && i < names.size(); ++i)
+            if (profiles::indexOfName({m_connectedName}, names[i]) < 0)
+                at = i;
+        cbxTarget->setCurrentIndex(qMax(at, 0));
     }
     top->addWidget(cbxTarget);
     btnCompare = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Comparar")), "btnCompare"));
@@ -171,7 +187,8 @@ TfrmCompare::TfrmCompare(std::unique_ptr<CompareSession> session, const QString 
         l->addWidget(new QLabel(QString::fromUtf8(title)));
         *memo = static_cast<QPlainTextEdit *>(named(new QPlainTextEdit, name));
         (*memo)->setReadOnly(true);
-        (*memo)->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // Long lines wrap: the panes are narrow, and a line is read whole.
+        (*memo)->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         l->addWidget(*memo);
         horizontal->addWidget(box);
     }
@@ -281,6 +298,7 @@ void TfrmCompare::compareNow()
         emit compared();
         return;
     }
+    rememberTarget();
     m_session->setTarget([target](db::DatabaseConnection &c) { configureFromInputs(target, c); });
     m_comparing = true;
     updateButtons();
@@ -290,11 +308,34 @@ void TfrmCompare::compareNow()
         [this](std::exception_ptr error) { compareFailed(error); });
 }
 
+std::unique_ptr<TIniManager> TfrmCompare::targetMemory() const
+{
+    return std::make_unique<TIniManager>(profiles::withSeparator(m_projectFolder), QStringLiteral("Comparar"),
+                                         QStringLiteral(".iniEx"));
+}
+
+QString TfrmCompare::memoryHeader() const
+{
+    return m_connectedName.isEmpty() ? QStringLiteral("None") : m_connectedName;
+}
+
+void TfrmCompare::rememberTarget()
+{
+    if (m_projectFolder.isEmpty())
+        return;
+    const std::unique_ptr<TIniManager> memory = targetMemory();
+    if (memory->ReadKey(kMemorySection, kMemoryKey, memoryHeader(), QString(), ktString)->AsString() == m_targetName)
+        return;
+    memory->WriteKey(kMemorySection, kMemoryKey, m_targetName, ktString, memoryHeader());
+    if (!memory->Save(QStringLiteral("Comparações do projeto"), toNone, toNone))
+        ui::reportSaveFailure(this, memory->FullFileName(), memory->SaveError());
+}
+
 void TfrmCompare::compareFailed(std::exception_ptr error)
 {
     m_comparing = false;
     m_job.reset();
-    lblStatus->setText(QStringLiteral("A comparação falhou: ") + errorMessage(error));
+    lblStatus->setText(QStringLiteral("A comparação falhou (") + errorMessage(error) + u')');
     updateButtons();
     emit compared();
 }

@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 
 namespace quillet {
 class SqlEditor;
+class TIniManager;
 }
 
 namespace quillet::compare {
@@ -83,9 +84,14 @@ private:
     void runFailed(std::exception_ptr error);
     void endRun();
     void updateButtons();
+    // The target chosen last from this connection, kept in the project folder.
+    std::unique_ptr<TIniManager> targetMemory() const;
+    QString memoryHeader() const;
+    void rememberTarget();
 
     std::unique_ptr<CompareSession> m_session;
     QString m_projectFolder;
+    QString m_connectedName; // the project's last connection: the source
     QString m_targetName;
     std::shared_ptr<CompareResult> m_result;
     db::JobHandle m_job;

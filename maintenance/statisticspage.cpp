@@ -20,7 +20,9 @@ QTableWidgetItem *number(double value, int decimals = 0)
     return item;
 }
 
-QTableWidget *grid(QWidget *parent, const char *name, const QStringList &headers, const QString &accessible)
+// The first textColumns columns hold names.
+QTableWidget *grid(QWidget *parent, const char *name, const QStringList &headers, int textColumns,
+                   const QString &accessible)
 {
     auto *g = new QTableWidget(0, int(headers.size()), parent);
     g->setObjectName(QString::fromLatin1(name));
@@ -28,6 +30,12 @@ QTableWidget *grid(QWidget *parent, const char *name, const QStringList &headers
     g->setHorizontalHeaderLabels(headers);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSortingEnabled(true);
+    // The names take the width the numbers leave, so the columns fill the
+    // window at any size.
+    QHeaderView *header = g->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int c = 0; c < textColumns; ++c)
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
     return g;
 }
 
@@ -40,12 +48,12 @@ StatisticsPage::StatisticsPage(db::MaintenanceRunner *runner, const db::ServiceD
     grdTables = grid(this, "grdTables",
                      {QStringLiteral("Tabela"), QStringLiteral("Registros"), QStringLiteral("Tamanho médio"),
                       QStringLiteral("Versões"), QStringLiteral("Páginas de dados"), QStringLiteral("Ocupação %")},
-                     QStringLiteral("Tabelas"));
+                     1, QStringLiteral("Tabelas"));
     grdIndices = grid(this, "grdIndices",
                       {QStringLiteral("Índice"), QStringLiteral("Tabela"), QStringLiteral("Profundidade"),
                        QStringLiteral("Nós"), QStringLiteral("Tamanho médio dos dados"),
                        QStringLiteral("Chaves distintas"), QStringLiteral("Seletividade")},
-                      QStringLiteral("Índices"));
+                      2, QStringLiteral("Índices"));
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(grdTables);
     split->addWidget(grdIndices);

@@ -42,6 +42,17 @@
 
 namespace quillet::workbench {
 
+namespace {
+
+// What failed in Portuguese first; the server's or the library's own words
+// (often English) after it, in parentheses.
+QString errorStatus(const QString &what, const QString &message)
+{
+    return QStringLiteral("Erro: ") + what + QStringLiteral(" (") + message + u')';
+}
+
+} // namespace
+
 QueriesPage::QueriesPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(owner, parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -324,6 +335,7 @@ void QueriesPage::readAll()
         return;
     m_readingAll = true;
     setBusy(true);
+    lblConsultaExec->setText(QStringLiteral("Lendo todas as linhas..."));
     source->readAll();
 }
 
@@ -332,12 +344,19 @@ void QueriesPage::readAllEnded(bool complete)
     if (!std::exchange(m_readingAll, false))
         return;
     setBusy(false);
+    // A read that failed has said why (fetchFailed).
+    if (complete)
+        lblConsultaExec->setText(QStringLiteral("Executado."));
+    else if (dataSource()->lastError().isEmpty())
+        lblConsultaExec->setText(QStringLiteral("Leitura cancelada."));
     const int rows = m_gridModel->rowCount();
     if (complete && rows > 0) {
         const int column = qMax(0, cxgrd1->currentIndex().column());
         cxgrd1->setCurrentIndex(m_gridModel->index(rows - 1, column));
         cxgrd1->scrollToBottom();
     }
+    // The rows now in sight may be wider than the first ones were.
+    cxgrd1->sizeColumns();
     emit readAllFinished(complete);
 }
 
@@ -380,6 +399,11 @@ void QueriesPage::run(const QStringList &lines)
     m_dbKeyAdded = false;
     actExportCsv->setEnabled(false);
     session->dataModule()->dsConsulta->setEnabled(false);
+    // What the last action said is over; the statistics are this run's or none.
+    lblConsultaExec->setText(QStringLiteral("Executando..."));
+    m_doneStatus = QStringLiteral("Executado.");
+    lblConsultaEstatisticas->setText(QStringLiteral("Ainda não executado"));
+    tvConsultaEstatisticas->clear();
     m_job = session->runQuery(
         this, [lines](db::TDMPrinc &dm) { return RunQueryOnce(*dm.sqlqryConsulta, lines); },
         [this](const QueryRunResult &result) { runFinished(result); },
@@ -416,8 +440,7 @@ void QueriesPage::firstChunkArrived()
     const db::EditTarget &target = m_gridModel->editTarget();
     for (int c = 0; c < m_gridModel->columnCount(); ++c)
         cxgrd1->setColumnHidden(c, m_dbKeyAdded && target.dbKey && target.key.contains(c));
-    if (m_cancelRequested)
-        lblConsultaExec->setText(QStringLiteral("Cancelado."));
+    lblConsultaExec->setText(m_cancelRequested ? QStringLiteral("Cancelado.") : m_doneStatus);
     emit queryFinished();
 }
 
@@ -425,7 +448,7 @@ void QueriesPage::fetchFailed(const QString &message)
 {
     if (!m_awaitingFirstChunk) {
         // Rows read so far stay; the grid says why it stopped.
-        lblConsultaExec->setText(QStringLiteral("Erro: ") + message);
+        lblConsultaExec->setText(errorStatus(QStringLiteral("a leitura das linhas parou"), message));
         return;
     }
     m_awaitingFirstChunk = false;
@@ -493,7 +516,7 @@ void QueriesPage::showPlan()
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+            lblConsultaExec->setText(errorStatus(QStringLiteral("o plano não foi preparado"), errorMessage(error)));
             emit planFinished(false);
         });
 }
@@ -605,7 +628,7 @@ void QueriesPage::chooseExportTable()
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+            lblConsultaExec->setText(errorStatus(QStringLiteral("a tabela da consulta não foi lida"), errorMessage(error)));
         });
 }
 
@@ -633,7 +656,7 @@ void QueriesPage::exportResult(const QString &fileName, db::ExportFormat format,
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: ") + errorMessage(error));
+            lblConsultaExec->setText(errorStatus(QStringLiteral("a exportação falhou"), errorMessage(error)));
             emit exportFinished(false);
         });
 }
@@ -739,23 +762,25 @@ void QueriesPage::applyChanges()
             setBusy(false);
             if (result.ok()) {
                 m_gridModel->discardChanges();
-                lblConsultaExec->setText(QStringLiteral("Alterações aplicadas: %1.").arg(result.applied));
                 emit changesApplied(true);
-                // The grid shows the rows as they are now.
+                // The grid shows the rows as they are now; the status says what was applied.
                 const bool withKey = m_dbKeyAdded;
                 run(m_lastLines);
                 m_dbKeyAdded = withKey;
+                m_doneStatus = QStringLiteral("Alterações aplicadas: %1.").arg(result.applied);
+                lblConsultaExec->setText(m_doneStatus);
                 return;
             }
             m_gridModel->markFailed(rows.value(result.failed, -1), result.message);
-            lblConsultaExec->setText(QStringLiteral("Erro: nada foi gravado. ") + result.message);
+            lblConsultaExec->setText(result.conflict ? QStringLiteral("Erro: nada foi gravado. ") + result.message
+                                            : errorStatus(QStringLiteral("nada foi gravado"), result.message));
             if (result.conflict)
                 ui::showMessage(this, result.message, ui::DialogKind::Warning);
             emit changesApplied(false);
         },
         [this](std::exception_ptr error) {
             setBusy(false);
-            lblConsultaExec->setText(QStringLiteral("Erro: nada foi gravado. ") + errorMessage(error));
+            lblConsultaExec->setText(errorStatus(QStringLiteral("nada foi gravado"), errorMessage(error)));
             emit changesApplied(false);
         });
 }

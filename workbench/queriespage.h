@@ -170,6 +170,8 @@ private:
     bool m_readingAll = false;
     bool m_statisticsPending = false; // a reading of the counters is on its way
     db::JobHandle m_job;
+    // What the status says once the run's first rows are shown.
+    QString m_doneStatus;
     QString m_lastSql;
     QStringList m_lastLines;
     bool m_dbKeyAdded = false; // the last run is the query with RDB$DB_KEY added

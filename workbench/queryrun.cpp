@@ -42,6 +42,9 @@ QueryRunResult RunQueryOnce(db::SqlQuery &query, const QStringList &lines)
         std::vector<db::ColumnInfo> columns;
         for (int i = 0; i < query.FieldCount(); ++i)
             columns.push_back(query.field(i));
+        // The catalogue reads that find the table and its key are the
+        // program's work, not the query's: the counters are read before them.
+        query.settleStatistics();
         try {
             result.edit = db::findEditTarget(query.SQLConnection()->database(), query.SQLConnection()->transaction(),
                                              columns);
@@ -155,8 +158,10 @@ QString DefaultExportTable(db::QueryConnection &connection, const QString &sql)
 
 void SetUpResultGrid(QTableView &grid)
 {
-    // Only the cells of an editable result take an edit (the model's flags).
-    grid.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Only the cells of an editable result take an edit (the model's flags);
+    // typing in one starts it with what was typed.
+    grid.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed);
     // The keyboard moves through the cells (arrows, Page Up/Down, Ctrl+Home/End)
     // and selects ranges of them to copy.
     grid.setFocusPolicy(Qt::StrongFocus);

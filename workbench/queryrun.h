@@ -60,7 +60,7 @@ qint64 ExportQuery(db::QueryConnection &connection, const QString &sql, const QS
 QString DefaultExportTable(db::QueryConnection &connection, const QString &sql);
 
 // The result grid's look: rows of one line each, cells reached and selected
-// with the keyboard; F2 or a double click edits a cell the model lets edit.
+// with the keyboard; F2, a double click or typing edits a cell the model lets edit.
 void SetUpResultGrid(QTableView &grid);
 
 // What the result grid shows over the query's model: nulls as a greyed
@@ -85,6 +85,9 @@ public:
     QModelIndex parent(const QModelIndex &child) const override;
     QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    // Each cell is its own buddy: the proxy's own goes through the source,
+    // which has no cells for new rows, and the view opens no editor there.
+    QModelIndex buddy(const QModelIndex &index) const override { return index; }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     static QString nullText() { return QStringLiteral("<null>"); }
 

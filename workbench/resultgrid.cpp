@@ -21,6 +21,8 @@ void ResultGrid::sizeColumns()
 {
     const int limit = maxColumnWidth();
     for (int c = 0; model() && c < model()->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
         resizeColumnToContents(c);
         if (columnWidth(c) > limit)
             setColumnWidth(c, limit);

@@ -179,9 +179,6 @@ ScriptsPage::ScriptsPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
 
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(100);
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setSingleShot(true);
-    m_statusTimer->setInterval(1000);
 
     connect(cxbtnExecScript, &QPushButton::clicked, this, &ScriptsPage::execute);
     connect(cxbtnProcTrigSoSalva, &QPushButton::clicked, this, &ScriptsPage::saveOnly);
@@ -195,7 +192,7 @@ ScriptsPage::ScriptsPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     connect(cxListBoxSCList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { ShowScriptHistory(item->text()); });
     connect(advMemoProcTrig, &QsciScintilla::textChanged, this,
-            [this] { cxbtnExecScript->setEnabled(!running() && advMemoProcTrig->lines() > 1); });
+            [this] { cxbtnExecScript->setEnabled(!running() && canExecute()); });
     connect(advMemoProcTrig, &QsciScintilla::marginClicked, this,
             [this](int margin, int line, Qt::KeyboardModifiers) {
                 if (margin == 1)
@@ -208,7 +205,6 @@ ScriptsPage::ScriptsPage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(
     connect(cxPageControlSCSCNOTE, &QTabWidget::currentChanged, this, &ScriptsPage::updateOpenButton);
     connect(wb.SpeedButtonOpenScript, &QToolButton::clicked, this, &ScriptsPage::openScriptFile);
     connect(m_progressTimer, &QTimer::timeout, this, &ScriptsPage::showRunProgress);
-    connect(m_statusTimer, &QTimer::timeout, this, [this] { lblExecProcTrig->setText(kNotRun); });
     wb.drafts->track(advMemoProcTrig, QStringLiteral("Scripts"));
 }
 
@@ -365,7 +361,7 @@ void ScriptsPage::execute()
         runFailed(std::make_exception_ptr(Exception(QStringLiteral("Sem conexão com o banco de dados."))));
         return;
     }
-    m_statusTimer->stop();
+    lblExecProcTrig->setText(QStringLiteral("Executando..."));
     advMemoProcTrig->clearErrors();
     m_runLines = advMemoProcTrig->textLines();
     m_progress = std::make_shared<ScriptProgress>();
@@ -431,7 +427,7 @@ void ScriptsPage::runFinished(const ScriptRunResult &result)
     endRun();
     wb.scriptRan(m_runLines);
     if (result.cancelled) {
-        cxbtnExecScript->setEnabled(advMemoProcTrig->lines() > 1);
+        cxbtnExecScript->setEnabled(canExecute());
         lblExecProcTrig->setText(QStringLiteral("Cancelado: %1 de %2 comandos executados.")
                                      .arg(result.executed)
                                      .arg(result.total));
@@ -441,8 +437,8 @@ void ScriptsPage::runFinished(const ScriptRunResult &result)
     ScriptSave();
     cxbtnExecScript->setEnabled(false);
     ScriptListLoad();
+    // Said until the next action: the script ran.
     lblExecProcTrig->setText(QStringLiteral("executado"));
-    m_statusTimer->start();
     emit scriptFinished();
 }
 
@@ -458,7 +454,7 @@ void ScriptsPage::runFailed(std::exception_ptr error)
     }
     endRun();
     wb.scriptRan(m_runLines);
-    cxbtnExecScript->setEnabled(advMemoProcTrig->lines() > 1);
+    cxbtnExecScript->setEnabled(canExecute());
     QString message;
     int line = 0;
     try {
@@ -482,6 +478,12 @@ void ScriptsPage::runFailed(std::exception_ptr error)
     }
     lblExecProcTrig->setText(QStringLiteral("Ainda não executado. Except"));
     emit scriptFinished();
+}
+
+bool ScriptsPage::canExecute() const
+{
+    // One line of code is a script too.
+    return advMemoProcTrig->lines() > 1 || ScriptRegister::hasCode(advMemoProcTrig->textLines());
 }
 
 void ScriptsPage::saveOnly()

@@ -91,6 +91,8 @@ signals:
     void scriptFinished();
 
 private:
+    // The script editor holds something to run ("Execute" is enabled).
+    bool canExecute() const;
     void execute();
     void saveOnly();
     // Steps 1 to 3 of Execute and "Só Salvar"; false when the action stops.
@@ -125,7 +127,6 @@ private:
     QStringList m_runLines;
     QTimer *m_progressTimer = nullptr;
     QElapsedTimer m_runClock;
-    QTimer *m_statusTimer = nullptr;
 };
 
 } // namespace workbench

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -128,6 +129,7 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
             &TfrmScriptSQL::executePage);
     for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+            closeCompletionList();
             workbench::WorkbenchPage *page = m_pages.value(cxPageControlMaster->currentIndex());
             if (!page || !page->executeStatementAtCaret())
                 executePage();
@@ -172,8 +174,25 @@ void TfrmScriptSQL::done(int result)
     TformBasic::done(result);
 }
 
+void TfrmScriptSQL::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    TformBasic::keyPressEvent(event);
+}
+
+void TfrmScriptSQL::closeCompletionList()
+{
+    // The text runs as it is: a list still offering names would stay over it.
+    if (SqlEditor *editor = currentEditor())
+        editor->cancelList();
+}
+
 void TfrmScriptSQL::executePage()
 {
+    closeCompletionList();
     const workbench::WorkbenchPage *page = m_pages.value(cxPageControlMaster->currentIndex());
     QPushButton *button = page ? page->executeButton() : nullptr;
     if (button && button->isVisible() && button->isEnabled())

@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -159,6 +160,11 @@ signals:
     // The tree's selection changed; node is null for a group node.
     void nodeSelected(const quillet::db::TMetaNode *node);
 
+protected:
+    // Enter that no control took (a grid cell with no editor open) is not
+    // the "OK" button's: the window stays.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     // Tree (treepage.cpp).
     void buildTree(std::shared_ptr<db::TMetaDatabase> meta);
@@ -172,6 +178,7 @@ private:
     // Window (scriptsql.cpp).
     void buildToolPanel(QWidget *parent);
     void buildBottomPanel(QWidget *parent);
+    void closeCompletionList();
     QListWidget *newCheckList(const char *name);
     void pageChanged(int index);
     void insertDateTime();

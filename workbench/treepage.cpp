@@ -227,9 +227,18 @@ void TfrmScriptSQL::buildTree(std::shared_ptr<db::TMetaDatabase> meta)
         connect(editor, &SqlEditor::definitionRequested, this, &TfrmScriptSQL::showDefinition,
                 Qt::UniqueConnection);
     }
-    // A selected node that is gone leaves no table or field chosen.
-    if (!TreeView->restore(std::exchange(m_treeState, {})))
+    // A selected node that is gone leaves no table or field chosen. One that
+    // comes back keeps what the labels said of it: a generator run's
+    // "foi gerado" outlives the reload the run caused.
+    const workbench::TreeState state = std::exchange(m_treeState, {});
+    const QString info = lblInfo->text();
+    const QString field = lblInfoCampo->text();
+    if (!TreeView->restore(state)) {
         TreeViewChange();
+    } else if (state.valid && !state.current.isEmpty()) {
+        lblInfo->setText(info);
+        lblInfoCampo->setText(field);
+    }
     for (workbench::WorkbenchPage *page : std::as_const(m_pages))
         page->metadataLoaded();
     emit metadataLoaded();

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QtTest>
@@ -94,11 +95,12 @@ void FrmCompareTest::initTestCase()
                                                             {QStringLiteral("employee.sql")}))
                                          .fileName());
     m_targetPath = makeDatabase(QStringLiteral("win-copy"), {QStringLiteral("employee.sql"), QStringLiteral("changes.sql")});
-    // The project's profiles: the copy, reached over TCP.
+    // The project's profiles: the connected one, another, and the copy, reached over TCP.
     m_project = m_env.file(QStringLiteral("projeto"));
     QVERIFY(QDir().mkpath(m_project));
     const std::unique_ptr<TIniManager> list = profiles::openFolderList(m_project);
-    QVERIFY(profiles::writeFolderList(*list, {QStringLiteral("COPIA")}, QStringLiteral("COPIA")));
+    QVERIFY(profiles::writeFolderList(*list, {QStringLiteral("EMPLOYEE"), QStringLiteral("OUTRO"), QStringLiteral("COPIA")},
+                                      QStringLiteral("EMPLOYEE")));
     const std::unique_ptr<TIniManager> profile = profiles::openProfile(m_project, QStringLiteral("COPIA"));
     QVERIFY(profiles::writeProfile(*profile, QStringLiteral("COPIA"),
                                    {QStringLiteral("Firebird"), QStringLiteral("Remota"), m_server.port, m_server.user,
@@ -109,12 +111,16 @@ void FrmCompareTest::mainPath()
 {
     const QString source = m_source;
     const test::TestServer server = m_server;
-    TfrmCompare w(std::make_unique<CompareSession>([source, server](db::DatabaseConnection &c) {
-                      test::configure(c, source, server.user, server.password);
-                  }),
-                  source, m_project);
+    const auto session = [source, server] {
+        return std::make_unique<CompareSession>([source, server](db::DatabaseConnection &c) {
+            test::configure(c, source, server.user, server.password);
+        });
+    };
+    TfrmCompare w(session(), source, m_project);
     w.show();
-    QCOMPARE(w.cbxTarget->currentText(), QStringLiteral("COPIA"));
+    // The connected database is not proposed as its own target.
+    QCOMPARE(w.cbxTarget->currentText(), QStringLiteral("OUTRO"));
+    w.cbxTarget->setCurrentText(QStringLiteral("COPIA"));
     QVERIFY(!w.btnGenerate->isEnabled());
 
     QSignalSpy compared(&w, &TfrmCompare::compared);
@@ -127,6 +133,11 @@ void FrmCompareTest::mainPath()
              (QStringList{"Domínios (1)", "Generators (2)", "Exceções (1)", "Tabelas (3)", "Colunas (5)",
                           "Restrições (4)", "Índices (2)", "Views (1)", "Procedures (4)", "Triggers (1)",
                           "Permissões (1)", "Descrições (2)"}));
+    // An unnamed constraint is shown with its table.
+    QVERIFY(findItem(w.treeDiff, QStringLiteral("Restrições"),
+                     QStringLiteral("SALARY_HISTORY: PRIMARY KEY (EMP_NO, CHANGE_DATE, UPDATER_ID)")));
+    // The next window proposes the target compared with last.
+    QCOMPARE(TfrmCompare(session(), source, m_project).cbxTarget->currentText(), QStringLiteral("COPIA"));
 
     // The view side by side: the source's column the copy lacks is marked.
     QTreeWidgetItem *view = findItem(w.treeDiff, QStringLiteral("Views"), QStringLiteral("PHONE_LIST"));
@@ -136,6 +147,8 @@ void FrmCompareTest::mainPath()
     QVERIFY(w.memoSource->toPlainText().startsWith(QLatin1String("CREATE VIEW PHONE_LIST")));
     QVERIFY(w.memoTarget->toPlainText().startsWith(QLatin1String("CREATE VIEW PHONE_LIST")));
     const QStringList sourceLines = w.memoSource->toPlainText().split(u'\n');
+    // Long lines wrap in the narrow panes rather than run out of sight.
+    QCOMPARE(w.memoSource->horizontalScrollBar()->maximum(), 0);
     QVERIFY(!w.markedLines(true).isEmpty());
     for (int line : w.markedLines(true))
         QVERIFY2(sourceLines[line].contains(QLatin1String("LOCATION")), qPrintable(sourceLines[line]));

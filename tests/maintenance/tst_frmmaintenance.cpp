@@ -209,6 +209,19 @@ void FrmMaintenanceTest::statisticsTable()
             found = true;
         }
     QVERIFY(found);
+
+    // The columns fill the grid's width as the window grows and shrinks.
+    w->pgcMaintenance->setCurrentWidget(page);
+    for (const int width : {1200, 800}) {
+        w->resize(width, w->height());
+        QApplication::processEvents();
+        for (QTableWidget *grid : {tables, indices}) {
+            int sum = 0;
+            for (int c = 0; c < grid->columnCount(); ++c)
+                sum += grid->columnWidth(c);
+            QCOMPARE(sum, grid->viewport()->width());
+        }
+    }
 }
 
 // The online validation runs while the session (here an attachment of the

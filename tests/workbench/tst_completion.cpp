@@ -156,6 +156,11 @@ void TestCompletion::symbols_data()
                                         << "CUSTOMER.CITY\nVARCHAR(25)\nNULL";
     QTest::newRow("default") << "select COUNTRY@ from CUSTOMER" << column << "CUSTOMER" << "COUNTRY"
                              << "CUSTOMER.COUNTRY\nVARCHAR(15)\nNULL\nDEFAULT 'Brasil'";
+    QTest::newRow("column named like its domain")
+        << "select BUDG@ET from DEPARTMENT" << column << "DEPARTMENT" << "BUDGET"
+        << "DEPARTMENT.BUDGET\nBUDGET (NUMERIC(12, 2))\nNULL\nDEFAULT 50000";
+    QTest::newRow("the domain in a definition") << "create table T (B BUDG@ET)" << int(SqlNameKind::Domain)
+                                                << "BUDGET" << "" << "";
     QTest::newRow("alias stands for its table") << "select e@.EMP_NO from EMPLOYEE e" << int(SqlNameKind::Table)
                                                 << "EMPLOYEE" << "" << "";
     QTest::newRow("procedure") << "execute procedure ADD_EMP@_PROJ 1, 'X'" << int(SqlNameKind::Procedure)

@@ -8,6 +8,7 @@
 #include "queriespage.h"
 #include "queryrun.h"
 #include "remoteinputs.h"
+#include "resultgrid.h"
 #include "resultedit.h"
 #include "sqleditor.h"
 #include "statement.h"
@@ -40,6 +41,7 @@ private slots:
     void roundTrip();
     void cellEditors_data();
     void cellEditors();
+    void newRowsTakeEditors();
     void failingSetCommitsNothing();
     void timesFinerThanTheGrid();
     void conflict_data();
@@ -345,6 +347,58 @@ void ResultEditTest::cellEditors()
              stored);
 }
 
+// A new row's cells are edited as the result's own are: F2, a double click
+// or typing opens the cell's editor; Enter with no editor open leaves the
+// window as it is.
+void ResultEditTest::newRowsTakeEditors()
+{
+    QVERIFY(runQuery(QStringLiteral("SELECT ID, NOME, CIDADE FROM CLIENTES ORDER BY ID")));
+    workbench::ResultGrid *view = m_page->cxgrd1;
+    const auto openEditor = [view]() -> QLineEdit * {
+        QWidget *w = QApplication::focusWidget();
+        return w && view->isAncestorOf(w) ? qobject_cast<QLineEdit *>(w) : nullptr;
+    };
+    view->setFocus();
+    // Typing in a row that was read replaces its value.
+    view->setCurrentIndex(grid()->index(0, 2));
+    QTest::keyClicks(view, QStringLiteral("O"));
+    QLineEdit *line = openEditor();
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("O"));
+    QTest::keyClicks(line, QStringLiteral("linda"));
+    QTest::keyClick(line, Qt::Key_Return);
+
+    QTest::keyClick(view, Qt::Key_Insert);
+    const int row = view->currentIndex().row();
+    QCOMPARE(row, 3);
+    view->setCurrentIndex(grid()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_F2);
+    QVERIFY((line = openEditor()));
+    QTest::keyClicks(line, QStringLiteral("4"));
+    QTest::keyClick(line, Qt::Key_Return);
+    view->setCurrentIndex(grid()->index(row, 1));
+    QTest::keyClicks(view, QStringLiteral("N"));
+    QVERIFY((line = openEditor()));
+    QTest::keyClicks(line, QStringLiteral("ovo"));
+    QTest::keyClick(line, Qt::Key_Return);
+    const QPoint city = view->visualRect(grid()->index(row, 2)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, city);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, city);
+    QVERIFY((line = openEditor()));
+    QTest::keyClicks(line, QStringLiteral("Caruaru"));
+    QTest::keyClick(line, Qt::Key_Return);
+
+    QTRY_VERIFY(!openEditor());
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(m_bench->wb->isVisible());
+    QCOMPARE(grid()->changeCount(), 2);
+    QVERIFY(apply(true));
+    QCOMPARE(readBack(QStringLiteral("SELECT NOME || CIDADE FROM CLIENTES WHERE ID = 4")).toString(),
+             QStringLiteral("NovoCaruaru"));
+    QCOMPARE(readBack(QStringLiteral("SELECT CIDADE FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("Olinda"));
+}
+
 void ResultEditTest::timesFinerThanTheGrid()
 {
     // The server keeps tenths of a millisecond the grid does not show: the
@@ -426,7 +480,8 @@ void ResultEditTest::conflict()
     QCOMPARE(readBack(QStringLiteral("SELECT NOTAS FROM CLIENTES WHERE ID = 1")).toString(), QStringLiteral("nota 1"));
     const QStringList told = Answers::messages();
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().contains(QStringLiteral("alterada ou excluída por outro usuário")), qPrintable(told.first()));
+    QVERIFY2(told.first().startsWith(QStringLiteral("A linha (ID = 2) foi alterada ou excluída por outro usuário")),
+             qPrintable(told.first()));
     QVERIFY(!grid()->rowError(1).isEmpty());
     QVERIFY(grid()->hasChanges());
     // Running a query again with changes held asks first (the test answers yes).

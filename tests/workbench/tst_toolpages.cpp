@@ -13,6 +13,7 @@
 #include "pagewidgets.h"
 #include "queriespage.h"
 #include "querymodel.h"
+#include "queryrun.h"
 #include "resultgrid.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
@@ -29,6 +30,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QListWidget>
@@ -104,6 +106,8 @@ private slots:
     void queryReadAllCancelled();
     void queryPlanAndStatistics();
     void queryExportChoices();
+    void queryStatusLines_data();
+    void queryStatusLines();
 
 private:
     bool openWorkbench();
@@ -209,10 +213,15 @@ void TestToolPages::generatorForIntegerKeyEndToEnd()
     page->cxbtnGen->click();
     QCOMPARE(page->advMemoGen->textLines(), DefaultGeneratorScript(QStringLiteral("ID")));
     QVERIFY(page->cxbtnExecGen->isEnabled());
+    QSignalSpy reloaded(m_wb, &TfrmScriptSQL::metadataLoaded);
     page->cxbtnExecGen->click();
     QVERIFY(done.wait(kDeadlineMs));
     QCOMPARE(page->lblExecGen->text(), QStringLiteral("Executado."));
     QVERIFY(!page->cxbtnExecGen->isEnabled());
+    QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O campo: ID foi gerado"));
+    // The tree reloads after the DDL; the field stays chosen and the message stays.
+    QVERIFY(!reloaded.isEmpty() || reloaded.wait(kDeadlineMs));
+    QCOMPARE(m_wb->FCampo, QStringLiteral("ID"));
     QCOMPARE(m_wb->lblInfoCampo->text(), QStringLiteral("O campo: ID foi gerado"));
     QCOMPARE(registerKeys(QStringLiteral("CLIENTES"), QStringLiteral("ID")),
              (QStringList{"ID", "GenID", "GeraID", "Gerado"}));
@@ -475,7 +484,7 @@ void TestToolPages::queryGridAndUpdate()
     QTRY_COMPARE_WITH_TIMEOUT(grid->columnCount(), 3, kDeadlineMs);
     for (int c = 0; c < 3; ++c)
         QCOMPARE(grid->headerData(c, Qt::Horizontal).toString(), m_wb->Flista.at(c));
-    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Ainda não executado"));
+    QCOMPARE(page->lblConsultaExec->text(), QStringLiteral("Executado."));
     QVERIFY(page->jvWaitGradient1->isHidden());
 
     // An UPDATE runs once and says so.
@@ -612,7 +621,8 @@ void TestToolPages::queryRowsTheFileRefusedOrLost()
         QCOMPARE(grid->index(lost, 1).data(), QVariant());
         QCOMPARE(grid->index(lost, 0).data(Qt::EditRole), QVariant());
         QTRY_VERIFY_WITH_TIMEOUT(
-            page->lblConsultaExec->text().startsWith(u"Erro: Linhas do resultado não puderam ser relidas"),
+            page->lblConsultaExec->text().startsWith(
+                u"Erro: a leitura das linhas parou (Linhas do resultado não puderam ser relidas"),
             kDeadlineMs);
         QVERIFY(!source->canFetchMore(QModelIndex()));
         QCOMPARE(grid->rowCount(), rows);
@@ -794,6 +804,10 @@ void TestToolPages::queryPlanAndStatistics()
     QCOMPARE(read[0]->text(2), ui::displayLocale().toString(rows));
     QVERIFY(page->lblConsultaEstatisticas->text().contains(
         QStringLiteral("Linhas lidas: %1").arg(ui::displayLocale().toString(rows))));
+    // The catalogue reads that find the result's table and key are not the query's.
+    for (int i = 0; i < page->tvConsultaEstatisticas->topLevelItemCount(); ++i)
+        QVERIFY2(!page->tvConsultaEstatisticas->topLevelItem(i)->text(0).startsWith(QStringLiteral("RDB$")),
+                 qPrintable(page->tvConsultaEstatisticas->topLevelItem(i)->text(0)));
 
     // A result read in chunks takes no reading of the counters between them
     // unless the panel is shown: shown, it holds what the grid has read.
@@ -876,6 +890,83 @@ void TestToolPages::queryExportChoices()
     QVERIFY2(page->lblConsultaExec->text().contains(u"No space left on device"), qPrintable(page->lblConsultaExec->text()));
     QCOMPARE(test::readBytes(full), QByteArray("old"));
     QVERIFY(!QFile::exists(full + QStringLiteral(".part")));
+}
+
+// Each action's status replaces the last one's, every placeholder filled.
+void TestToolPages::queryStatusLines_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("statistics"); // how they begin; empty: not looked at
+    const QString select = QStringLiteral("run:SELECT FIRST 2 ID, PESO FROM CLIENTES ORDER BY ID");
+    const QString plan = QStringLiteral("plan:SELECT ID FROM CLIENTES");
+    QTest::newRow("a plan, then a run") << QStringList{plan, select} << "Executado." << "Tempo: ";
+    QTest::newRow("a run, then a plan") << QStringList{select, plan} << "Plano preparado, nada executado." << "";
+    QTest::newRow("an update, then a select")
+        << QStringList{"run:UPDATE CLIENTES SET PESO = PESO WHERE ID = -1", select} << "Executado." << "";
+    QTest::newRow("a failed apply, then a run") << QStringList{select, "null", "apply", select} << "Executado." << "";
+    QTest::newRow("applied") << QStringList{select, "change", "apply"} << "Alterações aplicadas: 1." << "";
+    QTest::newRow("an export, then a run") << QStringList{select, "export", select} << "Executado." << "";
+    QTest::newRow("a run, then a failed one")
+        << QStringList{select, "run:SELECT NADA FROM CLIENTES"} << "Ainda não executado. Except" << "Ainda não executado";
+    // The server's words after what failed, in parentheses (how they begin here).
+    QTest::newRow("a failed plan") << QStringList{select, "plan:SELECT NADA FROM CLIENTES"}
+                                   << "Erro: o plano não foi preparado (" << "";
+    QTest::newRow("all rows read") << QStringList{plan, QStringLiteral("run:") + kTenThousand, "readall"}
+                                   << "Executado." << "";
+}
+
+void TestToolPages::queryStatusLines()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, status);
+    QFETCH(QString, statistics);
+    auto *page = get<QueriesPage>("cxTabSheetConsultas");
+    auto *grid = page->gridModel();
+    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    for (const QString &step : steps) {
+        if (step.startsWith(u"run:")) {
+            QSignalSpy done(page, &QueriesPage::queryFinished);
+            page->advMemoConsulta->setTextLines({step.mid(4)});
+            page->cxbtnConsultaExec->click();
+            QVERIFY(done.wait(kDeadlineMs));
+        } else if (step.startsWith(u"plan:")) {
+            QSignalSpy done(page, &QueriesPage::planFinished);
+            page->advMemoConsulta->setTextLines({step.mid(5)});
+            page->cxbtnConsultaPlano->click();
+            QVERIFY(done.wait(kDeadlineMs));
+        } else if (step == u"null" || step == u"change") {
+            // NULL in the key cannot be written; a weight can.
+            QVERIFY(step == u"null" ? grid->setData(grid->index(0, 0), QVariant())
+                                    : grid->setData(grid->index(0, 1), QStringLiteral("3.25")));
+        } else if (step == u"apply") {
+            QSignalSpy applied(page, &QueriesPage::changesApplied);
+            QSignalSpy rerun(page, &QueriesPage::queryFinished);
+            page->applyChanges();
+            QVERIFY(applied.wait(kDeadlineMs));
+            if (applied.first().at(0).toBool())
+                QVERIFY(rerun.wait(kDeadlineMs));
+            else
+                grid->discardChanges();
+        } else if (step == u"export") {
+            QSignalSpy exported(page, &QueriesPage::exportFinished);
+            m_answers.choices = {m_env.file(QStringLiteral("status.csv"))};
+            page->actExportCsv->trigger();
+            QVERIFY(exported.wait(kDeadlineMs));
+        } else if (step == u"readall") {
+            QSignalSpy read(page, &QueriesPage::readAllFinished);
+            page->cxbtnConsultaLerTodas->click();
+            QVERIFY(read.wait(kDeadlineMs));
+        }
+        for (QLabel *label : page->findChildren<QLabel *>())
+            QVERIFY2(!label->text().contains(placeholder), qPrintable(step + QStringLiteral(": ") + label->text()));
+    }
+    if (status.endsWith(u'('))
+        QVERIFY2(page->lblConsultaExec->text().startsWith(status), qPrintable(page->lblConsultaExec->text()));
+    else
+        QCOMPARE(page->lblConsultaExec->text(), status);
+    if (!statistics.isEmpty())
+        QVERIFY2(page->lblConsultaEstatisticas->text().startsWith(statistics), qPrintable(page->lblConsultaEstatisticas->text()));
 }
 
 QTEST_MAIN(TestToolPages)

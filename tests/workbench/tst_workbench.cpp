@@ -170,7 +170,7 @@ bool WorkbenchTest::runScript(const QString &title, const QStringList &lines)
     ScriptsPage *page = scripts();
     page->cxtextedtSCTitle->setText(title);
     page->advMemoProcTrig->setTextLines(lines);
-    // "Execute" is enabled for an editor of more than one line.
+    // "Execute" is enabled for an editor of more than one line, or of code.
     if (!page->cxbtnExecScript->isEnabled())
         return false;
     QSignalSpy finished(page, &ScriptsPage::scriptFinished);
@@ -448,7 +448,6 @@ void WorkbenchTest::scriptRunRegisteredAndListed()
     QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("executado"));
     QVERIFY(!page->cxbtnExecScript->isEnabled());
     QCOMPARE(listTexts(page->cxListBoxSCList), QStringList{"Cria tabela"});
-    QTRY_COMPARE_WITH_TIMEOUT(page->lblExecProcTrig->text(), QStringLiteral("Ainda não executado"), 5000);
     QCOMPARE(countRows(m_session->session, QStringLiteral("REG1")), 1);
 
     TIniManager file(b.wb->p_path() + u'/', QStringLiteral("Scripts"), QStringLiteral(".SQLScripts"));
@@ -466,6 +465,23 @@ void WorkbenchTest::scriptRunRegisteredAndListed()
     // A title of blanks is a title: registered, listed trimmed.
     QVERIFY(runScript(QStringLiteral("   "), {"INSERT INTO REG1 VALUES (2);", ""}));
     QCOMPARE(listTexts(page->cxListBoxSCList), (QStringList{"Cria tabela", ""}));
+
+    // One line typed is a script: "Execute" needs no line break; the status
+    // says the run went well until the next action says something else.
+    page->cxtextedtSCTitle->setText(QStringLiteral("Uma linha"));
+    page->advMemoProcTrig->clear();
+    page->advMemoProcTrig->setFocus();
+    QTest::keyClicks(page->advMemoProcTrig, QStringLiteral("INSERT INTO REG1 VALUES (2);"));
+    QCOMPARE(page->advMemoProcTrig->lines(), 1);
+    QVERIFY(page->cxbtnExecScript->isEnabled());
+    QTest::qWait(1200);
+    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("executado"));
+    QSignalSpy finished(page, &ScriptsPage::scriptFinished);
+    page->cxbtnExecScript->click();
+    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("Executando..."));
+    QVERIFY(finished.wait(kDeadlineMs));
+    QCOMPARE(page->lblExecProcTrig->text(), QStringLiteral("executado"));
+    QCOMPARE(countRows(m_session->session, QStringLiteral("REG1")), 3);
 }
 
 void WorkbenchTest::scriptSaveOnFullDisk()

@@ -216,10 +216,14 @@ void WorkbenchKeysTest::executeKeys()
     editor->setText(text);
     editor->setFocus();
     const QString before = editor->text();
+    // A completion list open then closes: what it offered is over.
+    QVERIFY(editor->showCompletions());
+    QVERIFY(editor->isCompletionListShown());
     // The key reaches "Execute" from inside the editor, which adds no line.
     QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(ran.count() == 1 || ran.wait(kDeadlineMs));
     QVERIFY(editor->text().startsWith(before));
+    QVERIFY(!editor->isCompletionListShown());
     QVERIFY(wb->isVisible());
 }
 

@@ -6,6 +6,7 @@
 #include "splash.h"
 
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -31,6 +32,7 @@ private slots:
     void frameCloseButtonClosesWindow();
     void openMessageNeverBlocksQuitting();
     void messageOutlivesItsWindow();
+    void textDialogFitsItsTitle();
 };
 
 void FrameTest::basicWindowShowsCaptionInTitleBar()
@@ -197,6 +199,19 @@ void FrameTest::messageOutlivesItsWindow()
     QVERIFY(box && box->isVisible());
     box->close();
     QTRY_VERIFY(!box);
+}
+
+void FrameTest::textDialogFitsItsTitle()
+{
+    // The grid's INSERT export asks for its table under this title.
+    const QString title = QStringLiteral("Instruções INSERT");
+    QInputDialog dialog;
+    ui::prepareTextDialog(dialog, title, QStringLiteral("Tabela:"), QStringLiteral("CLIENTES"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), title);
+    QCOMPARE(dialog.textValue(), QStringLiteral("CLIENTES"));
+    QVERIFY(dialog.width() > dialog.fontMetrics().horizontalAdvance(title) + 100);
 }
 
 QTEST_MAIN(FrameTest)

@@ -163,6 +163,7 @@ bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QSt
     grid.setSourceModel(&rows);
     queries->cxgrd1->setModel(&grid);
     queries->cxgrd1->resizeColumnsToContents();
+    queries->lblConsultaExec->setText(QStringLiteral("Executado."));
     ok &= save(wb.get(), outDir, QStringLiteral("workbench-query.png"));
 
     // "Plano" and "Estatísticas" beside the grid, with what a server gives
@@ -203,7 +204,7 @@ bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QSt
                     {QStringLiteral("PEDIDOS"), {1913, 0, 0, 0, 0, 0, 0, 0}}};
     queries->fillStatistics(stats);
     queries->pgcConsultaInfo->setCurrentIndex(1);
-    queries->lblConsultaExec->setText(QStringLiteral("Ainda não executado"));
+    queries->lblConsultaExec->setText(QStringLiteral("Executado."));
     ok &= save(wb.get(), outDir, QStringLiteral("workbench-statistics.png"));
     queries->pgcConsultaInfo->setCurrentIndex(0);
 
@@ -244,7 +245,8 @@ bool saveWorkbenchTools(QWidget *parent, const QString &projectFolder, const QSt
     queries->cxgrd1->setModel(edited);
     queries->cxgrd1->resizeColumnsToContents();
     queries->cxgrd1->clearSelection();
-    queries->lblConsultaExec->setText(QStringLiteral("Erro: nada foi gravado. violation of PRIMARY or UNIQUE KEY constraint"));
+    queries->lblConsultaExec->setText(
+        QStringLiteral("Erro: nada foi gravado (violation of PRIMARY or UNIQUE KEY constraint)"));
     // The grid takes the whole width.
     queries->pgcConsultaInfo->hide();
     ok &= save(wb.get(), outDir, QStringLiteral("workbench-edit.png"));

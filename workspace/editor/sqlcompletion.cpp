@@ -977,14 +977,17 @@ SqlSymbol symbolAt(const SqlNameIndex *index, const QString &text, qsizetype off
             return symbol;
         }
     }
-    if (const SqlNameKind kind = index->kindOf(word.name); kind != SqlNameKind::None) {
+    // A column in scope named like a domain (SALARY) or another object that
+    // is not a relation is the column; a relation's name stays the relation.
+    const SqlNameKind kind = index->kindOf(word.name);
+    if (kind != SqlNameKind::Table && kind != SqlNameKind::View && kind != SqlNameKind::Procedure)
+        for (const ScopeEntry &e : cx.scope)
+            if (!e.derived && columnIn(e.name))
+                return symbol;
+    if (kind != SqlNameKind::None) {
         symbol.kind = kind;
         symbol.object = word.name;
-        return symbol;
     }
-    for (const ScopeEntry &e : cx.scope)
-        if (!e.derived && columnIn(e.name))
-            return symbol;
     return symbol;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QTranslator>
 #include <QFrame>
 #include <QLabel>
@@ -224,9 +225,21 @@ QString askText(QWidget *parent, const QString &title, const QString &label, con
     request.value = value;
     if (answered(request, &answer))
         return answer;
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, value, &ok);
-    return ok ? text : QString();
+    QInputDialog dialog(parent);
+    prepareTextDialog(dialog, title, label, value);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+void prepareTextDialog(QInputDialog &dialog, const QString &title, const QString &label, const QString &value)
+{
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(value);
+    // The window manager cuts a title longer than the window, and its
+    // buttons take room beside it (a bold title is wider still). The
+    // dialog's layout sets its size from the line's.
+    if (auto *line = dialog.findChild<QLineEdit *>())
+        line->setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) * 5 / 4 + 160);
 }
 
 bool installPortugueseTranslations()

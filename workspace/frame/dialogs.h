@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class QInputDialog;
 class QWidget;
 
 namespace quillet::ui {
@@ -50,6 +51,8 @@ QString chooseSaveFile(QWidget *parent, const QString &title, const QString &sta
 // A line of text asked for under `label`, starting as `value`; empty when
 // cancelled.
 QString askText(QWidget *parent, const QString &title, const QString &label, const QString &value);
+// The dialog askText shows: its texts, and wide enough for its whole title.
+void prepareTextDialog(QInputDialog &dialog, const QString &title, const QString &label, const QString &value);
 // Loads Qt's and QScintilla's Brazilian Portuguese translations, so every
 // standard dialog and button speaks the program's language. False when the
 // translation files are not installed (the dialogs then stay in English).

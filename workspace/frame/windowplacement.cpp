@@ -117,11 +117,15 @@ public:
     {
         // Shown or hidden by the program; the window system's own (restored
         // from an icon) leave it as it is.
-        if (watched == m_window && !event->spontaneous() && m_window->isWindow()) {
+        if (watched != m_window || !m_window->isWindow())
+            return false;
+        if (!event->spontaneous()) {
             if (event->type() == QEvent::Show)
                 place();
             else if (event->type() == QEvent::Hide)
                 keep();
+        } else if (m_framePending && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            refitToFrame();
         }
         return false;
     }
@@ -131,12 +135,16 @@ private:
     {
         const WindowMemory memory = readWindowMemory(windowKey(m_window));
         const QRect wanted = memory.isValid() ? memory.geometry : m_window->geometry();
-        const QMargins frame = m_window->windowHandle() ? m_window->windowHandle()->frameMargins() : QMargins();
+        const QMargins frame = frameMargins();
         WindowPlacement p = fitToScreen(wanted, memory.isValid(), availableArea(m_window, wanted), frame,
                                         m_window->minimumSize());
         m_window->setGeometry(p.geometry);
         if (p.maximized || memory.maximized)
             m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+        // A window shown for the first time has no frame yet: the window
+        // manager adds it after, and the placement is made again with it.
+        m_framePending = frame.isNull() && !m_window->isMaximized();
+        m_remembered = memory.isValid();
         for (const auto &[name, splitter] : namedSplitters(m_window)) {
             const QList<int> sizes = memory.splitters.value(name);
             if (sizes.size() == splitter->count())
@@ -149,6 +157,28 @@ private:
                         [splitter] { splitter->setProperty(kMovedProperty, true); });
             }
         }
+    }
+
+    QMargins frameMargins() const
+    {
+        return m_window->windowHandle() ? m_window->windowHandle()->frameMargins() : QMargins();
+    }
+
+    // The window manager framed the window: what was placed without the
+    // frame is placed again with it, once.
+    void refitToFrame()
+    {
+        const QMargins frame = frameMargins();
+        if (frame.isNull())
+            return;
+        m_framePending = false;
+        const QRect placed = m_window->geometry();
+        const WindowPlacement p = fitToScreen(placed, m_remembered, availableArea(m_window, placed), frame,
+                                              m_window->minimumSize());
+        if (p.maximized)
+            m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+        else if (p.geometry != placed)
+            m_window->setGeometry(p.geometry);
     }
 
     void keep()
@@ -167,6 +197,8 @@ private:
     }
 
     QWidget *m_window;
+    bool m_framePending = false; // placed before the window manager framed it
+    bool m_remembered = false;   // the geometry placed was the user's
 };
 
 } // namespace

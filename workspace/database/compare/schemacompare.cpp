@@ -31,7 +31,12 @@ QString ObjectDiff::key() const
 
 QString ObjectDiff::displayName() const
 {
-    return kind == ObjectKind::Column ? table + u'.' + name : name;
+    if (kind == ObjectKind::Column)
+        return table + u'.' + name;
+    // An unnamed constraint is only what it is ("PRIMARY KEY (ID)"): its table says where.
+    if (kind == ObjectKind::Constraint && !table.isEmpty())
+        return table + QStringLiteral(": ") + name;
+    return name;
 }
 
 int SchemaDiff::count(ObjectKind kind) const

@@ -58,7 +58,8 @@ struct ObjectDiff {
 
     // The object's key, unique within a comparison: kind, table and name.
     QString key() const;
-    // "EMPLOYEE.SALARY" for a column, else the name.
+    // "EMPLOYEE.SALARY" for a column, "EMPLOYEE: PRIMARY KEY (EMP_NO)" for a
+    // constraint, else the name.
     QString displayName() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include "columndecoder.h"
 #include "meta.h"
+#include "querymodel.h"
 #include "scriptsplitter.h"
 
 #include <QDate>
@@ -32,6 +33,20 @@ bool isDbKey(const ColumnInfo &c)
 
 // Texts of the system tables are CHAR: their blanks go.
 QString trimmed(const QVariant &v) { return v.toString().trimmed(); }
+
+// The row a change was meant for, by its key as it was read: "(ID = 2)".
+QString keyText(const EditTarget &target, const RowChange &change)
+{
+    QStringList parts;
+    for (const int k : target.key) {
+        const QVariant v = size_t(k) < change.original.size() ? change.original[size_t(k)] : QVariant();
+        const QString value = !v.isValid() ? QStringLiteral("NULL")
+                              : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                    : QueryResultModel::displayText(v);
+        parts << (target.dbKey ? QStringLiteral("RDB$DB_KEY") : target.fields.value(k)) + QStringLiteral(" = ") + value;
+    }
+    return u'(' + parts.join(QStringLiteral(", ")) + u')';
+}
 
 } // namespace
 
@@ -354,6 +369,7 @@ ApplyResult applyChanges(DatabaseConnection &connection, const QByteArray &tpb, 
             result.conflict = rows == 0;
             result.message = rows == 0
                 ? QStringLiteral("A linha %1 foi alterada ou excluída por outro usuário depois de lida; nada foi gravado.")
+                      .arg(keyText(target, changes[i]))
                 : QStringLiteral("A chave encontrou %1 linhas em vez de uma; nada foi gravado.").arg(rows);
         } catch (const EDatabaseError &e) {
             result.message = e.message();
