@@ -31,7 +31,12 @@ struct Options {
     QString charset = QStringLiteral("WIN1252");
     int dialect = 3;
     ScriptEncoding encoding = ScriptEncoding::Detect; // run: --encoding UTF-8|WIN1252
-    bool json = false;           // monitor, stats: --json
+    bool json = false;           // monitor, stats, deps, search: --json
+    QString object;              // deps --object NAME
+    QString column;              // deps --column COL
+    bool transitive = false;     // deps --transitive
+    bool regex = false;          // search --regex
+    bool codeOnly = false;       // search --code-only
     qint64 cancelStatement = 0;  // monitor: --cancel-statement ID
     qint64 disconnect = 0;       // monitor: --disconnect ID
     bool plan = false;  // query --plan: the plan, without running
@@ -74,5 +79,7 @@ int restoreDatabase(const Options &options);  // quillet-cli restore
 int validateDatabase(const Options &options); // quillet-cli validate
 int printStatistics(const Options &options);  // quillet-cli stats
 int sweepDatabase(const Options &options);    // quillet-cli sweep
+int printDependencies(const Options &options); // quillet-cli deps
+int searchDatabase(const Options &options);    // quillet-cli search
 
 } // namespace quillet::cli

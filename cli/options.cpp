@@ -20,6 +20,7 @@ const OptionSpec kTextOptions[] = {
     {"--library", &Options::library},   {"--file", &Options::file},
     {"--target", &Options::target},     {"--target-user", &Options::targetUser},
     {"--target-password", &Options::targetPassword},
+    {"--object", &Options::object},     {"--column", &Options::column},
 };
 
 // Switches without a value, and the commands they belong to.
@@ -34,6 +35,9 @@ const FlagSpec kFlags[] = {
     {"--no-garbage-collect", &Options::noGarbageCollect, "backup"},
     {"--replace", &Options::replace, "restore"},
     {"--drops", &Options::drops, "compare"},
+    {"--transitive", &Options::transitive, "deps"},
+    {"--regex", &Options::regex, "search"},
+    {"--code-only", &Options::codeOnly, "search"},
 };
 
 bool needsFile(const QString &command)
@@ -83,7 +87,8 @@ const QStringList &commandNames()
                                       QStringLiteral("monitor"),
                                       QStringLiteral("backup"), QStringLiteral("restore"),
                                       QStringLiteral("validate"), QStringLiteral("stats"),
-                                      QStringLiteral("sweep")};
+                                      QStringLiteral("sweep"), QStringLiteral("deps"),
+                                      QStringLiteral("search")};
     return names;
 }
 
@@ -102,8 +107,10 @@ QString parseCommandLine(QStringList args, Options &o)
         if (name == QLatin1String("--"))
             break;
         if (name == QLatin1String("--json")) {
-            if (o.command != QLatin1String("monitor") && o.command != QLatin1String("stats"))
-                return QStringLiteral("--json applies to monitor and stats only");
+            if (!QStringList{QStringLiteral("monitor"), QStringLiteral("stats"), QStringLiteral("deps"),
+                             QStringLiteral("search")}
+                     .contains(o.command))
+                return QStringLiteral("--json applies to monitor, stats, deps and search only");
             o.json = true;
             continue;
         }
@@ -205,7 +212,17 @@ QString parseCommandLine(QStringList args, Options &o)
                    ? QStringLiteral("run needs a script file")
                    : QStringLiteral("run takes one script file, not %1 arguments (options go before it)")
                          .arg(o.arguments.size());
-    if (o.command != QLatin1String("run") && o.command != QLatin1String("query") && !o.arguments.isEmpty())
+    const bool deps = o.command == QLatin1String("deps");
+    if (!deps && (!o.object.isEmpty() || !o.column.isEmpty()))
+        return QStringLiteral("--object and --column apply to deps only");
+    if (deps && o.object.isEmpty())
+        return QStringLiteral("deps needs --object");
+    if (o.command == QLatin1String("search") && o.arguments.size() != 1)
+        return o.arguments.isEmpty() ? QStringLiteral("search needs the text to search for")
+                                     : QStringLiteral("search takes one text, not %1 arguments (options go before it)")
+                                           .arg(o.arguments.size());
+    if (o.command != QLatin1String("run") && o.command != QLatin1String("query") &&
+        o.command != QLatin1String("search") && !o.arguments.isEmpty())
         return QStringLiteral("unexpected argument ") + quoted(o.arguments.first());
     return {};
 }

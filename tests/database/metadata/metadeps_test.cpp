@@ -4,6 +4,7 @@
 // RDB$DEPENDENCIES read through another attachment; search hits carry the
 // line of their source.
 
+#include "clirun.h"
 #include "dbtest.h"
 #include "metacatalog.h"
 #include "metadeps.h"
@@ -11,6 +12,9 @@
 #include "scriptrunner.h"
 #include "testenv.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace quillet;
@@ -50,6 +54,7 @@ private slots:
     void search_data();
     void search();
     void badSearch();
+    void commandLine();
 
 private:
     QString makeDatabase(const QString &name, const QString &script);
@@ -300,6 +305,63 @@ void MetaDepsTest::badSearch()
     s.text = QStringLiteral("(unclosed");
     s.regex = true;
     QVERIFY_THROWS_EXCEPTION(Exception, searchSources(catalogue(QStringLiteral("deps")), s));
+}
+
+// quillet-cli deps and search: the same lists, one per line, and the exit
+// status saying whether anything was found.
+void MetaDepsTest::commandLine()
+{
+    const QStringList common{QStringLiteral("--user"), m_server.user, QStringLiteral("--password"), m_server.password,
+                             QStringLiteral("--charset"), QStringLiteral("UTF8"), QStringLiteral("--database")};
+    const QStringList employee = common + QStringList{m_databases.value(QStringLiteral("employee"))};
+    const QStringList deps = common + QStringList{m_databases.value(QStringLiteral("deps"))};
+    const auto run = [](const char *command, const QStringList &database, const QStringList &rest) {
+        return test::runCli(QStringList{QString::fromLatin1(command)} + database + rest);
+    };
+
+    test::CliRun r = run("deps", employee, {"--object", "is_odd", "--transitive"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(r.out, QByteArray("uses\tprocedure\tIS_EVEN\nuses\tprocedure\tIS_EVEN.R\n"
+                               "used-by\tprocedure\tIS_EVEN\n"));
+    r = run("deps", deps, {"--object", "ITEMS", "--column", "order_id"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("uses\ttable\tORDERS.ID\nused-by\tfunction\tORDER_TOTAL\n"
+                               "used-by\tpackage\tSHOP\nused-by\tconstraint\tINTEG_6\n"));
+    r = run("deps", deps, {"--object", "G_SPARE", "--json"});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QJsonDocument::fromJson(r.out).array().size(), 0);
+    r = run("deps", deps, {"--object", "NOTHING"});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("no object named NOTHING"), r.err.constData());
+    r = run("deps", deps, {"--object", "SHOP", "--column", "X"});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("package SHOP has no column X"), r.err.constData());
+
+    r = run("search", deps, {"--code-only", "--json", "qty"});
+    QCOMPARE(r.exitCode, 0);
+    const QJsonArray hits = QJsonDocument::fromJson(r.out).array();
+    QCOMPARE(hits.size(), 8);
+    QCOMPARE(hits.at(1).toObject().value("name").toString(), QStringLiteral("ITEMS.TOTAL"));
+    QCOMPARE(hits.at(1).toObject().value("line").toInt(), 1);
+    r = run("search", deps, {"às "});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.out),
+             QStringLiteral("procedure\tCLOSE_ORDER\t7\t  UPDATE ORDERS SET NOTE = 'Fechado às ' || CURRENT_TIME "
+                            "WHERE ID = :O;\n"));
+    r = run("search", deps, {"--code-only", "às "});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.out.isEmpty());
+    r = run("search", deps, {"--regex", "(unclosed"});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("Invalid regular expression"), r.err.constData());
+
+    // Output that cannot be written is an error, with the reason.
+    QProcess full;
+    full.setStandardOutputFile(QStringLiteral("/dev/full"));
+    full.start(QStringLiteral(QUILLET_CLI_PATH), QStringList{QStringLiteral("search")} + deps + QStringList{"QTY"});
+    QVERIFY(full.waitForFinished(60000));
+    QCOMPARE(full.exitCode(), 2);
+    QVERIFY(full.readAllStandardError().contains("No space left on device"));
 }
 
 QTEST_GUILESS_MAIN(MetaDepsTest)

@@ -2,6 +2,7 @@
    computed columns, CHECK constraints, an expression index and comments. */
 CREATE DOMAIN D_AMOUNT AS NUMERIC(10, 2) DEFAULT 0 CHECK (VALUE >= 0);
 CREATE SEQUENCE G_ITEM;
+CREATE SEQUENCE G_SPARE;
 CREATE EXCEPTION E_EMPTY 'Pedido sem itens: não é possível fechar';
 
 CREATE TABLE ORDERS (
