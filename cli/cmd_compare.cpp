@@ -14,8 +14,6 @@ namespace quillet::cli {
 
 void writeOut(const QString &text); // cmd_tree.cpp
 
-namespace {
-
 void readCatalogOf(const Options &options, db::catalog::Catalog &catalog)
 {
     db::DatabaseConnection connection;
@@ -27,8 +25,6 @@ void readCatalogOf(const Options &options, db::catalog::Catalog &catalog)
     transaction.Commit();
     connection.setConnected(false);
 }
-
-} // namespace
 
 int compareDatabases(const Options &options)
 {

@@ -20,18 +20,6 @@ namespace quillet::cli {
 
 namespace {
 
-void readCatalogue(const Options &options, db::catalog::Catalog &catalog)
-{
-    db::DatabaseConnection connection;
-    configureConnection(options, connection);
-    connection.setConnected(true);
-    db::DatabaseTransaction transaction;
-    transaction.setDataBase(&connection);
-    db::catalog::readCatalog(transaction, catalog);
-    transaction.Commit();
-    connection.setConnected(false);
-}
-
 // Writes and flushes standard output, each step checked.
 void writeChecked(const QByteArray &bytes)
 {
@@ -62,7 +50,7 @@ int printDependencies(const Options &options)
 {
     return guarded([&] {
         db::catalog::Catalog catalog;
-        readCatalogue(options, catalog);
+        readCatalogOf(options, catalog);
         const db::DependencyIndex index(catalog);
         db::ObjectRef object;
         if (!index.find(options.object, object))
@@ -110,7 +98,7 @@ int searchDatabase(const Options &options)
         db::catalog::Catalog catalog;
         if (search.text.isEmpty())
             throw Exception(QStringLiteral("nothing to search for"));
-        readCatalogue(options, catalog);
+        readCatalogOf(options, catalog);
         const QList<db::SearchHit> hits = db::searchSources(catalog, search);
 
         QByteArray out;

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 namespace quillet::db {
+namespace catalog {
+struct Catalog;
+}
 class DatabaseConnection;
 struct RunStatistics;
 }
@@ -62,6 +65,10 @@ QString parseCommandLine(QStringList args, Options &options);
 // Fills a connection from the options (database, user, password, role,
 // library, dialect, character set); raises when no database was given.
 void configureConnection(const Options &options, db::DatabaseConnection &connection);
+
+// Attaches with the options and reads the catalogue in one transaction
+// (compare, deps, search).
+void readCatalogOf(const Options &options, db::catalog::Catalog &catalog);
 
 // The --stats lines on standard error: a header, one line per table that
 // moved, then elapsed_ms, fetches, reads, writes and marks.

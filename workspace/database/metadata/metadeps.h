@@ -52,6 +52,7 @@ struct ObjectRef {
 
 class DependencyIndex {
 public:
+    // The catalogue must outlive the index, which reads its columns.
     explicit DependencyIndex(const catalog::Catalog &catalog);
 
     // The object of that name (exactly, else ignoring letter case), in the
