@@ -135,6 +135,15 @@ void SchemaFindDialog::showDependencies(const ObjectRef &object, const QString &
                                             : QStringLiteral("%1 objeto(s).").arg(m_refs.size()));
 }
 
+void SchemaFindDialog::showNothing(bool usedBy)
+{
+    setWindowTitle(usedBy ? QStringLiteral("Usado por") : QStringLiteral("Usa"));
+    m_hits.clear();
+    m_refs.clear();
+    lstFound->clear();
+    lblFindStatus->setText(QStringLiteral("Selecione um objeto ou um campo na árvore."));
+}
+
 void SchemaFindDialog::runSearch()
 {
     m_refs.clear();
@@ -172,10 +181,16 @@ void SchemaFindDialog::jump(QListWidgetItem *item)
     const ObjectRef ref = hit ? m_hits.at(row).object : m_refs.at(row);
     const TMetaNode *node = nodeOf(*wb.FMetaData, ref);
     SqlEditor *editor = wb.page(0) ? wb.page(0)->currentEditor() : nullptr;
-    if (node)
+    if (node) {
         wb.selectNode(node); // the Code page shows its DDL
-    else if (editor && wb.FMetaData->Catalogue())
-        editor->setText(hit ? m_hits.at(row).source : sourceOf(*wb.FMetaData->Catalogue(), ref));
+    } else if (editor && wb.FMetaData->Catalogue()) {
+        // Packages and PSQL functions have no node: their source shows instead.
+        const QString source = hit ? m_hits.at(row).source : sourceOf(*wb.FMetaData->Catalogue(), ref);
+        if (source.isEmpty())
+            return; // a system table: nothing to show
+        editor->setText(source);
+        wb.cxPageControlMaster->setCurrentIndex(0);
+    }
     if (!hit || !editor || m_hits.at(row).line == 0)
         return;
     // The hit's line within the text shown: where its source starts in the
@@ -259,13 +274,12 @@ void SchemaFinder::showDependencies(bool usedBy)
     ObjectRef object;
     QString column;
     const db::DependencyIndex *dependencies = index();
-    if (!dependencies || !objectOf(MetaTreeView::nodeOf(wb.TreeView->currentItem()), object, column)) {
-        wb.lblInfo->setText(QStringLiteral("Selecione um objeto ou um campo na árvore."));
-        return;
-    }
     if (!m_dependencies)
         m_dependencies = new SchemaFindDialog(wb, false);
-    m_dependencies->showDependencies(object, column, usedBy, *dependencies);
+    if (dependencies && objectOf(MetaTreeView::nodeOf(wb.TreeView->currentItem()), object, column))
+        m_dependencies->showDependencies(object, column, usedBy, *dependencies);
+    else
+        m_dependencies->showNothing(usedBy);
     m_dependencies->show();
     m_dependencies->raise();
 }

@@ -44,6 +44,8 @@ public:
     // Fills the list with an object's dependencies.
     void showDependencies(const db::ObjectRef &object, const QString &column, bool usedBy,
                           const db::DependencyIndex &index);
+    // No object is selected (a group, a grant, a parameter): says so.
+    void showNothing(bool usedBy);
     void runSearch();
 
 private:
