@@ -13,8 +13,6 @@
 
 namespace quillet::cli {
 
-namespace {
-
 void readCatalogOf(const Options &options, db::catalog::Catalog &catalog)
 {
     db::DatabaseConnection connection;
@@ -28,8 +26,6 @@ void readCatalogOf(const Options &options, db::catalog::Catalog &catalog)
     transaction.Commit();
     connection.setConnected(false);
 }
-
-} // namespace
 
 int compareDatabases(const Options &options)
 {

@@ -10,6 +10,9 @@
 #include <cstdio>
 
 namespace quillet::db {
+namespace catalog {
+struct Catalog;
+}
 class DatabaseConnection;
 struct RunStatistics;
 }
@@ -34,7 +37,12 @@ struct Options {
     QString charset = QStringLiteral("WIN1252");
     int dialect = 3;
     ScriptEncoding encoding = ScriptEncoding::Detect; // run: --encoding UTF-8|WIN1252
-    bool json = false;           // monitor, stats: --json
+    bool json = false;           // monitor, stats, deps, search: --json
+    QString object;              // deps --object NAME
+    QString column;              // deps --column COL
+    bool transitive = false;     // deps --transitive
+    bool regex = false;          // search --regex
+    bool codeOnly = false;       // search --code-only
     qint64 cancelStatement = 0;  // monitor: --cancel-statement ID
     qint64 disconnect = 0;       // monitor: --disconnect ID
     bool plan = false;  // query --plan: the plan, without running
@@ -81,6 +89,10 @@ void configureConnection(const Options &options, db::DatabaseConnection &connect
 // cannot carry.
 QString failureText(const Options &options, const QString &message, QStringView sent = {});
 
+// Attaches with the options and reads the catalogue in one transaction
+// (compare, deps, search).
+void readCatalogOf(const Options &options, db::catalog::Catalog &catalog);
+
 // The --stats lines on standard error: a header, one line per table that
 // moved, then elapsed_ms, fetches, reads, writes and marks.
 void printStatistics(const db::RunStatistics &statistics);
@@ -97,5 +109,7 @@ int restoreDatabase(const Options &options);  // quillet-cli restore
 int validateDatabase(const Options &options); // quillet-cli validate
 int printStatistics(const Options &options);  // quillet-cli stats
 int sweepDatabase(const Options &options);    // quillet-cli sweep
+int printDependencies(const Options &options); // quillet-cli deps
+int searchDatabase(const Options &options);    // quillet-cli search
 
 } // namespace quillet::cli

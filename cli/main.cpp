@@ -35,6 +35,14 @@ const char kUsage[] =
     "        --full; exit 0 healthy, 1 damage found, 2 could not check\n"
     "  stats    --database DB [--json]\n"
     "  sweep    --database DB\n"
+    "  deps   --database DB --object NAME [--column COL] [--transitive] [--json]\n"
+    "        what the object (or column) uses and what uses it, one per line:\n"
+    "        uses|used-by TAB kind TAB name[.COLUMN]; --transitive follows \"used by\"\n"
+    "        through every level. Exit 0 with lines, 1 with none, 2 on errors.\n"
+    "  search --database DB [--regex] [--code-only] [--json] TEXT\n"
+    "        TEXT (any case) in names and every source: kind TAB name TAB line TAB\n"
+    "        text (line 0: the name); --code-only skips comments and strings.\n"
+    "        Exit 0 with hits, 1 with none, 2 on errors.\n"
     "DB is a plain path (embedded engine) or host/port:path. User and password\n"
     "default to ISC_USER and ISC_PASSWORD. Other options: --charset CS (WIN1252),\n"
     "--dialect 1|2|3 (3), --library NAME (FBCLIENT.DLL). A script without a\n"
@@ -135,6 +143,10 @@ int runSubcommand(const Options &o)
             return printStatistics(o);
         if (o.command == QLatin1String("sweep"))
             return sweepDatabase(o);
+        if (o.command == QLatin1String("deps"))
+            return printDependencies(o);
+        if (o.command == QLatin1String("search"))
+            return searchDatabase(o);
         return printDdl(o);
     } catch (const quillet::EInOutError &) {
         throw;

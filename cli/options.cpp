@@ -20,6 +20,7 @@ const OptionSpec kTextOptions[] = {
     {"--library", &Options::library},   {"--file", &Options::file},
     {"--target", &Options::target},     {"--target-user", &Options::targetUser},
     {"--target-password", &Options::targetPassword}, {"--output", &Options::output},
+    {"--object", &Options::object},     {"--column", &Options::column},
 };
 
 // Every option and the commands that take it; the others refuse it.
@@ -29,9 +30,11 @@ struct OptionScope {
     const char *refusal = nullptr; // instead of "NAME applies to COMMANDS only"
 };
 
-constexpr const char *kAttaching = "run query tree ddl compare monitor";
-constexpr const char *kAnyDatabase = "run query tree ddl compare monitor users backup restore validate stats sweep";
+constexpr const char *kAttaching = "run query tree ddl compare monitor deps search";
+constexpr const char *kAnyDatabase =
+    "run query tree ddl compare monitor deps search users backup restore validate stats sweep";
 const char kTargets[] = "--target, --target-user and --target-password apply to compare only";
+const char kObject[] = "--object and --column apply to deps only";
 
 const OptionScope kScopes[] = {
     {"--database", kAnyDatabase},
@@ -53,7 +56,12 @@ const OptionScope kScopes[] = {
     {"--stats", "query run"},
     {"--plan", "query"},
     {"--format", "query"},
-    {"--json", "monitor stats"},
+    {"--json", "monitor stats deps search"},
+    {"--object", "deps", kObject},
+    {"--column", "deps", kObject},
+    {"--transitive", "deps"},
+    {"--regex", "search"},
+    {"--code-only", "search"},
     {"--cancel-statement", "monitor"},
     {"--disconnect", "monitor"},
     {"--metadata-only", "backup"},
@@ -96,6 +104,9 @@ const FlagSpec kFlags[] = {
     {"--drops", &Options::drops},
     {"--sequence-values", &Options::sequenceValues},
     {"--full", &Options::full},
+    {"--transitive", &Options::transitive},
+    {"--regex", &Options::regex},
+    {"--code-only", &Options::codeOnly},
 };
 
 bool needsFile(const QString &command)
@@ -143,7 +154,8 @@ const QStringList &commandNames()
                                       QStringLiteral("monitor"),
                                       QStringLiteral("backup"), QStringLiteral("restore"),
                                       QStringLiteral("validate"), QStringLiteral("stats"),
-                                      QStringLiteral("sweep")};
+                                      QStringLiteral("sweep"), QStringLiteral("deps"),
+                                      QStringLiteral("search")};
     return names;
 }
 
@@ -249,7 +261,14 @@ QString parseCommandLine(QStringList args, Options &o)
                    ? QStringLiteral("run needs a script file")
                    : QStringLiteral("run takes one script file, not %1 arguments (options go before it)")
                          .arg(o.arguments.size());
-    if (o.command != QLatin1String("run") && o.command != QLatin1String("query") && !o.arguments.isEmpty())
+    if (o.command == QLatin1String("deps") && o.object.isEmpty())
+        return QStringLiteral("deps needs --object");
+    if (o.command == QLatin1String("search") && o.arguments.size() != 1)
+        return o.arguments.isEmpty() ? QStringLiteral("search needs the text to search for")
+                                     : QStringLiteral("search takes one text, not %1 arguments (options go before it)")
+                                           .arg(o.arguments.size());
+    if (o.command != QLatin1String("run") && o.command != QLatin1String("query") &&
+        o.command != QLatin1String("search") && !o.arguments.isEmpty())
         return QStringLiteral("unexpected argument ") + quoted(o.arguments.first());
     return {};
 }

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "exceptions.h"
 #include "meta.h"
+#include "schemafind.h"
 #include "scriptsql.h"
 #include "sqleditor.h"
 #include "sqllexer.h"
@@ -30,6 +31,16 @@ CodePage::CodePage(TfrmScriptSQL &owner, QWidget *parent) : WorkbenchPage(owner,
     btnSaveScript = newButton(this, "btnSaveScript", QStringLiteral("Salvar script…"));
     btnSaveScript->hide();
     row->addWidget(btnSaveScript);
+    // What the selected object or column uses, and what uses it.
+    btnUses = newButton(this, "btnUsa", QStringLiteral("Usa"));
+    btnUsedBy = newButton(this, "btnUsadoPor", QStringLiteral("Usado por"));
+    row->insertWidget(0, btnUsedBy);
+    row->insertWidget(0, btnUses);
+    for (QPushButton *button : {btnUses, btnUsedBy})
+        connect(button, &QPushButton::clicked, this, [this, button] {
+            if (wb.finder)
+                wb.finder->showDependencies(button == btnUsedBy);
+        });
     layout->addLayout(row);
 
     connect(&wb, &TfrmScriptSQL::nodeSelected, this, &CodePage::showNode);

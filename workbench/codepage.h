@@ -22,6 +22,8 @@ public:
 
     SqlEditor *advMemoScript = nullptr;
     QPushButton *btnSaveScript = nullptr;
+    QPushButton *btnUses = nullptr;
+    QPushButton *btnUsedBy = nullptr;
 
 private:
     void showNode(const db::TMetaNode *node);

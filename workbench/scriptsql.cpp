@@ -7,6 +7,7 @@
 #include "frametop.h"
 #include "globals.h"
 #include "meta.h"
+#include "schemafind.h"
 #include "scriptspage.h"
 #include "sqleditor.h"
 #include "tintedicon.h"
@@ -137,6 +138,7 @@ TfrmScriptSQL::TfrmScriptSQL(const WindowContext &context)
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
             &QWidget::close);
 
+    finder = new workbench::SchemaFinder(*this);
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeViewChange(); });
     connect(cxPageControlMaster, &QTabWidget::currentChanged, this, &TfrmScriptSQL::pageChanged);
     if (ConnectionSession *session = m_context.session) {

@@ -42,6 +42,7 @@ namespace workbench {
 class CodeRegisterBuilder;
 class EditorDrafts;
 class MetaTreeView;
+class SchemaFinder;
 class ScriptsPage;
 class WorkbenchPage;
 } // namespace workbench
@@ -86,6 +87,9 @@ public:
     void cancelWork();
     // The visible page's "Execute", when it shows and is enabled.
     void executePage();
+    // Selects a node of the tree (its DDL shows on the Code page, which comes
+    // to the front); false when the tree does not show it.
+    bool selectNode(const db::TMetaNode *node);
 
     // --- Controls (member name = object name) ---
     workbench::MetaTreeView *TreeView = nullptr;
@@ -125,6 +129,8 @@ public:
     QListWidget *checkListBoxRoleUm = nullptr;
 
     // --- State shared with the pages ---
+    // "Usa", "Usado por" and "Procurar no banco".
+    workbench::SchemaFinder *finder = nullptr;
     // The editors' unsaved texts, kept when the window closes.
     workbench::EditorDrafts *drafts = nullptr;
     std::unique_ptr<TIniManager> FCodeBlocks;

@@ -286,15 +286,21 @@ void TfrmScriptSQL::showDefinition(SqlNameKind kind, const QString &object, cons
     } else if (kinds.contains(kind)) {
         node = childNamed(*FMetaData, kinds.value(kind), object);
     }
+    selectNode(node); // functions in PSQL, packages and users have no node
+}
+
+bool TfrmScriptSQL::selectNode(const TMetaNode *node)
+{
     QTreeWidgetItem *item = node && TreeView->topLevelItemCount() > 0 ? itemOf(TreeView->topLevelItem(0), node)
                                                                       : nullptr;
     if (!item)
-        return; // functions in PSQL, packages and users have no node
+        return false;
     for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
         p->setExpanded(true);
     TreeView->setCurrentItem(item);
     TreeView->scrollToItem(item);
     cxPageControlMaster->setCurrentIndex(0);
+    return true;
 }
 
 void TfrmScriptSQL::setKindFlags(const TMetaNode &node)

@@ -148,7 +148,17 @@ void CliInputTest::refused_data()
     row("unknown encoding", {"run", "--database", "{db}", "--encoding", "latin9", "{file}"}, ins,
         "--encoding must be UTF-8 or WIN1252, not \"latin9\"");
     row("json of another command", {"query", "--database", "{db}", "--json", "SELECT 1"}, ins,
-        "quillet-cli: --json applies to monitor and stats only");
+        "quillet-cli: --json applies to monitor, stats, deps and search only");
+    row("deps without object", {"deps", "--database", "{db}", "--transitive"}, ins, "deps needs --object");
+    row("object of another command", {"search", "--database", "{db}", "--object", "T", "T"}, ins,
+        "--object and --column apply to deps only");
+    row("transitive of search", {"search", "--database", "{db}", "--transitive", "T"}, ins,
+        "--transitive applies to deps only");
+    row("code only of deps", {"deps", "--database", "{db}", "--object", "T", "--code-only"}, ins,
+        "--code-only applies to search only");
+    row("search without text", {"search", "--database", "{db}", "--regex"}, ins,
+        "search needs the text to search for");
+    row("search of two texts", {"search", "--database", "{db}", "A", "B"}, ins, "search takes one text, not 2");
     row("monitor id not a number", {"monitor", "--database", "{db}", "--cancel-statement", "12a"}, ins,
         "--cancel-statement needs a positive id, not \"12a\"");
     row("monitor id zero", {"monitor", "--database", "{db}", "--disconnect", "0"}, ins,

@@ -8,6 +8,7 @@
 // instead of testing kinds one by one.
 
 #include "connection.h"
+#include "metacatalog.h"
 
 #include <QString>
 #include <QStringList>
@@ -211,8 +212,12 @@ public:
     // Functions written in PSQL and packages: the tree has no nodes for them.
     const QStringList &FunctionNames() const { return m_functionNames; }
     const QStringList &PackageNames() const { return m_packageNames; }
+    // The catalogue records the tree was built from (dependencies and source
+    // search work on them); null before the first load.
+    std::shared_ptr<const catalog::Catalog> Catalogue() const { return m_catalog; }
 
 private:
+    std::shared_ptr<const catalog::Catalog> m_catalog;
     QString m_defaultCharset;
     QStringList m_functionNames;
     QStringList m_packageNames;

@@ -262,6 +262,7 @@ void readCatalog(DatabaseTransaction &tr, Catalog &c)
             const QString constraint = r.name(0);
             const QString trigger = r.name(1);
             c.checkTriggers.insert(trigger);
+            c.checkConstraintOf.insert(trigger, constraint);
             if (!c.checkSources.contains(constraint)) {
                 c.checkSources.insert(constraint, trimSource(r.text(3)));
                 // CHECK_<n>: the number gives the order the checks were made in.
@@ -491,17 +492,24 @@ void readCatalog(DatabaseTransaction &tr, Catalog &c)
         }
     }
     {
-        // What views read (for their order) and what computed columns read
-        // (a column that reads another table is completed after the tables).
+        // The whole table in one request: views read for their order and
+        // computed columns read (a column that reads another table is
+        // completed after the tables) come from it, and so does every
+        // object's "uses" and "used by".
         Rows r(tr, QStringLiteral(
-                       "SELECT DISTINCT RDB$DEPENDENT_NAME, RDB$DEPENDENT_TYPE, "
-                       "RDB$DEPENDED_ON_NAME FROM RDB$DEPENDENCIES "
-                       "WHERE RDB$DEPENDENT_TYPE IN (1, 3) AND RDB$DEPENDED_ON_TYPE IN (0, 1)"));
+                       "SELECT DISTINCT RDB$DEPENDENT_NAME, RDB$DEPENDENT_TYPE, RDB$DEPENDED_ON_NAME, "
+                       "RDB$DEPENDED_ON_TYPE, RDB$FIELD_NAME, RDB$PACKAGE_NAME FROM RDB$DEPENDENCIES"));
         while (r.next()) {
-            if (r.num(1) == 1)
-                c.relationDeps[r.name(0)].insert(r.name(2));
-            else
-                c.fieldDeps[r.name(0)].insert(r.name(2));
+            Dependency d;
+            d.dependent = r.name(0);
+            d.dependentType = int(r.num(1));
+            d.dependedOn = r.name(2);
+            d.dependedOnType = int(r.num(3));
+            d.field = r.name(4);
+            d.package = r.name(5);
+            if ((d.dependentType == 1 || d.dependentType == 3) && (d.dependedOnType == 0 || d.dependedOnType == 1))
+                (d.dependentType == 1 ? c.relationDeps : c.fieldDeps)[d.dependent].insert(d.dependedOn);
+            c.dependencies.push_back(std::move(d));
         }
     }
 }

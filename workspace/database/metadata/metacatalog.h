@@ -136,6 +136,11 @@ struct Privilege { // RDB$USER_PRIVILEGES
     int option = 0, userType = 0, objectType = 0;
 };
 
+struct Dependency { // one row of RDB$DEPENDENCIES
+    QString dependent, dependedOn, field, package; // package: the depended-on routine's
+    int dependentType = 0, dependedOnType = 0;
+};
+
 struct Catalog {
     QString defaultCharset;
     int pageSize = 0;
@@ -154,6 +159,7 @@ struct Catalog {
     QHash<QString, QString> checkSources; // constraint name -> CHECK (...)
     QHash<QString, QString> checkOrder;   // constraint name -> sort key of its trigger
     QSet<QString> checkTriggers;
+    QHash<QString, QString> checkConstraintOf; // system trigger -> its CHECK constraint
     std::vector<Trigger> triggers;
     std::vector<Procedure> procedures;
     QHash<QString, int> procedureIndex;
@@ -168,6 +174,8 @@ struct Catalog {
     std::vector<Comment> comments;
     QStringList roles;
     std::vector<Privilege> privileges;
+    // Every row of RDB$DEPENDENCIES, system objects' included.
+    std::vector<Dependency> dependencies;
     // relation -> relations it reads (views) ; computed field source -> relations
     QHash<QString, QSet<QString>> relationDeps, fieldDeps;
 };

@@ -364,8 +364,10 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
         g.nodes.clear();
     setDDL(QString());
 
-    Catalog c;
-    readCatalog(transaction, c);
+    m_catalog.reset();
+    auto catalogue = std::make_shared<Catalog>();
+    readCatalog(transaction, *catalogue);
+    const Catalog &c = *catalogue;
     m_defaultCharset = c.defaultCharset == QLatin1String("NONE") ? QString() : c.defaultCharset;
     m_functionNames.clear();
     for (const PsqlFunction &fn : c.psqlFunctions)
@@ -382,6 +384,7 @@ void TMetaDatabase::LoadFromDatabase(DatabaseTransaction &transaction)
     }
     setDDL(script.text(c));
     setName(transaction.DataBase()->DatabaseName());
+    m_catalog = std::move(catalogue);
 }
 
 } // namespace quillet::db
