@@ -477,7 +477,7 @@ void QueriesPage::failRun(const QString &message)
 {
     setBusy(false);
     // The editor holds the user's SQL (and its draft): errors stay out of it.
-    lblConsultaExec->setText(QStringLiteral("Erro: ") + message);
+    lblConsultaExec->setText(errorStatus(QStringLiteral("a consulta falhou"), message));
     emit queryFinished();
 }
 

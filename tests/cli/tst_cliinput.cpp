@@ -181,7 +181,7 @@ void CliInputTest::refused_data()
     row("output of monitor", {"monitor", "--database", "{db}", "--output", "x"}, ins,
         "--output applies to compare, ddl and query only");
     row("role of a service", {"sweep", "--database", "{db}", "--role", "R"}, ins,
-        "--role applies to run, query, tree, ddl, compare and monitor only");
+        "--role applies to run, query, tree, ddl, compare, monitor, deps and search only");
     row("host of a query", {"query", "--database", "{db}", "--host", "h", "SELECT 1"}, ins, "--host applies to users only");
     row("mixed encoding", {"run", "--database", "{db}", "{file}"}, "mixed.sql",
         "mixed.sql\" line 2: byte 0xE9 is not UTF-8, while other characters of the file are; its encoding is "

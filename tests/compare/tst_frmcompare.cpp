@@ -172,8 +172,12 @@ void FrmCompareTest::mainPath()
              qPrintable(w.lblRun->text()));
     for (QTreeWidgetItem *item : {table, index})
         item->setCheckState(0, Qt::Checked);
-    for (const char *key : {"FOREIGN KEY (EMP_NO)", "PRIMARY KEY (EMP_NO, CHANGE_DATE, UPDATER_ID)"})
-        findItem(w.treeDiff, QStringLiteral("Restrições"), QLatin1String(key))->setCheckState(0, Qt::Checked);
+    for (const char *key :
+         {"SALARY_HISTORY: FOREIGN KEY (EMP_NO)", "SALARY_HISTORY: PRIMARY KEY (EMP_NO, CHANGE_DATE, UPDATER_ID)"}) {
+        QTreeWidgetItem *constraint = findItem(w.treeDiff, QStringLiteral("Restrições"), QLatin1String(key));
+        QVERIFY2(constraint, key);
+        constraint->setCheckState(0, Qt::Checked);
+    }
 
     // A generator left out, drops asked for.
     QTreeWidgetItem *generator = findItem(w.treeDiff, QStringLiteral("Generators"), QStringLiteral("CUST_NO_GEN"));

@@ -153,9 +153,9 @@ void TestCompletion::symbols_data()
         << "select * from CUSTOMER c where c.CU@ST_NO = 1" << column << "CUSTOMER" << "CUST_NO"
         << "CUSTOMER.CUST_NO\nCUSTNO (INTEGER)\nNOT NULL";
     QTest::newRow("column of the FROM") << "select CIT@Y, COUNTRY from CUSTOMER" << column << "CUSTOMER" << "CITY"
-                                        << "CUSTOMER.CITY\nVARCHAR(25)\nNULL";
+                                        << "CUSTOMER.CITY\nVARCHAR(25) CHARACTER SET WIN1252\nNULL";
     QTest::newRow("default") << "select COUNTRY@ from CUSTOMER" << column << "CUSTOMER" << "COUNTRY"
-                             << "CUSTOMER.COUNTRY\nVARCHAR(15)\nNULL\nDEFAULT 'Brasil'";
+                             << "CUSTOMER.COUNTRY\nVARCHAR(15) CHARACTER SET WIN1252\nNULL\nDEFAULT 'Brasil'";
     QTest::newRow("column named like its domain")
         << "select BUDG@ET from DEPARTMENT" << column << "DEPARTMENT" << "BUDGET"
         << "DEPARTMENT.BUDGET\nBUDGET (NUMERIC(12, 2))\nNULL\nDEFAULT 50000";

@@ -908,7 +908,7 @@ void TestToolPages::queryStatusLines_data()
     QTest::newRow("applied") << QStringList{select, "change", "apply"} << "Alterações aplicadas: 1." << "";
     QTest::newRow("an export, then a run") << QStringList{select, "export", select} << "Executado." << "";
     QTest::newRow("a run, then a failed one")
-        << QStringList{select, "run:SELECT NADA FROM CLIENTES"} << "Ainda não executado. Except" << "Ainda não executado";
+        << QStringList{select, "run:SELECT NADA FROM CLIENTES"} << "Erro: a consulta falhou (" << "Ainda não executado";
     // The server's words after what failed, in parentheses (how they begin here).
     QTest::newRow("a failed plan") << QStringList{select, "plan:SELECT NADA FROM CLIENTES"}
                                    << "Erro: o plano não foi preparado (" << "";

@@ -269,7 +269,8 @@ void MaintenanceTest::roundTrip()
                                                databaseName(restored)} + login());
     QVERIFY2(ddlSource.exitCode == 0, ddlSource.err.constData());
     QVERIFY(ddlSource.out.contains("IX_EMPLOYEE_DEPT"));
-    QCOMPARE(ddlRestored.out, ddlSource.out);
+    // The restore chose another page size, which the script's header states.
+    QCOMPARE(ddlRestored.out, QByteArray(ddlSource.out).replace("PAGE_SIZE 8192", "PAGE_SIZE 16384"));
 
     const Run sumSource = runCli(QStringList{QStringLiteral("query"), QStringLiteral("--database"),
                                              databaseName(source)} + login() + QStringList{kChecksums});
